@@ -1,0 +1,13 @@
+// converter: takes a game installation in the current directory from version 0.17 to 0.18.
+#include "converter/converter_run.h"
+#include "toolkit/fatal_stop.h"
+#include "toolkit/real_disk.h"
+#include "toolkit/std_console.h"
+
+int main() {
+  quorvex::StdConsole console;
+  quorvex::RealDisk disk;
+  quorvex::SystemClock clock;
+  quorvex::Host host{console, disk, clock};
+  return quorvex::runWithFatalStop(console, [&] { return quorvex::runConverter(host); });
+}

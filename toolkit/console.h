@@ -1,0 +1,60 @@
+// The console seam: everything the programs show and read goes through one Console.
+//
+// The base class keeps the current colour and whether the cursor stands at the start of a line; the
+// implementations (the real terminal or pipe, and the scripted console of the tests) only move bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "toolkit/colour.h"
+
+namespace quorvex {
+
+// A key press as the programs see it: a character code (0 to 255), Enter, or a key that sent several
+// bytes at once (an arrow, a function key), which no question answers to.
+using Key = int;
+inline constexpr Key kEnterKey = 13;
+inline constexpr Key kOtherKey = -1;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Makes `colour` the current colour; later text shows in it until the next change.
+  void setColour(Colour colour);
+  Colour colour() const { return colour_; }
+
+  // Writes text at the cursor in the current colour.
+  void write(std::string_view text);
+  void endLine() { write("\n"); }
+  // Ends the open line, if any, so that what follows stands on a line of its own.
+  void endOpenLine();
+  bool atLineStart() const { return atLineStart_; }
+
+  void clearScreen();
+
+  // One typed line without its line end and with control characters dropped; nothing at end of input.
+  std::optional<std::string> readLine();
+  // One key press, not echoed; nothing at end of input.
+  std::optional<Key> readKey();
+
+ protected:
+  virtual void doSetColour(Colour colour) = 0;
+  virtual void doWrite(std::string_view text) = 0;
+  virtual void doClearScreen() = 0;
+  virtual std::optional<std::string> doReadLine() = 0;
+  virtual std::optional<Key> doReadKey() = 0;
+
+ private:
+  Colour colour_ = Colour::LightGray;
+  bool colourSet_ = false;
+  bool atLineStart_ = true;
+};
+
+// Drops control characters (codes 0 to 31 and 127) from a typed line, so that an answer can never
+// break a line-per-option file.
+std::string withoutControlCharacters(std::string_view line);
+
+}  // namespace quorvex

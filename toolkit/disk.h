@@ -1,0 +1,64 @@
+// The disk seam: every file operation of both programs goes through one Disk.
+//
+// Names are the game's DOS names relative to the game directory (`DATA\USERS.DAT`). Every operation
+// returns an error number: 0 for success, otherwise one of the numbers the programs report
+// (2 not found, 3 path not found, 5 access denied, 100 short read, 101 short write, 103 not open).
+// RealDisk maps this onto the host's files; MemoryDisk keeps files in memory and can fail or crash
+// any chosen operation, so every failure path is testable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quorvex {
+
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kReadPastEnd = 100;
+inline constexpr int kDiskWriteFailed = 101;
+inline constexpr int kFileNotOpen = 103;
+
+// An open file. kNotOpen stands for a file whose open failed: every operation on it gives 103.
+using FileHandle = int;
+inline constexpr FileHandle kNotOpen = -1;
+
+enum class OpenMode { Read, ReadWrite };
+
+// What a Disk can be asked to do; MemoryDisk counts and fails operations by these kinds.
+enum class DiskOp { Open, Create, Read, Write, Flush, Size, Seek, Close, CheckErasable, Erase, Rename };
+std::string_view diskOpName(DiskOp op);
+
+class Disk {
+ public:
+  virtual ~Disk() = default;
+
+  // Opens an existing regular file at its start. ReadWrite fails with 5 on a read-only file.
+  virtual int open(std::string_view name, OpenMode mode, FileHandle& handle) = 0;
+  // Creates a file for reading and writing, replacing any file of that name.
+  virtual int create(std::string_view name, FileHandle& handle) = 0;
+  // Reads exactly into.size() bytes at the current position; fewer (`got`) gives 100, the bytes that
+  // were found being in `into`.
+  virtual int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) = 0;
+  // Writes the bytes at the current position. Writes may be buffered; a failure shows at this call or
+  // at the next flush or close.
+  virtual int write(FileHandle handle, std::span<const std::uint8_t> bytes) = 0;
+  // Hands every buffered byte of the file to the system.
+  virtual int flush(FileHandle handle) = 0;
+  virtual int size(FileHandle handle, std::uint64_t& bytes) = 0;
+  virtual int seek(FileHandle handle, std::uint64_t position) = 0;
+  // Flushes, makes a written file durable (fsync) and closes. The handle is gone even on failure.
+  virtual int close(FileHandle handle) = 0;
+
+  // Tells whether the file could be erased now (0), without erasing it.
+  virtual int checkErasable(std::string_view name) = 0;
+  virtual int erase(std::string_view name) = 0;
+  // Renames `from` to `to`. With replace, an existing `to` is replaced atomically and the directory is
+  // made durable; without it, a taken `to` fails with 5 and nothing changes.
+  virtual int rename(std::string_view from, std::string_view to, bool replace) = 0;
+};
+
+}  // namespace quorvex

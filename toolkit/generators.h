@@ -1,0 +1,31 @@
+// Field values that conversions generate: the date of the run and random code texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "toolkit/clock.h"
+
+namespace quorvex {
+
+// Today as MMDDYYYY, read from the clock anew on each call.
+std::string currentDateText(Clock& clock);
+
+// The run's code generator: a 32-bit linear congruential state that starts at 0, so every run draws
+// the same sequence of codes.
+class RandomGenerator {
+ public:
+  // A number from 0 to n-1.
+  std::uint32_t draw(std::uint32_t n);
+  std::uint32_t state() const { return state_; }
+  std::uint64_t draws() const { return draws_; }
+
+ private:
+  std::uint32_t state_ = 0;
+  std::uint64_t draws_ = 0;
+};
+
+// `length` characters (0 to 255) drawn from the 65-character code alphabet, at most 70 kept.
+std::string randomCode(RandomGenerator& generator, int length);
+
+}  // namespace quorvex

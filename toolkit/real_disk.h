@@ -1,0 +1,43 @@
+// The host's file system, reached through the game's DOS names.
+//
+// `DATA\USERS.DAT` is a path relative to the current directory with `\` as the separator; each
+// component is looked up without regard to letter case, an exact match first, and a new file is created
+// with its letters as written in the directory found. A file whose owner-write bit is clear is
+// read-only for every user, root included. Reads and writes are buffered.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "toolkit/disk.h"
+
+namespace quorvex {
+
+class RealDisk final : public Disk {
+ public:
+  // `root` is the game directory; names are looked up below it.
+  explicit RealDisk(std::string root = ".");
+  ~RealDisk() override;
+
+  int open(std::string_view name, OpenMode mode, FileHandle& handle) override;
+  int create(std::string_view name, FileHandle& handle) override;
+  int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override;
+  int write(FileHandle handle, std::span<const std::uint8_t> bytes) override;
+  int flush(FileHandle handle) override;
+  int size(FileHandle handle, std::uint64_t& bytes) override;
+  int seek(FileHandle handle, std::uint64_t position) override;
+  int close(FileHandle handle) override;
+  int checkErasable(std::string_view name) override;
+  int erase(std::string_view name) override;
+  int rename(std::string_view from, std::string_view to, bool replace) override;
+
+  // The host path a DOS name maps to (for an existing file, its name as found on disk), or the error
+  // number of the lookup.
+  int hostPath(std::string_view name, std::string& path) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace quorvex

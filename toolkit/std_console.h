@@ -1,0 +1,39 @@
+// The console of a real run: standard output and standard input.
+//
+// Colours and screen clearing are written only when standard output is a terminal. From a terminal, a
+// line is read in the terminal's own line mode and a key without echo in non-canonical mode (a key
+// that sends several bytes counts once, and nothing of it is left behind); the terminal's settings and
+// colour are restored on every way out, signals included. From a pipe or a file, one answer is one
+// line, and a line read is echoed so that the output reads like the screen.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "toolkit/console.h"
+
+namespace quorvex {
+
+class StdConsole final : public Console {
+ public:
+  StdConsole(int inputFd = 0, int outputFd = 1);
+  ~StdConsole() override;
+  StdConsole(const StdConsole&) = delete;
+  StdConsole& operator=(const StdConsole&) = delete;
+
+  // Writes what is buffered; a failed write is a fatal stop.
+  void flush();
+
+ protected:
+  void doSetColour(Colour colour) override;
+  void doWrite(std::string_view text) override;
+  void doClearScreen() override;
+  std::optional<std::string> doReadLine() override;
+  std::optional<Key> doReadKey() override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,24 @@
+// Texts built for the screen and the configuration file, and typed text read as a number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvex {
+
+// Texts in memory hold at most this many characters.
+inline constexpr std::size_t kTextCapacity = 255;
+
+// `piece` `count` times, cut at 255 characters; empty for a count below 1.
+std::string repeatText(std::int16_t count, std::string_view piece);
+std::string plainNumberText(std::int32_t number);
+// Digits grouped by commas: 60000 gives "60,000".
+std::string numberText(std::int32_t number);
+std::string upperCase(std::string_view text);
+// The signed 32-bit number the text spells (decimal, or hexadecimal behind "$"), else 0.
+std::int32_t textToNumber(std::string_view text);
+// Cuts a text to at most `capacity` characters.
+std::string cutText(std::string_view text, std::size_t capacity);
+
+}  // namespace quorvex
