@@ -89,6 +89,7 @@ struct ByteRange {
     int signedValue = static_cast<std::int8_t>(value);
     return signedValue >= min && signedValue <= max;
   }
+  friend bool operator==(const ByteRange&, const ByteRange&) = default;
 };
 
 }  // namespace quorvex
