@@ -1,0 +1,19 @@
+#include "toolkit/clock.h"
+
+#include <ctime>
+
+namespace quorvex {
+
+CalendarDate SystemClock::today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+CalendarDate SetClock::today() {
+  int call = calls_++;
+  return dateOfCall_ ? dateOfCall_(call) : date_;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,46 @@
+#include "toolkit/console.h"
+
+namespace quorvex {
+
+void Console::setColour(Colour colour) {
+  if (colourSet_ && colour == colour_) return;
+  colour_ = colour;
+  colourSet_ = true;
+  doSetColour(colour);
+}
+
+void Console::write(std::string_view text) {
+  if (text.empty()) return;
+  doWrite(text);
+  atLineStart_ = text.back() == '\n';
+}
+
+void Console::endOpenLine() {
+  if (!atLineStart_) endLine();
+}
+
+void Console::clearScreen() {
+  doClearScreen();
+  atLineStart_ = true;
+}
+
+std::optional<std::string> Console::readLine() {
+  auto line = doReadLine();
+  // The Enter that ended the line moved the cursor to the next line.
+  if (line) atLineStart_ = true;
+  return line;
+}
+
+std::optional<Key> Console::readKey() { return doReadKey(); }
+
+std::string withoutControlCharacters(std::string_view line) {
+  std::string kept;
+  kept.reserve(line.size());
+  for (char c : line) {
+    auto code = static_cast<unsigned char>(c);
+    if (code >= 32 && code != 127) kept.push_back(c);
+  }
+  return kept;
+}
+
+}  // namespace quorvex

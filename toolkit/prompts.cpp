@@ -1,0 +1,73 @@
+#include "toolkit/prompts.h"
+
+#include "toolkit/disk.h"
+#include "toolkit/fatal_stop.h"
+#include "toolkit/output.h"
+#include "toolkit/text.h"
+
+namespace quorvex {
+
+namespace {
+
+constexpr std::string_view kEndOfInput = "read of console input";
+
+Key awaitKey(Console& console) {
+  auto key = console.readKey();
+  if (!key) fatalStop(kReadPastEnd, std::string(kEndOfInput));
+  return *key;
+}
+
+}  // namespace
+
+std::string readLine(Console& console) {
+  auto line = console.readLine();
+  if (!line) fatalStop(kReadPastEnd, std::string(kEndOfInput));
+  return cutText(*line, kTextCapacity);
+}
+
+std::int32_t readRangedNumber(Console& console, std::int32_t min, std::int32_t max) {
+  for (;;) {
+    std::int32_t value = textToNumber(readLine(console));
+    if (value >= min && value <= max) return value;
+    writeLineColored(console, Colour::White, "Try again (" + numberText(min) + ".." + numberText(max) + ")");
+    writeColored(console, Colour::Green, ":");
+  }
+}
+
+bool askYesNo(Console& console, std::string_view question, char defaultKey) {
+  bool defaultYes = upperCase(std::string(1, defaultKey)) == "Y";
+  console.write(std::string(question) + (defaultYes ? " ? ([Y]/N)" : " ? (Y/[N])"));
+  bool yes;
+  for (;;) {
+    Key key = awaitKey(console);
+    if (key == kEnterKey) {
+      yes = defaultYes;
+      break;
+    }
+    if (key == 'y' || key == 'Y') {
+      yes = true;
+      break;
+    }
+    if (key == 'n' || key == 'N') {
+      yes = false;
+      break;
+    }
+  }
+  writeLineColored(console, Colour::Green, yes ? " Yes" : " No");
+  writeBlankLine(console);
+  return yes;
+}
+
+void pressAKey(Console& console) {
+  console.write("*Press a key*");
+  console.readKey();  // end of input simply ends the wait
+  writeBlankLine(console);
+}
+
+void showColourList(Console& console) {
+  writeLineColored(console, Colour::Green, "Choose from: Black, Blue, Green, Cyan, Red, Magenta,");
+  writeLineColored(console, Colour::Green, "Brown, LightGray, DarkGray, LightBlue, LightGreen,");
+  writeLineColored(console, Colour::Green, "LightCyan, LightRed, LightMagenta, Yellow, White");
+}
+
+}  // namespace quorvex

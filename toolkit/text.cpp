@@ -1,0 +1,101 @@
+#include "toolkit/text.h"
+
+#include <limits>
+
+namespace quorvex {
+
+namespace {
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Cuts a UTF-8 text to `capacity` characters (a character being one code point), so that a rule of
+// box-drawing characters counts as many characters as it shows.
+std::string cutCharacters(std::string text, std::size_t capacity) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (isContinuationByte(text[i])) continue;
+    if (characters == capacity) {
+      text.resize(i);
+      break;
+    }
+    ++characters;
+  }
+  return text;
+}
+
+int digitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string repeatText(std::int16_t count, std::string_view piece) {
+  std::string result;
+  for (std::int16_t i = 1; i <= count && i > 0; ++i) {
+    result += piece;
+    if (result.size() > 4 * kTextCapacity) break;  // far more than can survive the cut
+  }
+  return cutCharacters(std::move(result), kTextCapacity);
+}
+
+std::string plainNumberText(std::int32_t number) { return std::to_string(number); }
+
+std::string numberText(std::int32_t number) {
+  const std::string s = plainNumberText(number);
+  // Counting characters from 1, a comma goes in front of character p for p = length-2, length-5, ...
+  // while p > 1: that is, in front of every character whose distance to the end is a multiple of
+  // three, but never in front of the first two characters.
+  std::string grouped;
+  grouped.reserve(s.size() + s.size() / 3);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    std::size_t position = i + 1;
+    std::size_t fromEnd = s.size() - i;
+    if (position > 1 && position < s.size() && fromEnd % 3 == 0) grouped.push_back(',');
+    grouped.push_back(s[i]);
+  }
+  return grouped;
+}
+
+std::string upperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::int32_t textToNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == text.size()) return 0;
+  std::int64_t magnitude = 0;
+  constexpr std::int64_t kLimit = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1;
+  for (; i < text.size(); ++i) {
+    int digit = digitValue(text[i]);
+    if (digit < 0 || digit >= base) return 0;
+    magnitude = magnitude * base + digit;
+    if (magnitude > kLimit) return 0;
+  }
+  std::int64_t value = negative ? -magnitude : magnitude;
+  if (value > std::numeric_limits<std::int32_t>::max()) return 0;
+  return static_cast<std::int32_t>(value);
+}
+
+std::string cutText(std::string_view text, std::size_t capacity) {
+  return std::string(text.substr(0, capacity));
+}
+
+}  // namespace quorvex
