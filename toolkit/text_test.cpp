@@ -1,0 +1,56 @@
+#include "toolkit/text.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvex {
+namespace {
+
+TEST(NumberTextTest, GroupsDigitsInThreesFromTheRight) {
+  struct Case {
+    std::int32_t number;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, "0"}, Case{100, "100"}, Case{999, "999"}, Case{1000, "1,000"}, Case{9999, "9,999"},
+                        Case{60000, "60,000"}, Case{100000, "100,000"}, Case{1234567, "1,234,567"},
+                        Case{2147483647, "2,147,483,647"}}) {
+    EXPECT_EQ(numberText(c.number), c.text) << c.number;
+  }
+  EXPECT_EQ(plainNumberText(-42), "-42");
+  EXPECT_EQ(plainNumberText(1000), "1000");
+}
+
+TEST(TextToNumberTest, ReadsDecimalAndHexadecimalOrGivesZero) {
+  struct Case {
+    const char* text;
+    std::int32_t number;
+  };
+  for (const Case& c : {Case{"5", 5}, Case{"  5", 5}, Case{"+7", 7}, Case{"-12", -12}, Case{"$6", 6},
+                        Case{"$ff", 255}, Case{"$FF", 255}, Case{"-$10", -16}, Case{"2147483647", 2147483647},
+                        Case{"-2147483648", -2147483647 - 1}, Case{"2147483648", 0}, Case{"99999999999", 0},
+                        Case{"5 ", 0}, Case{"", 0}, Case{"   ", 0}, Case{"abc", 0}, Case{"1,000", 0}, Case{"-", 0},
+                        Case{"$", 0}, Case{"+-1", 0}, Case{"12a", 0}, Case{"$1G", 0}, Case{"\t5", 0}}) {
+    EXPECT_EQ(textToNumber(c.text), c.number) << '"' << c.text << '"';
+  }
+}
+
+TEST(RepeatTextTest, RepeatsAndCutsAt255Characters) {
+  EXPECT_EQ(repeatText(0, "*"), "");
+  EXPECT_EQ(repeatText(-1, "*"), "");
+  EXPECT_EQ(repeatText(3, "ab"), "ababab");
+  EXPECT_EQ(repeatText(300, "*"), std::string(255, '*'));
+  EXPECT_EQ(repeatText(32767, "*").size(), 255u);
+  // A rule of box-drawing characters counts characters, not bytes.
+  std::string rule = repeatText(51, "\u2500");
+  EXPECT_EQ(rule.size(), 51u * 3);
+  EXPECT_EQ(repeatText(300, "\u2500").size(), 255u * 3);
+}
+
+TEST(UpperCaseTest, TurnsOnlyTheLettersAToZ) {
+  EXPECT_EQ(upperCase("abc xyz"), "ABC XYZ");
+  EXPECT_EQ(upperCase("09.,!?[]{}"), "09.,!?[]{}");
+  EXPECT_EQ(upperCase("\xe4\x81\xff"), "\xe4\x81\xff");
+  EXPECT_EQ(upperCase("MiXeD"), "MIXED");
+}
+
+}  // namespace
+}  // namespace quorvex
