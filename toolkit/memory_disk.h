@@ -28,8 +28,8 @@ class DiskCrash : public std::runtime_error {
 struct DiskFault {
   std::uint64_t nth = 0;  // 0: no fault
   int error = kAccessDenied;
-  std::optional<DiskOp> op;
-  std::string file;
+  std::optional<DiskOp> op{};
+  std::string file{};  // the {} lets a designated initializer leave it out
   bool crash = false;  // crash instead of failing
 };
 
