@@ -12,11 +12,11 @@ std::string_view diskOpName(DiskOp op) {
     case DiskOp::Size: return "size";
     case DiskOp::Seek: return "seek";
     case DiskOp::Close: return "close";
-    case DiskOp::CheckErasable: return "checkErasable";
+    case DiskOp::CheckErasable: return "check-erasable";
     case DiskOp::Erase: return "erase";
     case DiskOp::Rename: return "rename";
   }
-  return "unknown";
+  return "operation";
 }
 
 }  // namespace quorvex
