@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/fatal_stop.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/memory_disk.h"
 #include "toolkit/scripted_console.h"
