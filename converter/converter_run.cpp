@@ -1,0 +1,135 @@
+#include "converter/converter_run.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "converter/config_update_018.h"
+#include "converter/drinks_file.h"
+#include "converter/king_file.h"
+#include "converter/mail_file.h"
+#include "converter/market_file.h"
+#include "converter/player_conversion.h"
+#include "converter/quest_file.h"
+#include "converter/shared/run_steps.h"
+#include "converter/wanted_file.h"
+#include "toolkit/file_checks.h"
+#include "toolkit/generators.h"
+#include "toolkit/output.h"
+
+namespace quorvex {
+
+namespace {
+
+constexpr std::string_view kVersion = "0.18";
+
+constexpr std::array<std::string_view, 9> kListedFiles = {
+    "DATA\\USERS.DAT", "DATA\\NPCS.DAT",     "DATA\\KING.DAT",   "DATA\\MAIL.DAT", "DATA\\RQUESTS.DAT",
+    "DATA\\DRINKS.DAT", "DATA\\PLMARKET.DAT", "DATA\\WANTED.DAT", "QUORVEX.CFG"};
+
+// Files of the old version that the new one must not find.
+constexpr std::array<std::string_view, 7> kStaleFiles = {
+    "NODE\\ONLINERS.DAT", "DATA\\QXINTRO1.ANS", "DATA\\QXINTRO1.ASC", "DATA\\QXINTRO2.ANS",
+    "DATA\\QXINTRO2.ASC", "DATA\\QXINTRO3.ANS", "DATA\\QXINTRO3.ASC"};
+
+// The run's record buffers, one input and one output per kind of record. They start at zero and are
+// never cleared: bytes a conversion does not write keep what an earlier record left there, which is
+// how the game's own files look.
+struct ConverterBuffers {
+  PlayerRecordV17 playerIn{};
+  PlayerRecordV18 playerOut{};
+  KingRecordV17 kingIn{};
+  KingRecordV18 kingOut{};
+  MailRecordV17 mailIn{};
+  MailRecordV18 mailOut{};
+  QuestRecordV17 questIn{};
+  QuestRecordV18 questOut{};
+  DrinkRecordV17 drinkIn{};
+  DrinkRecordV18 drinkOut{};
+  MarketRecordV17 marketIn{};
+  MarketRecordV18 marketOut{};
+  WantedRecordV17 wantedIn{};
+  WantedRecordV18 wantedOut{};
+};
+
+// Gives false when a stale file was there but could not be deleted.
+bool deleteStaleFiles(Host& host) {
+  bool deleted = true;
+  for (std::string_view name : kStaleFiles) {
+    if (!fileExists(host.disk, name)) continue;
+    writeColored(host.console, Colour::Green, "the file ");
+    writeColored(host.console, Colour::LightCyan, name);
+    writeLineColored(host.console, Colour::Green, " has been deleted...");
+    if (!deleteFile(host.disk, host.console, name)) deleted = false;
+  }
+  return deleted;
+}
+
+struct SectionFile {
+  std::string source;
+  std::string temporary;
+  std::span<std::uint8_t> input;
+  std::span<const std::uint8_t> output;
+  RecordConversion convert;
+  bool atLeastOneRecord = false;
+};
+
+// Gives false when a section file was found but not converted cleanly.
+bool convertSectionFiles(Host& host, ConverterBuffers& b) {
+  Clock& clock = host.clock;
+  const SectionFile files[] = {
+      {"DATA\\KING.DAT", "DATA\\KING.TMP", recordBytes(b.kingIn), recordBytes(b.kingOut),
+       [&]() -> std::optional<RangeViolation> {
+         convertKingRecord(b.kingIn, b.kingOut);
+         return std::nullopt;
+       },
+       true},
+      {"DATA\\MAIL.DAT", "DATA\\MAIL.TMP", recordBytes(b.mailIn), recordBytes(b.mailOut),
+       [&]() -> std::optional<RangeViolation> {
+         convertMailRecord(b.mailIn, b.mailOut, clock);
+         return std::nullopt;
+       }},
+      {"DATA\\RQUESTS.DAT", "DATA\\RQUESTS.TMP", recordBytes(b.questIn), recordBytes(b.questOut),
+       [&] { return convertQuestRecord(b.questIn, b.questOut, clock); }},
+      {"DATA\\DRINKS.DAT", "DATA\\DRINKS.TMP", recordBytes(b.drinkIn), recordBytes(b.drinkOut),
+       [&] { return convertDrinkRecord(b.drinkIn, b.drinkOut, clock); }},
+      {"DATA\\PLMARKET.DAT", "DATA\\PLMARKET.TMP", recordBytes(b.marketIn), recordBytes(b.marketOut),
+       [&] { return convertMarketRecord(b.marketIn, b.marketOut, clock); }},
+      {"DATA\\WANTED.DAT", "DATA\\WANTED.TMP", recordBytes(b.wantedIn), recordBytes(b.wantedOut),
+       [&]() -> std::optional<RangeViolation> {
+         convertWantedRecord(b.wantedIn, b.wantedOut, clock);
+         return std::nullopt;
+       }},
+  };
+  bool clean = true;
+  for (const SectionFile& file : files) {
+    if (reportMissingFile(host, file.source)) continue;
+    writeProgressLine(host.console, "Converting", file.source, kVersion);
+    DataFilePass pass{file.source,  file.temporary,   file.input, file.output,
+                      file.convert, PassForm::Section, file.atLeastOneRecord};
+    if (!convertDataFile(host, pass)) clean = false;
+  }
+  return clean;
+}
+
+}  // namespace
+
+int runConverter(Host& host) {
+  Console& console = host.console;
+  showStartScreen(console, "Converter", "0.17", kVersion);
+  if (!confirmRun(console, "This program will Convert the following files :", kListedFiles)) return 0;
+
+  bool failed = !deleteStaleFiles(host);
+  // Heap-held: the buffers are a few kilobytes, and zero from the start.
+  auto buffers = std::make_unique<ConverterBuffers>();
+  RandomGenerator codes;
+  PlayerFilesOutcome players =
+      convertPlayerFiles(host, kVersion, recordBytes(buffers->playerIn), recordBytes(buffers->playerOut),
+                         [&] { return convertPlayerRecord(buffers->playerIn, buffers->playerOut, codes); });
+  failed = players.fileSkipped || players.failed || failed;
+  if (!convertSectionFiles(host, *buffers)) failed = true;
+  if (!updateConfigTo018(host)) failed = true;
+  return finishRun(console, failed);
+}
+
+}  // namespace quorvex
