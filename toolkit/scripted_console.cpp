@@ -9,7 +9,8 @@ ScriptedConsole::ScriptedConsole(std::vector<std::string> answers) {
 }
 
 void ScriptedConsole::doWrite(std::string_view text) {
-  if (!runs_.empty() && runs_.back().colour == current_) {
+  // An empty run marks a clearing of the screen and takes no text.
+  if (!runs_.empty() && runs_.back().colour == current_ && !runs_.back().text.empty()) {
     runs_.back().text += text;
   } else {
     runs_.push_back({current_, std::string(text)});

@@ -196,9 +196,11 @@ TEST(ConvertDataFileTest, FaultLoopOverEveryOperationOfBothPassForms) {
           try {
             replaced = f.run(player ? PassForm::Player : PassForm::Section);
           } catch (const FatalStop& stop) {
+            // Only the player form stops, at the record count: with the count's own error, or
+            // with 103 when the data file did not open.
             stopped = true;
-            EXPECT_TRUE(player && op == DiskOp::Size);
-            EXPECT_EQ(stop.code(), error);
+            EXPECT_TRUE(player);
+            EXPECT_EQ(stop.code(), op == DiskOp::Size ? error : kFileNotOpen);
           }
           if (!f.disk.faultStruck()) {
             EXPECT_TRUE(replaced);
