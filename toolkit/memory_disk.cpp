@@ -72,13 +72,14 @@ struct MemoryDisk::State {
     const std::size_t cut = name.rfind('\\');
     const std::string_view parent = cut == std::string_view::npos ? std::string_view() : name.substr(0, cut);
     const std::string_view leaf = cut == std::string_view::npos ? name : name.substr(cut + 1);
-    // Every directory on the way must be there, and be a directory.
-    if (!parent.empty()) {
+    // Every directory on the way must be there and be a directory; an empty name on the way (as in
+    // \X or DATA\\X) names none.
+    if (cut != std::string_view::npos) {
       std::size_t from = 0;
       while (true) {
         const std::size_t next = parent.find('\\', from);
         const std::string prefix = keyOf(parent.substr(0, next));
-        if (files.count(prefix) != 0 || directories.count(prefix) == 0) {
+        if (next == from || prefix.empty() || files.count(prefix) != 0 || directories.count(prefix) == 0) {
           place.error = kPathNotFound;
           return place;
         }

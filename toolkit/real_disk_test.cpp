@@ -1,0 +1,387 @@
+#include "toolkit/real_disk.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using ::testing::ElementsAre;
+
+Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// Each test gets a fresh game directory of its own.
+class RealDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "real_disk_test.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    disk = std::make_unique<RealDisk>(root.string());
+  }
+
+  void TearDown() override {
+    disk.reset();
+    fs::remove_all(root);
+  }
+
+  void put(const std::string& relative, std::string_view contents) {
+    const fs::path path = root / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << contents;
+  }
+
+  Bytes slurp(const std::string& relative) const {
+    std::ifstream in(root / relative, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  void makeReadOnly(const std::string& relative) {
+    ASSERT_EQ(::chmod((root / relative).c_str(), 0444), 0);
+  }
+
+  // The entries of a directory below the root, sorted.
+  std::vector<std::string> entries(const std::string& relative = "") const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root / relative)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  FileHandle openOrFail(std::string_view name, OpenMode mode = OpenMode::ReadWrite) {
+    FileHandle handle = kNotOpen;
+    EXPECT_EQ(disk->open(name, mode, handle), 0) << name;
+    return handle;
+  }
+
+  Bytes readWhole(std::string_view name) {
+    const FileHandle handle = openOrFail(name, OpenMode::Read);
+    std::uint64_t size = 0;
+    EXPECT_EQ(disk->size(handle, size), 0);
+    Bytes contents(size);
+    std::size_t got = 0;
+    EXPECT_EQ(disk->read(handle, contents, got), 0);
+    EXPECT_EQ(disk->close(handle), 0);
+    return contents;
+  }
+
+  fs::path root;
+  std::unique_ptr<RealDisk> disk;
+};
+
+TEST_F(RealDiskTest, NamesAreFoundWithoutRegardToCaseExactMatchFirst) {
+  put("data/users.dat", "players");
+  put("Data2/A.DAT", "upper");
+  put("Data2/a.dat", "lower");
+
+  std::string path;
+  ASSERT_EQ(disk->hostPath("DATA\\USERS.DAT", path), 0);
+  EXPECT_EQ(path, (root / "data/users.dat").string());
+  EXPECT_EQ(readWhole("DATA\\USERS.DAT"), bytes("players"));
+  EXPECT_EQ(readWhole("Data\\Users.Dat"), bytes("players"));
+
+  EXPECT_EQ(readWhole("DATA2\\A.DAT"), bytes("upper"));
+  EXPECT_EQ(readWhole("data2\\a.dat"), bytes("lower"));
+  ASSERT_EQ(disk->hostPath("data2\\A.DAT", path), 0);
+  EXPECT_EQ(path, (root / "Data2/A.DAT").string());
+}
+
+TEST_F(RealDiskTest, NewFilesAreCreatedAsWrittenInTheDirectoryFound) {
+  put("data/users.dat", "players");
+  FileHandle handle = kNotOpen;
+  ASSERT_EQ(disk->create("DATA\\Users.Tmp", handle), 0);
+  ASSERT_EQ(disk->write(handle, bytes("new")), 0);
+  ASSERT_EQ(disk->close(handle), 0);
+  EXPECT_THAT(entries(), ElementsAre("data"));
+  EXPECT_THAT(entries("data"), ElementsAre("Users.Tmp", "users.dat"));
+  EXPECT_EQ(slurp("data/Users.Tmp"), bytes("new"));
+
+  // Created again under another case: the same file, cut to nothing.
+  ASSERT_EQ(disk->create("data\\USERS.TMP", handle), 0);
+  ASSERT_EQ(disk->close(handle), 0);
+  EXPECT_THAT(entries("data"), ElementsAre("Users.Tmp", "users.dat"));
+  EXPECT_EQ(slurp("data/Users.Tmp"), Bytes{});
+}
+
+struct ErrorCase {
+  const char* what;
+  std::function<int(RealDisk&)> call;
+  int expected;
+};
+
+int openAs(RealDisk& disk, std::string_view name, OpenMode mode) {
+  FileHandle handle = kNotOpen;
+  const int error = disk.open(name, mode, handle);
+  EXPECT_EQ(error == 0, handle != kNotOpen) << name;
+  if (error == 0) {
+    EXPECT_EQ(disk.close(handle), 0);
+  }
+  return error;
+}
+
+int createAs(RealDisk& disk, std::string_view name) {
+  FileHandle handle = kNotOpen;
+  const int error = disk.create(name, handle);
+  EXPECT_EQ(error == 0, handle != kNotOpen) << name;
+  if (error == 0) {
+    EXPECT_EQ(disk.close(handle), 0);
+  }
+  return error;
+}
+
+// The read-only cases hold for every user: these tests run as root here.
+TEST_F(RealDiskTest, NameOperationsGiveTheirErrorNumbers) {
+  const std::vector<ErrorCase> cases = {
+      {"open for reading", [](RealDisk& d) { return openAs(d, "DATA\\USERS.DAT", OpenMode::Read); }, 0},
+      {"open missing file", [](RealDisk& d) { return openAs(d, "DATA\\NONE.DAT", OpenMode::Read); }, 2},
+      {"open in missing dir", [](RealDisk& d) { return openAs(d, "NONE\\USERS.DAT", OpenMode::Read); }, 3},
+      {"open below a file", [](RealDisk& d) { return openAs(d, "DATA\\USERS.DAT\\X", OpenMode::Read); }, 3},
+      {"open past an empty name", [](RealDisk& d) { return openAs(d, "DATA\\\\USERS.DAT", OpenMode::Read); }, 3},
+      {"open a directory", [](RealDisk& d) { return openAs(d, "data", OpenMode::Read); }, 5},
+      {"open a directory for writing", [](RealDisk& d) { return openAs(d, "DATA", OpenMode::ReadWrite); }, 5},
+      {"open the directory itself", [](RealDisk& d) { return openAs(d, "DATA\\", OpenMode::Read); }, 5},
+      {"open empty name", [](RealDisk& d) { return openAs(d, "", OpenMode::Read); }, 2},
+      {"open read-only for reading", [](RealDisk& d) { return openAs(d, "QUORVEX.CFG", OpenMode::Read); }, 0},
+      {"open read-only for writing", [](RealDisk& d) { return openAs(d, "quorvex.cfg", OpenMode::ReadWrite); }, 5},
+      {"create in missing dir", [](RealDisk& d) { return createAs(d, "NONE\\NEW.TMP"); }, 3},
+      {"create over a directory", [](RealDisk& d) { return createAs(d, "DATA"); }, 5},
+      {"create over read-only", [](RealDisk& d) { return createAs(d, "QUORVEX.CFG"); }, 5},
+      {"checkErasable file", [](RealDisk& d) { return d.checkErasable("data\\users.dat"); }, 0},
+      {"checkErasable read-only", [](RealDisk& d) { return d.checkErasable("QUORVEX.CFG"); }, 5},
+      {"checkErasable missing", [](RealDisk& d) { return d.checkErasable("NONE.DAT"); }, 2},
+      {"checkErasable missing dir", [](RealDisk& d) { return d.checkErasable("NONE\\A.DAT"); }, 3},
+      {"checkErasable directory", [](RealDisk& d) { return d.checkErasable("DATA"); }, 5},
+      {"erase read-only", [](RealDisk& d) { return d.erase("QUORVEX.CFG"); }, 5},
+      {"erase missing", [](RealDisk& d) { return d.erase("DATA\\NONE.DAT"); }, 2},
+      {"erase in missing dir", [](RealDisk& d) { return d.erase("NONE\\A.DAT"); }, 3},
+      {"erase a directory", [](RealDisk& d) { return d.erase("DATA"); }, 5},
+      {"rename missing", [](RealDisk& d) { return d.rename("NONE.DAT", "B.DAT", true); }, 2},
+      {"rename into missing dir", [](RealDisk& d) { return d.rename("DATA\\USERS.DAT", "NONE\\B.DAT", true); }, 3},
+      {"rename onto a directory", [](RealDisk& d) { return d.rename("DATA\\USERS.DAT", "DATA", true); }, 5},
+      {"rename onto a taken name", [](RealDisk& d) { return d.rename("DATA\\USERS.DAT", "QUORVEX.CFG", false); }, 5},
+      {"rename onto itself", [](RealDisk& d) { return d.rename("DATA\\USERS.DAT", "data\\users.dat", false); }, 5},
+  };
+  put("data/users.dat", "players");
+  put("quorvex.cfg", "cfg");
+  makeReadOnly("quorvex.cfg");
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(c.call(*disk), c.expected) << c.what;
+    EXPECT_THAT(entries(), ElementsAre("data", "quorvex.cfg")) << c.what;
+    EXPECT_THAT(entries("data"), ElementsAre("users.dat")) << c.what;
+    EXPECT_EQ(slurp("data/users.dat"), bytes("players")) << c.what;
+    EXPECT_EQ(slurp("quorvex.cfg"), bytes("cfg")) << c.what;
+  }
+}
+
+TEST_F(RealDiskTest, HandleOperationsOnAFileThatIsNotOpenGive103) {
+  put("A.DAT", "abc");
+  const FileHandle closed = openOrFail("A.DAT");
+  ASSERT_EQ(disk->close(closed), 0);
+  for (FileHandle handle : {kNotOpen, closed, FileHandle{999}}) {
+    Bytes buffer(2);
+    std::size_t got = 5;
+    std::uint64_t size = 5;
+    EXPECT_EQ(disk->read(handle, buffer, got), kFileNotOpen);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(disk->write(handle, bytes("x")), kFileNotOpen);
+    EXPECT_EQ(disk->flush(handle), kFileNotOpen);
+    EXPECT_EQ(disk->size(handle, size), kFileNotOpen);
+    EXPECT_EQ(disk->seek(handle, 0), kFileNotOpen);
+    EXPECT_EQ(disk->close(handle), kFileNotOpen);
+  }
+}
+
+TEST_F(RealDiskTest, AShortReadGives100WithTheBytesFound) {
+  put("A.DAT", "abcdef");
+  const FileHandle handle = openOrFail("A.DAT", OpenMode::Read);
+  Bytes buffer = bytes("....");
+  std::size_t got = 0;
+  ASSERT_EQ(disk->read(handle, buffer, got), 0);
+  EXPECT_EQ(got, 4u);
+  buffer = bytes("....");
+  EXPECT_EQ(disk->read(handle, buffer, got), kReadPastEnd);
+  EXPECT_EQ(got, 2u);
+  EXPECT_EQ(buffer, bytes("ef.."));
+  ASSERT_EQ(disk->seek(handle, 1000), 0);
+  EXPECT_EQ(disk->read(handle, buffer, got), kReadPastEnd);
+  EXPECT_EQ(got, 0u);
+  // Read back from the start: the read-ahead serves any position it holds.
+  ASSERT_EQ(disk->seek(handle, 1), 0);
+  ASSERT_EQ(disk->read(handle, std::span(buffer).first(3), got), 0);
+  EXPECT_EQ(buffer, bytes("bcd."));
+  // A file opened for reading takes no writes.
+  EXPECT_EQ(disk->write(handle, bytes("x")), kAccessDenied);
+  EXPECT_EQ(disk->close(handle), 0);
+  EXPECT_EQ(slurp("A.DAT"), bytes("abcdef"));
+}
+
+// A pass of many records, larger than a buffer, with a seek back and overwrite and a gap, read back
+// record by record through the same and through another handle.
+TEST_F(RealDiskTest, BufferedWritesAndReadsGiveTheExactBytes) {
+  constexpr std::size_t kRecord = 1355;
+  constexpr std::size_t kRecords = 700;  // about 0.9 MiB
+  Bytes expected;
+  FileHandle out = kNotOpen;
+  ASSERT_EQ(disk->create("USERS.TMP", out), 0);
+  for (std::size_t r = 0; r < kRecords; ++r) {
+    Bytes record(kRecord);
+    for (std::size_t i = 0; i < kRecord; ++i) record[i] = static_cast<std::uint8_t>(r * 7 + i);
+    ASSERT_EQ(disk->write(out, record), 0) << r;
+    expected.insert(expected.end(), record.begin(), record.end());
+  }
+  std::uint64_t size = 0;
+  ASSERT_EQ(disk->size(out, size), 0);  // counts the bytes still in the buffer
+  EXPECT_EQ(size, expected.size());
+
+  ASSERT_EQ(disk->seek(out, 10), 0);
+  ASSERT_EQ(disk->write(out, bytes("HELLO")), 0);
+  std::copy_n(bytes("HELLO").begin(), 5, expected.begin() + 10);
+  ASSERT_EQ(disk->seek(out, expected.size() + 3), 0);
+  ASSERT_EQ(disk->write(out, bytes("END")), 0);
+  expected.insert(expected.end(), {0, 0, 0, 'E', 'N', 'D'});
+
+  // Read back through the writing handle: the pending bytes are seen.
+  ASSERT_EQ(disk->seek(out, 8), 0);
+  Bytes some(9);
+  std::size_t got = 0;
+  ASSERT_EQ(disk->read(out, some, got), 0);
+  EXPECT_EQ(some, Bytes(expected.begin() + 8, expected.begin() + 17));
+  ASSERT_EQ(disk->close(out), 0);
+
+  EXPECT_EQ(slurp("USERS.TMP"), expected);
+  // Record by record, then one read larger than the buffer.
+  const FileHandle in = openOrFail("USERS.TMP", OpenMode::Read);
+  Bytes back;
+  Bytes record(kRecord);
+  while (disk->read(in, record, got) == 0) back.insert(back.end(), record.begin(), record.end());
+  back.insert(back.end(), record.begin(), record.begin() + static_cast<std::ptrdiff_t>(got));
+  EXPECT_EQ(back, expected);
+  ASSERT_EQ(disk->seek(in, 1), 0);
+  Bytes large(expected.size() - 1);
+  ASSERT_EQ(disk->read(in, large, got), 0);
+  EXPECT_TRUE(std::equal(large.begin(), large.end(), expected.begin() + 1));
+  EXPECT_EQ(disk->close(in), 0);
+}
+
+TEST_F(RealDiskTest, RenameWithReplaceKeepsTheNameTheFileHasOnDisk) {
+  put("data/users.dat", "old");
+  put("data/USERS.TMP", "new");
+  ASSERT_EQ(disk->rename("DATA\\USERS.TMP", "DATA\\USERS.DAT", true), 0);
+  EXPECT_THAT(entries("data"), ElementsAre("users.dat"));
+  EXPECT_EQ(slurp("data/users.dat"), bytes("new"));
+}
+
+TEST_F(RealDiskTest, RenameWithoutReplaceFailsOnATakenNameOnly) {
+  put("data/users.dat", "old");
+  put("data/USERS.TMP", "new");
+  EXPECT_EQ(disk->rename("DATA\\USERS.TMP", "DATA\\USERS.DAT", false), kAccessDenied);
+  EXPECT_THAT(entries("data"), ElementsAre("USERS.TMP", "users.dat"));
+  EXPECT_EQ(slurp("data/users.dat"), bytes("old"));
+  EXPECT_EQ(slurp("data/USERS.TMP"), bytes("new"));
+
+  ASSERT_EQ(disk->erase("Data\\Users.Dat"), 0);
+  ASSERT_EQ(disk->rename("DATA\\USERS.TMP", "DATA\\Users.Dat", false), 0);
+  EXPECT_THAT(entries("data"), ElementsAre("Users.Dat"));
+  EXPECT_EQ(slurp("data/Users.Dat"), bytes("new"));
+}
+
+TEST_F(RealDiskTest, ReadOnlyFilesStayUntouchedButCanBeRead) {
+  put("DATA/KING.DAT", "king");
+  makeReadOnly("DATA/KING.DAT");
+  EXPECT_EQ(readWhole("DATA\\KING.DAT"), bytes("king"));
+  FileHandle handle = kNotOpen;
+  EXPECT_EQ(disk->open("DATA\\KING.DAT", OpenMode::ReadWrite, handle), kAccessDenied);
+  EXPECT_EQ(handle, kNotOpen);
+  EXPECT_EQ(disk->erase("DATA\\KING.DAT"), kAccessDenied);
+  EXPECT_EQ(disk->checkErasable("DATA\\KING.DAT"), kAccessDenied);
+  EXPECT_EQ(slurp("DATA/KING.DAT"), bytes("king"));
+  // A writable file checks as erasable and stays.
+  put("DATA/KING.TMP", "tmp");
+  EXPECT_EQ(disk->checkErasable("DATA\\KING.TMP"), 0);
+  EXPECT_THAT(entries("DATA"), ElementsAre("KING.DAT", "KING.TMP"));
+}
+
+// Sets a small file-size limit, with the signal that a write past it raises ignored, and puts both
+// back afterwards.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST_F(RealDiskTest, AWriteBeyondTheFileSizeLimitGives101) {
+  constexpr rlim_t kLimit = 1000;
+  struct Case {
+    const char* what;
+    std::size_t bytes;     // written in one call
+    int atWrite, atFlush;  // what write and then flush give
+    int atClose;           // what close gives, after that
+  };
+  const std::vector<Case> cases = {
+      {"pending bytes fail at flush", 1200, 0, 101, 0},
+      {"a flush inside write fails the write", 600 * 1024, 101, 0, 0},
+      {"within the limit", 1000, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FileHandle handle = kNotOpen;
+    ASSERT_EQ(disk->create("BIG.TMP", handle), 0);
+    const Bytes data(c.bytes, 'x');
+    {
+      FileSizeLimit limit(kLimit);
+      EXPECT_EQ(disk->write(handle, data), c.atWrite) << c.what;
+      EXPECT_EQ(disk->flush(handle), c.atFlush) << c.what;
+      EXPECT_EQ(disk->close(handle), c.atClose) << c.what;
+    }
+    EXPECT_EQ(fs::file_size(root / "BIG.TMP"), std::min<std::uintmax_t>(c.bytes, kLimit)) << c.what;
+  }
+  // Pending bytes that only close hands over: close gives 101 and frees the handle all the same.
+  FileHandle handle = kNotOpen;
+  ASSERT_EQ(disk->create("BIG.TMP", handle), 0);
+  {
+    FileSizeLimit limit(kLimit);
+    ASSERT_EQ(disk->write(handle, Bytes(900, 'a')), 0);
+    ASSERT_EQ(disk->write(handle, Bytes(900, 'b')), 0);
+    EXPECT_EQ(disk->close(handle), kDiskWriteFailed);
+  }
+  EXPECT_EQ(disk->close(handle), kFileNotOpen);
+  EXPECT_EQ(fs::file_size(root / "BIG.TMP"), kLimit);
+}
+
+TEST(RealDiskRootTest, TheCurrentDirectoryIsTheDefaultRoot) {
+  RealDisk disk;
+  std::string path;
+  EXPECT_EQ(disk.hostPath("NO_SUCH_DIR_HERE\\X.DAT", path), kPathNotFound);
+  EXPECT_EQ(disk.hostPath("no-such-file-here.dat", path), kFileNotFound);
+  EXPECT_EQ(path, "no-such-file-here.dat");
+}
+
+}  // namespace
+}  // namespace quorvex
