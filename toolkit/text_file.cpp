@@ -19,7 +19,6 @@ int LineReader::start() {
   if (started_) return 0;
   std::uint64_t size = 0;
   if (int error = disk_.size(handle_, size)) return error;
-  // Reading goes on from the position the handle was opened at: its start.
   remaining_ = size;
   started_ = true;
   return 0;

@@ -25,9 +25,9 @@ class LineReader {
  public:
   static constexpr std::size_t kDefaultChunk = 4096;
 
-  // Reads the open file `handle` from its current position. The file's size is taken at the first
-  // call, so that each read asks for exactly the bytes that remain or a chunk: any short read is
-  // then a real failure, never taken for the end of the file.
+  // Reads the file `handle`, which stands at its start, as a newly opened file does. The file's
+  // size is taken at the first call, so that each read asks for exactly the bytes that remain or a
+  // chunk: any short read is then a real failure, never taken for the end of the file.
   LineReader(Disk& disk, FileHandle handle, std::size_t chunk = kDefaultChunk);
 
   // Tells whether the file is at its end: no byte is left, or the next byte is Ctrl-Z.

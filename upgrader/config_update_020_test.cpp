@@ -1,0 +1,157 @@
+#include "upgrader/config_update_020.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/shared/config_test_support.h"
+#include "toolkit/output.h"
+#include "toolkit/text.h"
+
+namespace quorvex {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::crLfFile;
+using testing::crLfLinesOf;
+using testing::numberedLines;
+using testing::oldLine;
+using testing::UpdateRun;
+
+// The new file: lines 1 to 194 unchanged, options 195 and 196 on their lines, then the old lines
+// from 195 on.
+Lines withOptions(Lines old, const std::string& option195, const std::string& option196) {
+  old.insert(old.begin() + 194, {option195, option196});
+  return old;
+}
+
+TEST(UpdateConfigTo020, ShowsTheQuestionsAndPutsBothOptionsOnTheirLines) {
+  const Lines old = numberedLines(196);
+  UpdateRun run({"60001", "12345", ""});
+  run.disk.addFile("QUORVEX.CFG", crLfFile(old));
+  run.run(updateConfigTo020);
+  ASSERT_EQ(run.result, std::optional<bool>(true));
+
+  EXPECT_EQ(run.console.transcript(),
+            "{LightGray}\n"
+            "{Magenta}New/Changed Editor Option(s) for this Version\n" +
+                repeatText(45, kRuleCharacter) +
+                "\n"
+                "{LightGray}Option 195.\n"
+                "{Green}How many Pick-Pocket attempts: player / day (0-60000, default is 5)\n"
+                ":60001\n"
+                "{White}Try again (0..60,000)\n"
+                "{Green}:12345\n"
+                "{LightGray}Option 196.\n"
+                "{Green}Name of Quest-Master [Default is Ulgmog]\n"
+                ":\n"
+                "Updating {LightCyan}QUORVEX.CFG{Green} to {Yellow}0.20{Green} format...{White} DONE.\n");
+
+  const Lines written = crLfLinesOf(run.file("QUORVEX.CFG"));
+  ASSERT_EQ(written.size(), 198u);
+  EXPECT_EQ(written[193], oldLine(194));
+  EXPECT_EQ(written[194], "12,345");
+  EXPECT_EQ(written[195], "Ulgmog");
+  EXPECT_EQ(written[196], oldLine(195));
+  EXPECT_EQ(written, withOptions(old, "12,345", "Ulgmog"));
+  EXPECT_EQ(run.disk.fileNames(), Lines{"QUORVEX.CFG"});
+}
+
+TEST(UpdateConfigTo020, WritesTheAnswersAsNumbersAndCutNames) {
+  struct Answers {
+    Lines typed;
+    std::string option195;
+    std::string option196;
+  };
+  const std::string twentyFive = "Twenty-five letters long!";
+  const std::vector<Answers> cases = {
+      {{"", "Brak"}, "0", "Brak"},
+      {{"60000", twentyFive}, "60,000", twentyFive.substr(0, 20)},
+      {{"999", "  Ulf  "}, "999", "  Ulf  "},
+      {{"1000", ""}, "1,000", "Ulgmog"},
+      {{"-1", "70000", "5", "x"}, "5", "x"},  // outside 0..60000: asked again
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.front());
+    // An old file of exactly 195 lines still takes both options in front of its last line.
+    const Lines old = numberedLines(195);
+    UpdateRun run(c.typed);
+    run.disk.addFile("QUORVEX.CFG", crLfFile(old));
+    run.run(updateConfigTo020);
+    ASSERT_EQ(run.result, std::optional<bool>(true));
+    EXPECT_EQ(run.console.answersLeft(), 0u);
+    EXPECT_EQ(crLfLinesOf(run.file("QUORVEX.CFG")), withOptions(old, c.option195, c.option196));
+  }
+}
+
+TEST(UpdateConfigTo020, AFileOf194LinesIsCopiedUnchangedAndTheOptionsReported) {
+  const Bytes config = crLfFile(numberedLines(194));
+  UpdateRun run({"7", "Brak"});
+  run.disk.addFile("QUORVEX.CFG", config);
+  run.run(updateConfigTo020);
+  EXPECT_EQ(run.result, std::optional<bool>(false));
+  EXPECT_EQ(run.file("QUORVEX.CFG"), config);
+  const std::string transcript = run.console.transcript();
+  const std::string ending =
+      "format...{White} DONE.\n"
+      "{LightRed}Options 195 to 196 not written: QUORVEX.CFG has only 194 lines.\n";
+  ASSERT_GE(transcript.size(), ending.size());
+  EXPECT_EQ(transcript.substr(transcript.size() - ending.size()), ending);
+}
+
+TEST(UpdateConfigTo020, AMissingFileIsSkippedWithoutAQuestion) {
+  UpdateRun run({"7", "Brak"});
+  run.run(updateConfigTo020);
+  EXPECT_EQ(run.result, std::optional<bool>(true));
+  EXPECT_EQ(run.console.transcript(), "{LightCyan}QUORVEX.CFG{LightRed} not found. Skipped.\n");
+  EXPECT_EQ(run.console.answersLeft(), 2u);
+  EXPECT_TRUE(run.disk.fileNames().empty());
+}
+
+TEST(UpdateConfigTo020, EndOfInputDuringTheQuestionsLeavesTheFileUntouched) {
+  const Bytes config = crLfFile(numberedLines(196));
+  for (const Lines& answers : {Lines{}, Lines{"7"}, Lines{"70000"}}) {
+    SCOPED_TRACE(std::to_string(answers.size()) + " answers");
+    UpdateRun run(answers);
+    run.disk.addFile("QUORVEX.CFG", config);
+    run.run(updateConfigTo020);
+    ASSERT_TRUE(run.stop.has_value());
+    EXPECT_EQ(run.stop->code(), kReadPastEnd);
+    EXPECT_EQ(run.file("QUORVEX.CFG"), config);
+    EXPECT_EQ(run.disk.fileNames(), Lines{"QUORVEX.CFG"});
+  }
+}
+
+TEST(UpdateConfigTo020, AReadOnlyFileGivesTheDeleteAlertAndStopsAtTheRename) {
+  const Lines old = numberedLines(196);
+  const Bytes config = crLfFile(old);
+  UpdateRun run({"5", ""});
+  run.disk.addFile("QUORVEX.CFG", config, /*readOnly=*/true);
+  run.run(updateConfigTo020);
+  ASSERT_TRUE(run.stop.has_value());
+  EXPECT_EQ(run.stop->code(), kAccessDenied);
+  EXPECT_EQ(run.stop->where(), "rename of TEMP.CFG to QUORVEX.CFG");
+  EXPECT_EQ(run.file("QUORVEX.CFG"), config);
+  EXPECT_EQ(run.file("TEMP.CFG"), crLfFile(withOptions(old, "5", "Ulgmog")));
+  const std::string transcript = run.console.transcript();
+  const std::string ending = "format...{LightRed}File-Alert! Unable to DELETE : QUORVEX.CFG\n";
+  ASSERT_GE(transcript.size(), ending.size());
+  EXPECT_EQ(transcript.substr(transcript.size() - ending.size()), ending);
+}
+
+// Lines of 60 characters, so that the file takes several reads and writes.
+const Lines kWideOld = numberedLines(200, 60);
+
+TEST(UpdateConfigTo020, EachFailingFileOperationStopsWithTheFileUntouched) {
+  testing::expectEachFileFailureStops(updateConfigTo020, {"5", ""}, crLfFile(kWideOld));
+}
+
+TEST(UpdateConfigTo020, EveryFaultLeavesTheOldOrTheCompleteNewFile) {
+  const Bytes updated = crLfFile(withOptions(kWideOld, "5", "Ulgmog"));
+  testing::expectEveryFaultKeepsConfig(updateConfigTo020, {"5", ""}, crLfFile(kWideOld), updated);
+  testing::expectEveryCrashKeepsConfig(updateConfigTo020, {"5", ""}, crLfFile(kWideOld), updated);
+}
+
+}  // namespace
+}  // namespace quorvex
