@@ -1,0 +1,55 @@
+#include "converter/quest_file.h"
+
+#include "toolkit/generators.h"
+
+namespace quorvex {
+
+namespace {
+
+constexpr ByteRange kRange0061{0, 1};
+constexpr ByteRange kRange0062{0, 4};
+constexpr ByteRange kRange0187{0, 9};
+constexpr ByteRange kRange0231{0, 5};
+constexpr ByteRange kRange0233{0, 5};
+
+std::optional<RangeViolation> firstRangeViolation(const QuestRecordV17& in) {
+  if (auto violation = checkRange("byte_0061", in.byte_0061, kRange0061)) return violation;
+  if (auto violation = checkRange("byte_0062", in.byte_0062, kRange0062)) return violation;
+  if (auto violation = checkRange("byte_0187", in.byte_0187, kRange0187)) return violation;
+  if (auto violation = checkRange("byte_0231", in.byte_0231, kRange0231)) return violation;
+  if (auto violation = checkRange("byte_0233", in.byte_0233, kRange0233)) return violation;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RangeViolation> convertQuestRecord(const QuestRecordV17& in, QuestRecordV18& out, Clock& clock) {
+  if (auto violation = firstRangeViolation(in)) return violation;
+
+  storeText(out.text20_0000, in.text20_0000);
+  storeText(out.text30_0021, in.text30_0021);
+  out.date_0052.setText(currentDateText(clock));
+  out.byte_0061 = in.byte_0061;
+  out.byte_0062 = in.byte_0062;
+  out.byte_0063 = in.byte_0063;
+  out.byte_0064 = in.byte_0064;
+  storeText(out.text90_0065, in.text90_0065);
+  storeText(out.text30_0156, in.text30_0156);
+  out.byte_0187 = in.byte_0187;
+  out.byte_0188 = in.byte_0188;
+  out.int16_0189 = in.int16_0189;
+  out.int16_0191 = in.int16_0191;
+  storeText(out.text30_0193, in.text30_0193);
+  out.byte_0224 = in.byte_0224;
+  out.byte_0225 = in.byte_0225;
+  out.int16_0226 = in.int16_0226;
+  out.int16_0228 = in.int16_0228;
+  out.byte_0230 = in.byte_0230;
+  out.byte_0231 = in.byte_0231;
+  out.byte_0232 = in.byte_0232;
+  out.byte_0233 = in.byte_0233;
+  out.int16pairs_0234 = in.int16pairs_0234;
+  return std::nullopt;
+}
+
+}  // namespace quorvex
