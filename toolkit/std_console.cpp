@@ -1,0 +1,299 @@
+#include "toolkit/std_console.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "toolkit/disk.h"
+#include "toolkit/fatal_stop.h"
+
+namespace quorvex {
+
+namespace {
+
+constexpr std::string_view kColourReset = "\x1b[39m";
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+constexpr std::string_view kWriteWhere = "write to the console";
+constexpr std::string_view kReadWhere = "read from the console";
+
+// Bytes that arrive within this time after the first byte of a key belong to the same key press (an
+// escape sequence or a multi-byte character); a person does not type two keys this fast.
+constexpr int kKeyBurstMillis = 40;
+
+// Output is written out at the latest when this much is waiting.
+constexpr std::size_t kOutputBufferLimit = 64 * 1024;
+
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kHandledSignalCount = sizeof(kHandledSignals) / sizeof(kHandledSignals[0]);
+
+// What the signal handler needs to put the terminal back. There is one console per process; these are
+// set before the handlers are installed and cleared after they are removed.
+int gSignalInputFd = -1;
+int gSignalOutputFd = -1;
+bool gSignalRestoreTerminal = false;
+bool gSignalResetColour = false;
+termios gSignalSavedTermios{};
+
+extern "C" void restoreTerminalAndExit(int signo) {
+  // Only async-signal-safe calls here: tcsetattr, write and _exit.
+  if (gSignalRestoreTerminal) tcsetattr(gSignalInputFd, TCSANOW, &gSignalSavedTermios);
+  if (gSignalResetColour) {
+    if (write(gSignalOutputFd, kColourReset.data(), kColourReset.size()) < 0) {
+      // Nothing more can be done on the way out.
+    }
+  }
+  _exit(128 + signo);
+}
+
+bool isTerminal(int fd) { return isatty(fd) == 1; }
+
+void waitUntilReady(int fd, short events) {
+  pollfd p{fd, events, 0};
+  while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+// One read(2) of at most `size` bytes: the count, 0 at end of input. Interrupted and would-block reads
+// are retried. A terminal that has gone away (EIO) counts as end of input; any other failure is a fatal
+// stop.
+std::size_t readSome(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = read(fd, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      waitUntilReady(fd, POLLIN);
+      continue;
+    }
+    if (errno == EIO) return 0;
+    fatalStop(kReadPastEnd, std::string(kReadWhere));
+  }
+}
+
+// Whether a key's byte sequence, given whole, is one multi-byte key rather than a single character.
+bool isMultiByteKey(std::string_view bytes) {
+  if (bytes.size() < 2) return false;
+  auto lead = static_cast<unsigned char>(bytes[0]);
+  auto next = static_cast<unsigned char>(bytes[1]);
+  if (lead == 0x1b) return true;                                       // an escape sequence
+  return lead >= 0xc2 && lead <= 0xf4 && (next & 0xc0) == 0x80;        // a UTF-8 character
+}
+
+Key keyFromByte(unsigned char byte) {
+  if (byte == '\r' || byte == '\n') return kEnterKey;
+  return byte;
+}
+
+}  // namespace
+
+struct StdConsole::State {
+  int inputFd;
+  int outputFd;
+  bool inputIsTerminal;
+  bool outputIsTerminal;
+  termios saved{};
+  std::string pending;         // output not written yet
+  bool outputBroken = false;   // a write failed: the rest of the output is dropped
+  struct sigaction previousActions[kHandledSignalCount];
+  struct sigaction previousPipeAction;
+
+  // Reads to the next line feed or to end of input: the line without its line end, nothing when the
+  // input ended before a single byte.
+  std::optional<std::string> readRawLine();
+  std::optional<Key> readTerminalKey();
+  void setTerminal(const termios& settings) const {
+    while (tcsetattr(inputFd, TCSANOW, &settings) < 0 && errno == EINTR) {
+    }
+  }
+};
+
+std::optional<std::string> StdConsole::State::readRawLine() {
+  std::string line;
+  bool readAny = false;
+  if (inputIsTerminal) {
+    // In line mode one read gives at most one line, so nothing of the next line is taken.
+    char chunk[512];
+    for (;;) {
+      std::size_t n = readSome(inputFd, chunk, sizeof chunk);
+      if (n == 0) break;
+      readAny = true;
+      line.append(chunk, n);
+      if (line.back() == '\n') break;
+    }
+  } else {
+    // Byte by byte, so that what follows the line stays in the pipe or file for whoever reads next.
+    char byte;
+    while (readSome(inputFd, &byte, 1) == 1) {
+      readAny = true;
+      if (byte == '\n') {
+        line.push_back(byte);
+        break;
+      }
+      line.push_back(byte);
+    }
+  }
+  if (!readAny) return std::nullopt;
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::optional<Key> StdConsole::State::readTerminalKey() {
+  termios keyMode = saved;
+  keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  keyMode.c_cc[VMIN] = 1;
+  keyMode.c_cc[VTIME] = 0;
+  setTerminal(keyMode);
+  struct Restore {
+    const State& state;
+    ~Restore() { state.setTerminal(state.saved); }
+  } restore{*this};
+
+  char first[16];
+  std::size_t n = readSome(inputFd, first, sizeof first);
+  if (n == 0) return std::nullopt;
+  bool more = n > 1;
+  // Swallow whatever else the same key press sent, so that nothing of it is left for the next read.
+  for (;;) {
+    pollfd p{inputFd, POLLIN, 0};
+    int ready = poll(&p, 1, kKeyBurstMillis);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(p.revents & POLLIN)) break;
+    char discard[64];
+    if (readSome(inputFd, discard, sizeof discard) == 0) break;
+    more = true;
+  }
+  if (more) return kOtherKey;
+  return keyFromByte(static_cast<unsigned char>(first[0]));
+}
+
+StdConsole::StdConsole(int inputFd, int outputFd) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.inputFd = inputFd;
+  s.outputFd = outputFd;
+  s.outputIsTerminal = isTerminal(outputFd);
+  s.inputIsTerminal = isTerminal(inputFd) && tcgetattr(inputFd, &s.saved) == 0;
+
+  gSignalInputFd = inputFd;
+  gSignalOutputFd = outputFd;
+  gSignalRestoreTerminal = s.inputIsTerminal;
+  gSignalResetColour = s.outputIsTerminal;
+  gSignalSavedTermios = s.saved;
+
+  struct sigaction action {};
+  action.sa_handler = restoreTerminalAndExit;
+  sigemptyset(&action.sa_mask);
+  for (int signo : kHandledSignals) sigaddset(&action.sa_mask, signo);
+  for (int i = 0; i < kHandledSignalCount; ++i) sigaction(kHandledSignals[i], &action, &s.previousActions[i]);
+
+  // A write to a pipe whose reader has gone fails with EPIPE and becomes a fatal stop like any other
+  // failed console write, rather than killing the program unseen.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &s.previousPipeAction);
+}
+
+StdConsole::~StdConsole() {
+  State& s = *state_;
+  try {
+    if (s.outputIsTerminal) s.pending.append(kColourReset);
+    flush();
+  } catch (...) {
+    // A console that cannot be written to at the end has nothing left to tell.
+  }
+  if (s.inputIsTerminal) s.setTerminal(s.saved);
+  for (int i = 0; i < kHandledSignalCount; ++i) sigaction(kHandledSignals[i], &s.previousActions[i], nullptr);
+  sigaction(SIGPIPE, &s.previousPipeAction, nullptr);
+  gSignalRestoreTerminal = false;
+  gSignalResetColour = false;
+}
+
+void StdConsole::flush() {
+  State& s = *state_;
+  if (s.outputBroken) {
+    s.pending.clear();
+    return;
+  }
+  std::size_t done = 0;
+  while (done < s.pending.size()) {
+    ssize_t n = ::write(s.outputFd, s.pending.data() + done, s.pending.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      waitUntilReady(s.outputFd, POLLOUT);
+      continue;
+    }
+    s.outputBroken = true;
+    s.pending.clear();
+    fatalStop(kDiskWriteFailed, std::string(kWriteWhere));
+  }
+  s.pending.clear();
+}
+
+void StdConsole::doSetColour(Colour colour) {
+  State& s = *state_;
+  if (!s.outputIsTerminal) return;
+  s.pending.append("\x1b[" + std::to_string(ansiForegroundCode(colour)) + "m");
+}
+
+void StdConsole::doWrite(std::string_view text) {
+  state_->pending.append(text);
+  if (state_->pending.size() >= kOutputBufferLimit) flush();
+}
+
+void StdConsole::doClearScreen() {
+  if (state_->outputIsTerminal) state_->pending.append(kClearScreen);
+}
+
+std::optional<std::string> StdConsole::doReadLine() {
+  State& s = *state_;
+  flush();
+  std::optional<std::string> raw;
+  if (s.inputIsTerminal) {
+    // The terminal's own line editing and echo do the showing.
+    termios lineMode = s.saved;
+    lineMode.c_lflag |= ICANON | ECHO;
+    bool changed = lineMode.c_lflag != s.saved.c_lflag;
+    if (changed) s.setTerminal(lineMode);
+    struct Restore {
+      const State& state;
+      bool active;
+      ~Restore() {
+        if (active) state.setTerminal(state.saved);
+      }
+    } restore{s, changed};
+    raw = s.readRawLine();
+  } else {
+    raw = s.readRawLine();
+  }
+  if (!raw) return std::nullopt;
+  std::string line = withoutControlCharacters(*raw);
+  if (!s.inputIsTerminal) {
+    // Show the answer as a terminal would have shown it typed.
+    s.pending.append(line);
+    s.pending.append("\n");
+  }
+  return line;
+}
+
+std::optional<Key> StdConsole::doReadKey() {
+  State& s = *state_;
+  flush();
+  if (s.inputIsTerminal) return s.readTerminalKey();
+  auto line = s.readRawLine();
+  if (!line) return std::nullopt;
+  if (line->empty()) return kEnterKey;
+  if (isMultiByteKey(*line)) return kOtherKey;
+  return keyFromByte(static_cast<unsigned char>((*line)[0]));
+}
+
+}  // namespace quorvex

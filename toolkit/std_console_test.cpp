@@ -1,0 +1,280 @@
+// The real console on pipes: answers one a line, echo of a line read, no escape sequences, and the
+// failures of reading and writing.
+#include "toolkit/std_console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "toolkit/fatal_stop.h"
+
+namespace quorvex {
+namespace {
+
+class Pipe {
+ public:
+  Pipe() {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    read_ = fds[0];
+    write_ = fds[1];
+  }
+  ~Pipe() {
+    closeRead();
+    closeWrite();
+  }
+  int readEnd() const { return read_; }
+  int writeEnd() const { return write_; }
+  void closeRead() {
+    if (read_ >= 0) close(read_);
+    read_ = -1;
+  }
+  void closeWrite() {
+    if (write_ >= 0) close(write_);
+    write_ = -1;
+  }
+  void put(std::string_view bytes) const {
+    ASSERT_EQ(write(write_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // All that is in the pipe now, without waiting for more.
+  std::string takeAvailable() const {
+    std::string got;
+    char buffer[256];
+    pollfd p{read_, POLLIN, 0};
+    while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+      ssize_t n = read(read_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+ private:
+  int read_ = -1;
+  int write_ = -1;
+};
+
+// A console between two pipes: the test writes the answers into one and reads the output from the other.
+struct PipedConsole {
+  Pipe input;
+  Pipe output;
+  std::optional<StdConsole> console;
+
+  explicit PipedConsole(std::string_view answers, bool endInput = true) {
+    input.put(answers);
+    if (endInput) input.closeWrite();
+    console.emplace(input.readEnd(), output.writeEnd());
+  }
+  // Everything written, once the console is gone.
+  std::string finalOutput() {
+    console.reset();
+    return output.takeAvailable();
+  }
+};
+
+struct LineCase {
+  const char* name;
+  std::string_view input;
+  std::vector<std::string> lines;  // read until end of input
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
+class StdConsoleLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(StdConsoleLines, ReadsEachLineAndEchoesIt) {
+  const LineCase& c = GetParam();
+  PipedConsole piped(c.input);
+  std::vector<std::string> lines;
+  std::string echo;
+  while (auto line = piped.console->readLine()) {
+    lines.push_back(*line);
+    echo += *line + "\n";
+    ASSERT_LT(lines.size(), 10u);
+  }
+  EXPECT_EQ(lines, c.lines);
+  EXPECT_FALSE(piped.console->readLine()) << "end of input stays the end";
+  EXPECT_EQ(piped.finalOutput(), echo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipes, StdConsoleLines,
+    ::testing::Values(LineCase{"OneLine", "Ulgmog\n", {"Ulgmog"}},
+                      LineCase{"CrLfEnd", "Ann Lee\r\nBob\r\n", {"Ann Lee", "Bob"}},
+                      LineCase{"LastLineWithoutLineEnd", "first\nlast", {"first", "last"}},
+                      LineCase{"EmptyLines", "\n\r\n\n", {"", "", ""}},
+                      LineCase{"ControlCharactersDropped", std::string_view("a\tb\x01" "c\x7f\x1b[Ad\re\0f\n", 15),
+                               {"abc[Adef"}},
+                      LineCase{"HighBytesKept", "K\xc3\xb6nig\n", {"K\xc3\xb6nig"}},
+                      LineCase{"NothingAtAll", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct KeyCase {
+  const char* name;
+  std::string_view input;
+  std::optional<Key> key;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class StdConsoleKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(StdConsoleKeys, TakesTheFirstCharacterOfALine) {
+  const KeyCase& c = GetParam();
+  PipedConsole piped(std::string(c.input) + "next\n");
+  EXPECT_EQ(piped.console->readKey(), c.key);
+  EXPECT_EQ(piped.console->readLine(), "next") << "a key read takes its whole line and no more";
+  EXPECT_EQ(piped.finalOutput(), "next\n") << "a key read is not echoed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipes, StdConsoleKeys,
+                         ::testing::Values(KeyCase{"Letter", "y\n", 'y'}, KeyCase{"FirstOfAWord", "Nope\n", 'N'},
+                                           KeyCase{"EmptyLineIsEnter", "\n", kEnterKey},
+                                           KeyCase{"CrLfLineIsEnter", "\r\n", kEnterKey},
+                                           KeyCase{"Digit", "7\n", '7'},
+                                           KeyCase{"EscapeSequenceIsOneOtherKey", "\x1b[A\n", kOtherKey},
+                                           KeyCase{"MultiByteCharacterIsOneOtherKey", "\xc3\xa9t\xc3\xa9\n", kOtherKey},
+                                           KeyCase{"HighByteAlone", "\xe9\n", 0xe9}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StdConsole, KeyAtEndOfInputIsNothing) {
+  PipedConsole piped("");
+  EXPECT_EQ(piped.console->readKey(), std::nullopt);
+  PipedConsole lastLine("y");
+  EXPECT_EQ(lastLine.console->readKey(), 'y');
+  EXPECT_EQ(lastLine.console->readKey(), std::nullopt);
+}
+
+TEST(StdConsole, ReadsNoFurtherThanTheLine) {
+  PipedConsole piped("one\ntwo\nthree\n");
+  EXPECT_EQ(piped.console->readLine(), "one");
+  EXPECT_EQ(piped.console->readKey(), 't');
+  char rest[32];
+  ssize_t n = read(piped.input.readEnd(), rest, sizeof rest);
+  EXPECT_EQ(std::string(rest, n > 0 ? static_cast<std::size_t>(n) : 0), "three\n");
+}
+
+TEST(StdConsole, WritesNoEscapeSequenceToAPipe) {
+  PipedConsole piped("");
+  piped.console->clearScreen();
+  piped.console->setColour(Colour::LightRed);
+  piped.console->write("red ");
+  piped.console->setColour(Colour::Blue);
+  piped.console->write("blue\n");
+  EXPECT_EQ(piped.finalOutput(), "red blue\n");
+}
+
+TEST(StdConsole, OutputWaitsInMemoryUntilFlushed) {
+  PipedConsole piped("");
+  piped.console->write("held");
+  EXPECT_EQ(piped.output.takeAvailable(), "");
+  piped.console->flush();
+  EXPECT_EQ(piped.output.takeAvailable(), "held");
+}
+
+// The prompt must be out before the program waits for its answer.
+TEST(StdConsole, FlushesBeforeEachRead) {
+  for (bool keyRead : {false, true}) {
+    PipedConsole piped("", /*endInput=*/false);
+    piped.console->write("Name:");
+    std::optional<std::string> line;
+    std::optional<Key> key;
+    std::thread reader([&] {
+      if (keyRead)
+        key = piped.console->readKey();
+      else
+        line = piped.console->readLine();
+    });
+    pollfd p{piped.output.readEnd(), POLLIN, 0};
+    bool promptShown = poll(&p, 1, 5000) == 1;
+    std::string shown = piped.output.takeAvailable();
+    piped.input.put("Y\n");
+    piped.input.closeWrite();
+    reader.join();
+    EXPECT_TRUE(promptShown) << (keyRead ? "key read" : "line read");
+    EXPECT_EQ(shown, "Name:");
+  }
+}
+
+// A write the output does not take is a fatal stop, once; what is written after it is dropped, so the
+// fatal stop's own line and the end of the console cannot fail again.
+TEST(StdConsole, FailedWriteIsAFatalStopOnce) {
+  struct Target {
+    const char* name;
+    std::function<int()> open;
+  };
+  Pipe closedPipe;
+  closedPipe.closeRead();
+  std::vector<Target> targets = {
+      {"full disk", [] { return ::open("/dev/full", O_WRONLY); }},
+      {"reader gone", [&] { return dup(closedPipe.writeEnd()); }},
+  };
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target.name);
+    int fd = target.open();
+    ASSERT_GE(fd, 0);
+    Pipe input;
+    {
+      StdConsole console(input.readEnd(), fd);
+      console.write("lost");
+      try {
+        console.flush();
+        ADD_FAILURE() << "no fatal stop";
+      } catch (const FatalStop& stop) {
+        EXPECT_EQ(stop.code(), 101);
+        EXPECT_EQ(stop.where(), "write to the console");
+      }
+      console.write("Runtime error 101 at write to the console.\n");
+      EXPECT_NO_THROW(console.flush());
+    }
+    close(fd);
+  }
+}
+
+TEST(StdConsole, FailedReadIsAFatalStop) {
+  Pipe output;
+  Pipe input;
+  // The write end of a pipe cannot be read from.
+  StdConsole console(input.writeEnd(), output.writeEnd());
+  for (bool keyRead : {false, true}) {
+    try {
+      if (keyRead)
+        console.readKey();
+      else
+        console.readLine();
+      ADD_FAILURE() << "no fatal stop";
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.code(), 100);
+      EXPECT_EQ(stop.where(), "read from the console");
+    }
+  }
+}
+
+TEST(StdConsole, SignalHandlingLastsAsLongAsTheConsole) {
+  auto handlerOf = [](int signo) {
+    struct sigaction current {};
+    sigaction(signo, nullptr, &current);
+    return current.sa_handler;
+  };
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  std::vector<void (*)(int)> before;
+  for (int signo : signals) before.push_back(handlerOf(signo));
+  {
+    PipedConsole piped("");
+    for (std::size_t i = 0; i < std::size(signals); ++i) EXPECT_NE(handlerOf(signals[i]), before[i]) << signals[i];
+    EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
+  }
+  for (std::size_t i = 0; i < std::size(signals); ++i) EXPECT_EQ(handlerOf(signals[i]), before[i]) << signals[i];
+}
+
+}  // namespace
+}  // namespace quorvex
