@@ -1,0 +1,124 @@
+#include "reliability/whole_run.h"
+
+#include <algorithm>
+
+#include "converter/converter_run.h"
+#include "toolkit/fatal_stop.h"
+#include "toolkit/scripted_console.h"
+#include "upgrader/upgrader_run.h"
+
+namespace quorvex::reliability {
+
+namespace {
+
+constexpr CalendarDate kRunDate{2031, 3, 9};
+constexpr const char* kPlayers = "DATA\\USERS.DAT";
+constexpr const char* kNonPlayers = "DATA\\NPCS.DAT";
+
+GameFiles filesOf(const std::map<std::string, Bytes>& files) { return GameFiles(files.begin(), files.end()); }
+
+GameFiles filesOn(const MemoryDisk& disk) {
+  GameFiles files;
+  for (const std::string& name : disk.fileNames()) files[name] = *disk.contents(name);
+  return files;
+}
+
+std::string sizeText(const Bytes& bytes) { return std::to_string(bytes.size()) + " bytes"; }
+
+}  // namespace
+
+const ProgramUnderTest& theConverter() {
+  static const ProgramUnderTest program{"converter", runConverter, sample::GameVersion::V017, 1313,
+                                        converterAnswers()};
+  return program;
+}
+
+const ProgramUnderTest& theUpgrader() {
+  static const ProgramUnderTest program{"upgrader", runUpgrader, sample::GameVersion::V019, 1355,
+                                        upgraderAnswers()};
+  return program;
+}
+
+GameFiles smallGame(const ProgramUnderTest& program) {
+  sample::SampleOptions options;
+  options.version = program.version;
+  options.seed = 17;
+  options.players = 3;
+  options.npcs = 2;
+  options.mail = 2;
+  options.quests = 2;
+  options.drinks = 2;
+  options.market = 2;
+  options.wanted = 2;
+  return sampleGame(options);
+}
+
+RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& game, DiskFault fault) {
+  MemoryDisk memory;
+  putOnDisk(memory, game);
+  memory.injectFault(fault);
+  TracingDisk disk(memory);
+  ScriptedConsole console(program.answers);
+  SetClock clock(kRunDate);
+  Host host{console, disk, clock};
+
+  RunOutcome outcome;
+  try {
+    outcome.status = runWithFatalStop(console, [&] { return program.run(host); });
+  } catch (const DiskCrash&) {
+    outcome.crashed = true;
+  }
+  outcome.struck = memory.faultStruck();
+  outcome.text = console.text();
+  outcome.files = filesOn(memory);
+  outcome.durable = filesOf(memory.durableFiles());
+  outcome.operations = disk.operations();
+  outcome.openHandles = memory.openHandles();
+  return outcome;
+}
+
+ExpectedInstallation expectInstallation(const ProgramUnderTest& program, const GameFiles& game) {
+  ExpectedInstallation expected;
+  expected.before = game;
+  expected.clean = runWholeProgram(program, game);
+  for (const auto& [name, bytes] : game) {
+    auto& acceptable = expected.acceptable[name];
+    acceptable.push_back(bytes);
+    auto after = expected.clean.files.find(name);
+    if (after == expected.clean.files.end()) {
+      expected.mayBeGone[name] = true;
+    } else if (after->second != bytes) {
+      acceptable.push_back(after->second);
+    }
+  }
+  if (game.count(kPlayers) != 0 && game.count(kNonPlayers) != 0) {
+    const std::size_t players = game.at(kPlayers).size() / program.playerRecordSize;
+    for (std::size_t converted = 0; converted < players; ++converted) {
+      GameFiles shorter = game;
+      shorter[kPlayers] = firstRecords(game.at(kPlayers), program.playerRecordSize, converted);
+      const RunOutcome run = runWholeProgram(program, shorter);
+      auto& acceptable = expected.acceptable[kNonPlayers];
+      const Bytes& npcs = run.files.at(kNonPlayers);
+      if (std::find(acceptable.begin(), acceptable.end(), npcs) == acceptable.end()) acceptable.push_back(npcs);
+    }
+  }
+  return expected;
+}
+
+std::vector<std::string> lostOrCorrupted(const ExpectedInstallation& expected, const GameFiles& now) {
+  std::vector<std::string> faults;
+  for (const auto& [name, acceptable] : expected.acceptable) {
+    auto found = now.find(name);
+    if (found == now.end()) {
+      if (expected.mayBeGone.count(name) == 0) faults.push_back(name + " is missing");
+      continue;
+    }
+    if (std::find(acceptable.begin(), acceptable.end(), found->second) == acceptable.end()) {
+      faults.push_back(name + " holds " + sizeText(found->second) + ", neither its old " +
+                       sizeText(acceptable.front()) + " nor a complete conversion");
+    }
+  }
+  return faults;
+}
+
+}  // namespace quorvex::reliability

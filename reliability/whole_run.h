@@ -1,0 +1,63 @@
+// One whole run of a program on the test disk, and what an installation must look like after any
+// run: every file either as it was or as a clean run leaves it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "reliability/game_files.h"
+#include "reliability/tracing_disk.h"
+#include "toolkit/host.h"
+#include "toolkit/memory_disk.h"
+
+namespace quorvex::reliability {
+
+struct ProgramUnderTest {
+  std::string name;
+  int (*run)(Host&);
+  sample::GameVersion version;
+  std::size_t playerRecordSize;  // of the player records the program reads
+  std::vector<std::string> answers;
+};
+
+const ProgramUnderTest& theConverter();
+const ProgramUnderTest& theUpgrader();
+
+// The installation the fault loops work on: every file there, a few records in each.
+GameFiles smallGame(const ProgramUnderTest& program);
+
+struct RunOutcome {
+  int status = 0;        // the exit status the program would give
+  bool crashed = false;  // the disk crashed: the run ended there, with no status
+  bool struck = false;   // the injected fault struck
+  std::string text;      // everything the console showed
+  GameFiles files;       // the disk after the run
+  GameFiles durable;     // what a real disk would have kept, had the power failed at the end
+  std::vector<TracedOperation> operations;
+  std::size_t openHandles = 0;
+};
+
+// Runs the program as main does, inside runWithFatalStop, with the answers of its whole run.
+RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& game, DiskFault fault = {});
+
+// The files an installation may hold after a run: for each file of the installation, its old bytes
+// and those a clean run gives it (or that it may be gone, for a file the clean run deletes).
+struct ExpectedInstallation {
+  GameFiles before;
+  RunOutcome clean;
+  std::map<std::string, std::vector<Bytes>> acceptable;
+  std::map<std::string, bool> mayBeGone;
+};
+
+// Runs the program cleanly on a copy of `game`. The non-player-character file also accepts what a
+// clean run gives it after any number of player records converted before it: a player file that a
+// fault stops part way has drawn fewer codes and left other bytes in the shared record buffers,
+// which a complete, correct conversion of the next file then shows.
+ExpectedInstallation expectInstallation(const ProgramUnderTest& program, const GameFiles& game);
+
+// One line for each file that is missing, or holds neither its old bytes nor a complete conversion.
+std::vector<std::string> lostOrCorrupted(const ExpectedInstallation& expected, const GameFiles& now);
+
+}  // namespace quorvex::reliability

@@ -1,0 +1,178 @@
+// Whole runs of both programs on the test disk, failing each file operation in turn with each kind
+// of error, and crashing the disk at each operation in turn. After every run, every data file and the
+// configuration file is either exactly as it was or exactly what a clean run makes of it, and a run
+// that met a failure says so.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+#include "reliability/whole_run.h"
+
+namespace quorvex::reliability {
+namespace {
+
+constexpr std::string_view kFailureVerdict = "Something went wrong! Replace your backup and repeat the process.\n";
+constexpr std::string_view kSuccessVerdict = "DONE!";
+
+bool hasText(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+// The end of a run's screen, where its verdict stands, for the messages of a failed check.
+std::string ending(const std::string& text) { return text.size() > 400 ? "..." + text.substr(text.size() - 400) : text; }
+
+void expectNothingLostOrCorrupted(const ExpectedInstallation& expected, const GameFiles& files) {
+  for (const std::string& fault : lostOrCorrupted(expected, files)) ADD_FAILURE() << fault;
+}
+
+// A run that met a failure ends in the failure verdict with status 1, or in a fatal stop that names
+// its error; it never shows the success verdict.
+void expectFailureTold(const RunOutcome& run) {
+  EXPECT_FALSE(hasText(run.text, kSuccessVerdict)) << ending(run.text);
+  if (run.status == 1) {
+    EXPECT_TRUE(hasText(run.text, kFailureVerdict)) << ending(run.text);
+    EXPECT_TRUE(run.text.ends_with("*Press a key*\n")) << ending(run.text);
+    EXPECT_EQ(run.openHandles, 0u);
+  } else {
+    EXPECT_TRUE(hasText(run.text, "Runtime error " + std::to_string(run.status) + " at ")) << ending(run.text);
+    EXPECT_TRUE(run.status == 2 || run.status == 3 || run.status == 5 || run.status == 100 || run.status == 101 ||
+                run.status == 103)
+        << "status " << run.status;
+  }
+}
+
+GameFiles without(GameFiles game, const std::string& name) {
+  game.erase(name);
+  return game;
+}
+
+struct LoopCase {
+  const ProgramUnderTest* program;
+  int error;
+};
+
+std::string caseName(const testing::TestParamInfo<LoopCase>& info) {
+  return info.param.program->name + "_error" + std::to_string(info.param.error);
+}
+
+class WholeRunFaultLoop : public testing::TestWithParam<LoopCase> {};
+
+TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure) {
+  const ProgramUnderTest& program = *GetParam().program;
+  const int error = GetParam().error;
+  const GameFiles game = smallGame(program);
+  const ExpectedInstallation expected = expectInstallation(program, game);
+  ASSERT_EQ(expected.clean.status, 0) << expected.clean.text;
+  ASSERT_TRUE(hasText(expected.clean.text, kSuccessVerdict));
+
+  std::uint64_t faultPoints = 0;
+  std::size_t filesLost = 0;
+  for (std::uint64_t nth = 1;; ++nth) {
+    const RunOutcome run = runWholeProgram(program, game, {.nth = nth, .error = error});
+    if (!run.struck) {
+      // Past the last operation: the run is the clean one.
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.files, expected.clean.files);
+      break;
+    }
+    ++faultPoints;
+    SCOPED_TRACE(program.name + " failing " + describe(expected.clean.operations, nth) + " with error " +
+                 std::to_string(error));
+    const auto faults = lostOrCorrupted(expected, run.files);
+    filesLost += faults.size();
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+
+    if (isExistenceTest(expected.clean.operations, nth)) {
+      // A file that an existence test does not find, for want of the file, is one the run does not
+      // have: the run goes exactly as it goes without it. The other errors are the business of
+      // ExistenceTestFailure below.
+      if (error == 2) {
+        const std::string& name = expected.clean.operations[nth - 1].file;
+        const RunOutcome absent = runWholeProgram(program, without(game, name));
+        EXPECT_EQ(run.status, absent.status);
+        EXPECT_EQ(run.text, absent.text);
+        EXPECT_EQ(without(run.files, name), without(absent.files, name));
+      }
+      continue;
+    }
+    expectFailureTold(run);
+  }
+  std::cout << program.name << ", error " << error << ": " << faultPoints << " fault points, " << filesLost
+            << " files lost or corrupted\n";
+  EXPECT_GT(faultPoints, 50u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, WholeRunFaultLoop,
+                         testing::Values(LoopCase{&theConverter(), 2}, LoopCase{&theConverter(), 5},
+                                         LoopCase{&theConverter(), 100}, LoopCase{&theConverter(), 101},
+                                         LoopCase{&theUpgrader(), 2}, LoopCase{&theUpgrader(), 5},
+                                         LoopCase{&theUpgrader(), 100}, LoopCase{&theUpgrader(), 101}),
+                         caseName);
+
+class ProgramTest : public testing::TestWithParam<const ProgramUnderTest*> {};
+
+std::string programName(const testing::TestParamInfo<const ProgramUnderTest*>& info) { return info.param->name; }
+
+// The disk crashes at each operation in turn; what it keeps holds every file whole.
+TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWhole) {
+  const ProgramUnderTest& program = *GetParam();
+  const GameFiles game = smallGame(program);
+  const ExpectedInstallation expected = expectInstallation(program, game);
+
+  std::uint64_t crashPoints = 0;
+  std::size_t filesLost = 0;
+  for (std::uint64_t nth = 1;; ++nth) {
+    const RunOutcome run = runWholeProgram(program, game, {.nth = nth, .crash = true});
+    if (!run.struck) {
+      EXPECT_FALSE(run.crashed);
+      EXPECT_EQ(run.durable, expected.clean.durable);
+      break;
+    }
+    ++crashPoints;
+    SCOPED_TRACE(program.name + " crashing at " + describe(expected.clean.operations, nth));
+    EXPECT_TRUE(run.crashed);
+    const auto faults = lostOrCorrupted(expected, run.durable);
+    filesLost += faults.size();
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+  }
+  std::cout << program.name << ": " << crashPoints << " crash points, " << filesLost
+            << " files lost or corrupted\n";
+  EXPECT_EQ(crashPoints, expected.clean.operations.size());
+}
+
+// The clean run itself leaves everything durable: a power cut right after it loses nothing.
+TEST_P(ProgramTest, ACleanRunLeavesEveryFileDurable) {
+  const ProgramUnderTest& program = *GetParam();
+  const ExpectedInstallation expected = expectInstallation(program, smallGame(program));
+  for (const auto& [name, bytes] : expected.clean.files) {
+    if (name.ends_with(".TMP") || name == "TEMP.CFG") ADD_FAILURE() << name << " left behind";
+    EXPECT_EQ(expected.clean.durable.at(name), bytes) << name;
+  }
+}
+
+// An existence test that fails for any reason but a missing file (a file the run may not read, a
+// failing disk) has not shown that the file is absent. When the run would have changed that file, it
+// must not end in success: the file stays in the old version beside files in the new one.
+TEST_P(ProgramTest, AnExistenceTestFailingOtherwiseThanNotFoundEndsInFailure) {
+  const ProgramUnderTest& program = *GetParam();
+  const GameFiles game = smallGame(program);
+  const ExpectedInstallation expected = expectInstallation(program, game);
+  const auto& operations = expected.clean.operations;
+  for (std::uint64_t nth = 1; nth <= operations.size(); ++nth) {
+    if (!isExistenceTest(operations, nth)) continue;
+    const std::string& name = operations[nth - 1].file;
+    const bool changed = expected.mayBeGone.count(name) != 0 || expected.acceptable.at(name).size() > 1;
+    if (!changed) continue;
+    for (int error : {5, 100, 101}) {
+      SCOPED_TRACE(program.name + " failing " + describe(operations, nth) + " with error " + std::to_string(error));
+      const RunOutcome run = runWholeProgram(program, game, {.nth = nth, .error = error});
+      ASSERT_TRUE(run.struck);
+      expectNothingLostOrCorrupted(expected, run.files);
+      expectFailureTold(run);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramTest, testing::Values(&theConverter(), &theUpgrader()), programName);
+
+}  // namespace
+}  // namespace quorvex::reliability
