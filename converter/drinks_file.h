@@ -22,9 +22,9 @@ struct DrinkRecordV17 {
   CountedString<70> text70_0071;
   Int32 int32_0142;
   CountedString<30> text30_0146;
-  Byte byte_0177;  // signed; 0..9 in 0.18
-  Byte byte_0187;
-  Byte byte_0188;
+  Byte byte_0177{};  // signed; 0..9 in 0.18
+  Byte byte_0187{};
+  Byte byte_0188{};
   std::array<Int16, 17> int16s_0189;
 };
 
@@ -48,10 +48,10 @@ struct DrinkRecordV18 {
   CountedString<70> text70_0071;
   Int32 int32_0142;
   CountedString<30> text30_0146;
-  Byte byte_0177;  // 0..9
+  Byte byte_0177{};  // 0..9
   CountedString<8> date_0178;
-  Byte byte_0187;
-  Byte byte_0188;
+  Byte byte_0187{};
+  Byte byte_0188{};
   std::array<Int16, 17> int16s_0189;
 };
 

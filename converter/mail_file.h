@@ -16,9 +16,9 @@ namespace quorvex {
 struct MailRecordV17 {
   CountedString<30> text30_0000;
   std::array<Byte, 7> date_0032;  // never read: the conversion writes the run's date instead
-  Byte byte_0041;
+  Byte byte_0041{};
   CountedString<30> text30_0042;
-  Byte byte_0074;
+  Byte byte_0074{};
   std::array<CountedString<90>, 15> texts100_0075;
 };
 
@@ -33,12 +33,12 @@ static_assert(offsetof(MailRecordV17, texts100_0075) == 71);
 
 struct MailRecordV18 {
   CountedString<30> text30_0000;
-  Byte byte_0031;
+  Byte byte_0031{};
   CountedString<8> date_0032;
-  Byte byte_0041;
+  Byte byte_0041{};
   CountedString<30> text30_0042;
-  Byte byte_0073;
-  Byte byte_0074;
+  Byte byte_0073{};
+  Byte byte_0074{};
   std::array<CountedString<100>, 15> texts100_0075;
 };
 

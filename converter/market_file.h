@@ -17,14 +17,14 @@ namespace quorvex {
 
 struct MarketRecordV17 {
   Int16 int16_0000;
-  Byte byte_0002;  // signed; 0..14 in 0.18
+  Byte byte_0002{};  // signed; 0..14 in 0.18
   CountedString<30> text30_0003;
   std::array<Byte, 7> date_0034;  // never read: the conversion writes the run's date instead
   Int32 int32_0043;
   CountedString<30> text30_0047;
-  Byte byte_0078;
+  Byte byte_0078{};
   CountedString<70> text70_0079;
-  Byte byte_0150;
+  Byte byte_0150{};
 };
 
 static_assert(sizeof(MarketRecordV17) == 149);
@@ -41,14 +41,14 @@ static_assert(offsetof(MarketRecordV17, byte_0150) == 148);
 
 struct MarketRecordV18 {
   Int16 int16_0000;
-  Byte byte_0002;  // 0..14
+  Byte byte_0002{};  // 0..14
   CountedString<30> text30_0003;
   CountedString<8> date_0034;
   Int32 int32_0043;
   CountedString<30> text30_0047;
-  Byte byte_0078;
+  Byte byte_0078{};
   CountedString<70> text70_0079;
-  Byte byte_0150;
+  Byte byte_0150{};
 };
 
 static_assert(sizeof(MarketRecordV18) == 151);

@@ -19,25 +19,25 @@ struct QuestRecordV17 {
   CountedString<20> text20_0000;
   CountedString<30> text30_0021;
   std::array<Byte, 7> date_0052;  // never read: the conversion writes the run's date instead
-  Byte byte_0061;                 // signed; 0..1 in 0.18
-  Byte byte_0062;                 // signed; 0..4 in 0.18
-  Byte byte_0063;
-  Byte byte_0064;
+  Byte byte_0061{};                 // signed; 0..1 in 0.18
+  Byte byte_0062{};                 // signed; 0..4 in 0.18
+  Byte byte_0063{};
+  Byte byte_0064{};
   CountedString<90> text90_0065;
   CountedString<30> text30_0156;
-  Byte byte_0187;  // signed; 0..9 in 0.18
-  Byte byte_0188;
+  Byte byte_0187{};  // signed; 0..9 in 0.18
+  Byte byte_0188{};
   Int16 int16_0189;
   Int16 int16_0191;
   CountedString<30> text30_0193;
-  Byte byte_0224;
-  Byte byte_0225;
+  Byte byte_0224{};
+  Byte byte_0225{};
   Int16 int16_0226;
   Int16 int16_0228;
-  Byte byte_0230;
-  Byte byte_0231;  // signed; 0..5 in 0.18
-  Byte byte_0232;
-  Byte byte_0233;  // signed; 0..5 in 0.18
+  Byte byte_0230{};
+  Byte byte_0231{};  // signed; 0..5 in 0.18
+  Byte byte_0232{};
+  Byte byte_0233{};  // signed; 0..5 in 0.18
   std::array<Int16Pair, 17> int16pairs_0234;
 };
 
@@ -71,25 +71,25 @@ struct QuestRecordV18 {
   CountedString<20> text20_0000;
   CountedString<30> text30_0021;
   CountedString<8> date_0052;
-  Byte byte_0061;  // 0..1
-  Byte byte_0062;  // 0..4
-  Byte byte_0063;
-  Byte byte_0064;
+  Byte byte_0061{};  // 0..1
+  Byte byte_0062{};  // 0..4
+  Byte byte_0063{};
+  Byte byte_0064{};
   CountedString<90> text90_0065;
   CountedString<30> text30_0156;
-  Byte byte_0187;  // 0..9
-  Byte byte_0188;
+  Byte byte_0187{};  // 0..9
+  Byte byte_0188{};
   Int16 int16_0189;
   Int16 int16_0191;
   CountedString<30> text30_0193;
-  Byte byte_0224;
-  Byte byte_0225;
+  Byte byte_0224{};
+  Byte byte_0225{};
   Int16 int16_0226;
   Int16 int16_0228;
-  Byte byte_0230;
-  Byte byte_0231;  // 0..5
-  Byte byte_0232;
-  Byte byte_0233;  // 0..5
+  Byte byte_0230{};
+  Byte byte_0231{};  // 0..5
+  Byte byte_0232{};
+  Byte byte_0233{};  // 0..5
   std::array<Int16Pair, 17> int16pairs_0234;
 };
 

@@ -14,15 +14,15 @@ namespace quorvex {
 
 struct WantedRecordV17 {
   CountedString<30> text30_0000;
-  Byte byte_0031;
+  Byte byte_0031{};
   std::array<Byte, 7> date_0032;  // never read: the conversion writes the run's date instead
   CountedString<30> text30_0041;
   Int32 int32_0072;
-  Byte byte_0076;
-  Byte byte_0077;
-  Byte byte_0078;
-  Byte byte_0079;
-  Byte byte_0080;
+  Byte byte_0076{};
+  Byte byte_0077{};
+  Byte byte_0078{};
+  Byte byte_0079{};
+  Byte byte_0080{};
 };
 
 static_assert(sizeof(WantedRecordV17) == 79);
@@ -40,15 +40,15 @@ static_assert(offsetof(WantedRecordV17, byte_0080) == 78);
 
 struct WantedRecordV18 {
   CountedString<30> text30_0000;
-  Byte byte_0031;
+  Byte byte_0031{};
   CountedString<8> date_0032;
   CountedString<30> text30_0041;
   Int32 int32_0072;
-  Byte byte_0076;
-  Byte byte_0077;
-  Byte byte_0078;
-  Byte byte_0079;
-  Byte byte_0080;
+  Byte byte_0076{};
+  Byte byte_0077{};
+  Byte byte_0078{};
+  Byte byte_0079{};
+  Byte byte_0080{};
 };
 
 static_assert(sizeof(WantedRecordV18) == 81);

@@ -58,7 +58,9 @@ std::string ScriptedConsole::transcript() const {
       continue;
     }
     if (first || run.colour != shown) {
-      marked += "{" + std::string(colourName(run.colour)) + "}";
+      marked += '{';
+      marked += colourName(run.colour);
+      marked += '}';
       shown = run.colour;
       first = false;
     }

@@ -14,7 +14,7 @@ struct PlayerRecordV20 {
   QUORVEX_PLAYER_FIELDS_0000_0153
   QUORVEX_PLAYER_FIELDS_0154_1297
   QUORVEX_PLAYER_FIELDS_1298_1354
-  Int16 int16_1355;  // new in 0.20
+  Int16 int16_1355{};  // new in 0.20
 };
 
 static_assert(sizeof(PlayerRecordV20) == 1357);
