@@ -80,9 +80,13 @@ class DataFilePassRun {
     }
     // The King file always gets its one record, converted from what the read of an empty or short file
     // left in the buffer; that read's alert is part of the design and fails nothing.
-    if (records == 0 && pass_.atLeastOneRecord && !failed_) {
+    if (records == 0 && pass_.atLeastOneRecord) {
       std::size_t got = 0;
-      if (disk().read(source_, pass_.input, got) != 0) alertNoRead(console(), shown(pass_.source));
+      if (int error = disk().read(source_, pass_.input, got); error != 0) {
+        alertNoRead(console(), shown(pass_.source));
+        // Only finding too few bytes is the designed case; any other failure is one.
+        if (error != kReadPastEnd) fail();
+      }
       if (convertRecord(1)) writeRecord();
     }
     if (!failed_ && disk().flush(temporary_) != 0) {
@@ -134,7 +138,8 @@ class DataFilePassRun {
       return leaveUnchanged();
     }
     writeLineColored(console(), Colour::White, " DONE.");
-    return true;
+    // The file is replaced, but the delete alert was shown: the run must not end as if all went well.
+    return erasable;
   }
 
   bool leaveUnchanged() {

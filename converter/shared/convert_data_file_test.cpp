@@ -101,6 +101,52 @@ TEST(ConvertDataFileTest, TheKingFileAlwaysGetsItsOneRecord) {
   EXPECT_EQ(several.disk.contents("DATA\\KING.DAT"), converted(kThreeRecords, 3));
 }
 
+TEST(ConvertDataFileTest, OnlyFindingTooFewBytesInTheKingFileIsTheDesignedCase) {
+  PassFixture f;
+  f.disk.addFile("DATA\\KING.DAT", {7, 8});
+  f.disk.injectFault({.nth = 1, .error = kAccessDenied, .op = DiskOp::Read});
+  EXPECT_FALSE(f.run(PassForm::Section, true, "DATA\\KING.DAT", "DATA\\KING.TMP"));
+  EXPECT_EQ(f.disk.contents("DATA\\KING.DAT"), (Bytes{7, 8}));
+  EXPECT_EQ(f.console.text(),
+            "File-Alert! Unable to READ : DATA\\KING.DAT\nDATA\\KING.DAT left unchanged.\n");
+}
+
+// A disk on which the data file vanishes while its erasure is checked, so that the rename which
+// follows finds its name free.
+class VanishingDisk final : public Disk {
+ public:
+  explicit VanishingDisk(MemoryDisk& disk) : disk_(disk) {}
+  int open(std::string_view n, OpenMode m, FileHandle& h) override { return disk_.open(n, m, h); }
+  int create(std::string_view n, FileHandle& h) override { return disk_.create(n, h); }
+  int read(FileHandle h, std::span<std::uint8_t> b, std::size_t& got) override { return disk_.read(h, b, got); }
+  int write(FileHandle h, std::span<const std::uint8_t> b) override { return disk_.write(h, b); }
+  int flush(FileHandle h) override { return disk_.flush(h); }
+  int size(FileHandle h, std::uint64_t& bytes) override { return disk_.size(h, bytes); }
+  int seek(FileHandle h, std::uint64_t p) override { return disk_.seek(h, p); }
+  int close(FileHandle h) override { return disk_.close(h); }
+  int checkErasable(std::string_view n) override {
+    disk_.erase(n);
+    return kAccessDenied;
+  }
+  int erase(std::string_view n) override { return disk_.erase(n); }
+  int rename(std::string_view f, std::string_view t, bool r) override { return disk_.rename(f, t, r); }
+
+ private:
+  MemoryDisk& disk_;
+};
+
+TEST(ConvertDataFileTest, ADeleteAlertFailsThePassEvenWhenTheRenameThenWorks) {
+  PassFixture f;
+  f.disk.addFile("DATA\\MAIL.DAT", kThreeRecords);
+  VanishingDisk disk(f.disk);
+  Host host{f.console, disk, f.clock};
+  DataFilePass pass{"DATA\\MAIL.DAT", "DATA\\MAIL.TMP", f.records.in, f.records.out, f.records.conversion(),
+                    PassForm::Section};
+  EXPECT_FALSE(convertDataFile(host, pass));
+  EXPECT_EQ(f.disk.contents("DATA\\MAIL.DAT"), converted(kThreeRecords, 3));
+  EXPECT_EQ(f.console.text(), "File-Alert! Unable to DELETE : DATA\\MAIL.DAT\n DONE.\n");
+}
+
 TEST(ConvertDataFileTest, ARefusedRecordLeavesTheFileUnchanged) {
   PassFixture f;
   Bytes old = kThreeRecords;
