@@ -1,0 +1,280 @@
+// The built converter run in a real game directory: with an answers file piped in, as a scripted run
+// would do it, and once on a pseudo-terminal, pressing keys as an operator would.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/game_directory.h"
+#include "tests/pty_session.h"
+
+namespace quorvex::test {
+namespace {
+
+const std::string kConverter = CONVERTER_PATH;
+constexpr std::size_t kOld = 1313, kNew = 1355;
+
+const char* const kFirstCodes[] = {"AC0NRrUKYbFeE%D", "T4XyVt%uTKVeQ$S", "fJ1Sy8g2$BJJgBm"};
+
+// The 0.18 record a 0.17 record of zeros becomes, with its code and what an earlier text left.
+Bytes convertedZeroPlayer(const char* code, const std::string& text30Bytes = "") {
+  Bytes record(kNew, 0);
+  std::copy(text30Bytes.begin(), text30Bytes.end(), record.begin());
+  record[1300] = 5;
+  record[1305] = 200;
+  record[1310] = 10;
+  record[1329] = 1;
+  record[1330] = 15;
+  std::copy(code, code + 15, record.begin() + 1331);
+  record[1353] = 5;
+  return record;
+}
+
+Bytes join(const std::vector<Bytes>& parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// One answer a line for every question of the configuration update, and what each puts in the file.
+struct Answer {
+  int option;
+  std::vector<std::string> lines;  // what the operator types, retries included
+  std::string value;               // what the new file holds on the option's line
+};
+
+const std::string kFiftyCharacters = "Abcdefghij Klmnopqrst Uvwxyzabcd Efghijklmn Opqrst";
+
+const std::vector<Answer> kAnswers = {
+    {12, {"Harbour Gate"}, "Harbour Gate"},
+    {53, {"4"}, "4"},
+    {132, {"1000"}, "1,000"},
+    {149, {""}, "YES"},
+    {150, {"", "7"}, "7"},
+    {151, {"n"}, "NO"},
+    {152, {"1"}, "1"},
+    {153, {"Y"}, "YES"},
+    {154, {""}, "YES"},
+    {155, {"x", "n"}, "NO"},
+    {156, {"y"}, "YES"},
+    {157, {""}, "YES"},
+    {158, {"N"}, "NO"},
+    {159, {""}, "2"},
+    {160, {}, "gold"},
+    {161, {}, "coin"},
+    {162, {}, "coins"},
+    {163, {"12"}, "12"},
+    {164, {"n"}, "NO"},
+    {165, {""}, "Sly"},
+    {166, {"5000"}, "5,000"},
+    {167, {kFiftyCharacters}, kFiftyCharacters.substr(0, 40)},
+    {168, {"Bobby"}, "Bobby"},
+    {169, {""}, "Jakobinus"},
+    {170, {""}, "Lydia"},
+    {171, {"  Ted  "}, "  Ted  "},
+    {172, {""}, "Hazzan"},
+    {173, {"0"}, "0"},
+    {174, {"300"}, "300"},
+    {175, {"25"}, "25"},
+    {176, {"3"}, "3"},
+    {177, {""}, "YES"},
+    {178, {"15"}, "15"},
+    {179, {""}, "Rand the Human"},
+    {180, {"Ordlof the Second"}, "Ordlof the Second"},
+    {181, {"128"}, "128"},
+    {182, {"y"}, "YES"},
+    {183, {"6", "5"}, "5"},
+    {184, {"1"}, "1"},
+    {185, {"0"}, "0"},
+    {186, {""}, "YES"},
+    {187, {"pink"}, "pink"},
+    {188, {""}, "YES"},
+    {189, {"10"}, "10"},
+    {190, {""}, "NO"},
+    {191, {"60000"}, "60,000"},
+    {192, {""}, "NO"},
+    {193, {"5"}, "5"},
+};
+
+std::string answersFile() {
+  std::string input = "Y\n";
+  for (const Answer& answer : kAnswers) {
+    for (const std::string& line : answer.lines) input += line + "\n";
+  }
+  return input + "\n";  // the final key
+}
+
+// The 0.18 configuration from an old file of `count` numbered lines, laid out by hand: each new
+// option N on line N, the old lines around them.
+std::vector<std::string> expectedConfig(int count) {
+  std::vector<std::string> old = numberedLines(count);
+  auto value = [](int option) {
+    for (const Answer& answer : kAnswers) {
+      if (answer.option == option) return answer.value;
+    }
+    return std::string("?");
+  };
+  std::vector<std::string> lines(old.begin(), old.begin() + 11);
+  lines.push_back(value(12));
+  lines.insert(lines.end(), old.begin() + 12, old.begin() + 52);
+  lines.push_back(value(53));
+  lines.insert(lines.end(), old.begin() + 53, old.begin() + 131);
+  lines.push_back(value(132));
+  lines.insert(lines.end(), old.begin() + 131, old.begin() + 147);
+  for (int option = 149; option <= 193; ++option) lines.push_back(value(option));
+  lines.insert(lines.end(), old.begin() + 147, old.end());
+  return lines;
+}
+
+// A 0.17 game: two players (the first with a text the second's shorter one leaves a tail of), one
+// non-player character, an empty King file, one mail, stale files, and its configuration.
+void makeGame(const GameDirectory& game) {
+  Bytes users(2 * kOld, 0);
+  std::string abc = "\x08" "ABCDEFGH", xy = "\x02" "XY";
+  std::copy(abc.begin(), abc.end(), users.begin());
+  std::copy(xy.begin(), xy.end(), users.begin() + kOld);
+  game.write("DATA/USERS.DAT", users);
+  game.write("DATA/NPCS.DAT", Bytes(kOld, 0));
+  game.write("DATA/KING.DAT", Bytes());
+  game.write("DATA/MAIL.DAT", Bytes(1436, 0));
+  game.write("NODE/ONLINERS.DAT", "nodes");
+  game.write("DATA/QXINTRO1.ANS", "intro");
+  game.write("QUORVEX.CFG", configText(numberedLines(150)));
+}
+
+void expectConvertedGame(const GameDirectory& game) {
+  EXPECT_EQ(game.read("DATA/USERS.DAT"),
+            join({convertedZeroPlayer(kFirstCodes[0], "\x08" "ABCDEFGH"),
+                  convertedZeroPlayer(kFirstCodes[1], std::string("\x02" "XYCDEFGH"))}));
+  // The non-player character's record is built in the same buffer, so it keeps the tail too.
+  EXPECT_EQ(game.read("DATA/NPCS.DAT"), convertedZeroPlayer(kFirstCodes[2], std::string("\0XYCDEFGH", 9)));
+  Bytes king(267, 0);
+  king[47] = 5;
+  king[50] = 1;
+  EXPECT_EQ(game.read("DATA/KING.DAT"), king);
+  Bytes mail(1590, 0);
+  std::string date = "\x08" + todayText();
+  std::copy(date.begin(), date.end(), mail.begin() + 32);
+  EXPECT_EQ(game.read("DATA/MAIL.DAT"), mail);
+  EXPECT_FALSE(game.exists("NODE/ONLINERS.DAT"));
+  EXPECT_FALSE(game.exists("DATA/QXINTRO1.ANS"));
+  EXPECT_FALSE(game.exists("DATA/USERS.TMP"));
+  EXPECT_FALSE(game.exists("TEMP.CFG"));
+  std::string config = configText(expectedConfig(150));
+  EXPECT_EQ(game.read("QUORVEX.CFG"), Bytes(config.begin(), config.end()));
+}
+
+TEST(ConverterProgram, AnAnswersFileConvertsTheWholeGameByteForByte) {
+  GameDirectory game;
+  makeGame(game);
+  PipedRun run = runPiped(kConverter, {}, answersFile(), {.workingDirectory = game.path()});
+  ASSERT_EQ(run.status, ExitStatus::exited(0)) << run.output;
+  expectConvertedGame(game);
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "an escape sequence in piped output";
+  EXPECT_EQ(run.errors, "");
+  // Lines read are echoed as typed, so the output reads like the screen.
+  for (const char* shown : {"Go ahead with Conversion ? (Y/[N]) Yes\n",
+                            "the file NODE\\ONLINERS.DAT has been deleted...\n",
+                            "Converting DATA\\USERS.DAT to 0.18 format... DONE.\n",
+                            "Converting DATA\\KING.DAT to 0.18 format...File-Alert! Unable to READ : DATA\\KING.DAT\n",
+                            "DATA\\RQUESTS.DAT not found. Skipped.\n", "Name of Challenges place [Default is Anchor road]\n"
+                            ":Harbour Gate\n",
+                            "Max # of Wrestling Matches a player may go / day (1-15, default is 5)\n:\nTry again (1..15)\n:7\n",
+                            "Updating QUORVEX.CFG to 0.18 format... DONE.\n", "DONE!\n", "*Press a key*\n"}) {
+    EXPECT_NE(run.output.find(shown), std::string::npos) << shown;
+  }
+}
+
+TEST(ConverterProgram, DecliningLeavesEveryFileAsItWas) {
+  GameDirectory game;
+  makeGame(game);
+  auto users = game.read("DATA/USERS.DAT");
+  auto config = game.read("QUORVEX.CFG");
+  PipedRun run = runPiped(kConverter, {}, "\n", {.workingDirectory = game.path()});
+  EXPECT_EQ(run.status, ExitStatus::exited(0));
+  EXPECT_TRUE(run.output.ends_with("Go ahead with Conversion ? (Y/[N]) No\n\n\nAborted.\n")) << run.output;
+  EXPECT_EQ(game.read("DATA/USERS.DAT"), users);
+  EXPECT_EQ(game.read("QUORVEX.CFG"), config);
+  EXPECT_TRUE(game.exists("NODE/ONLINERS.DAT"));
+}
+
+TEST(ConverterProgram, EndOfAnswersDuringTheQuestionsStopsBeforeTheConfigurationIsTouched) {
+  GameDirectory game;
+  makeGame(game);
+  auto config = game.read("QUORVEX.CFG");
+  PipedRun run = runPiped(kConverter, {}, "Y\nHarbour Gate\n", {.workingDirectory = game.path()});
+  EXPECT_EQ(run.status, ExitStatus::exited(100));
+  EXPECT_TRUE(run.output.ends_with("\nRuntime error 100 at read of console input.\n")) << run.output;
+  EXPECT_EQ(game.read("QUORVEX.CFG"), config);
+  EXPECT_FALSE(game.exists("TEMP.CFG"));
+}
+
+TEST(ConverterProgram, AReadOnlySectionFileIsAlertedAndLeftAsItWas) {
+  GameDirectory game;
+  makeGame(game);
+  game.write("DATA/WANTED.DAT", Bytes(2 * 79, 7));
+  game.makeReadOnly("DATA/WANTED.DAT");
+  PipedRun run = runPiped(kConverter, {}, answersFile(), {.workingDirectory = game.path()});
+  EXPECT_EQ(run.status, ExitStatus::exited(1));
+  EXPECT_NE(run.output.find("Converting DATA\\WANTED.DAT to 0.18 format...File-Alert! Denied ACCESS : DATA\\WANTED.DAT\n"
+                            "File-Alert! Unable to get FILESIZE of : DATA\\WANTED.DAT\n"
+                            "File-Alert! Unable to CLOSE : DATA\\WANTED.DAT\n"
+                            "DATA\\WANTED.DAT left unchanged.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Something went wrong! Replace your backup and repeat the process.\n"), std::string::npos);
+  EXPECT_EQ(game.read("DATA/WANTED.DAT"), Bytes(2 * 79, 7));
+  expectConvertedGame(game);  // everything else is done
+}
+
+TEST(ConverterProgram, AReadOnlyPlayerFileIsAFatalStopWithNothingChanged) {
+  GameDirectory game;
+  makeGame(game);
+  auto users = game.read("DATA/USERS.DAT");
+  game.makeReadOnly("DATA/USERS.DAT");
+  PipedRun run = runPiped(kConverter, {}, answersFile(), {.workingDirectory = game.path()});
+  EXPECT_EQ(run.status, ExitStatus::exited(103));
+  EXPECT_TRUE(run.output.ends_with("Converting DATA\\USERS.DAT to 0.18 format...File-Alert! Denied ACCESS : FILEX\n"
+                                   "Runtime error 103 at file size of DATA\\USERS.DAT.\n"))
+      << run.output;
+  EXPECT_EQ(game.read("DATA/USERS.DAT"), users);
+  EXPECT_EQ(game.read("DATA/USERS.TMP"), Bytes());
+  EXPECT_EQ(game.read("DATA/NPCS.DAT"), Bytes(kOld, 0));
+}
+
+// The operator at the keyboard: keys for the yes/no questions, typed lines for the rest.
+TEST(ConverterProgram, OnATerminalAsAnOperatorWouldRunIt) {
+  GameDirectory game;
+  makeGame(game);
+  PtySession run(kConverter, {}, {.workingDirectory = game.path()});
+  ASSERT_TRUE(run.waitForOutput("Go ahead with Conversion ? (Y/[N])"));
+  run.sendKey("\x1b[B");  // an arrow key does nothing
+  run.sendKey("y");
+  ASSERT_TRUE(run.waitForOutput("New/Changed Editor Option(s) for this Version"));
+  const std::vector<int> yesNo = {149, 151, 153, 154, 155, 156, 157, 158, 159, 164, 177, 182, 186, 188, 190, 192};
+  for (const Answer& answer : kAnswers) {
+    if (answer.lines.empty()) continue;
+    ASSERT_TRUE(run.waitForOutput("Option " + std::to_string(answer.option) + ".")) << answer.option;
+    bool key = std::find(yesNo.begin(), yesNo.end(), answer.option) != yesNo.end();
+    for (const std::string& line : answer.lines) {
+      if (key) {
+        run.sendKey(line.empty() ? "\r" : line);
+      } else {
+        run.sendLine(line);
+      }
+    }
+  }
+  ASSERT_TRUE(run.waitForOutput("*Press a key*"));
+  run.sendKey(" ");
+  ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.output();
+  expectConvertedGame(game);
+  const std::string& screen = run.output();
+  EXPECT_NE(screen.find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_NE(screen.find("\x1b[93mDONE!"), std::string::npos);
+  EXPECT_NE(screen.find("\x1b[32m No\r\n"), std::string::npos);  // the yes/no answers in Green
+  EXPECT_TRUE(screen.ends_with("*Press a key*\r\n\x1b[39m")) << screen.substr(screen.size() - 40);
+}
+
+}  // namespace
+}  // namespace quorvex::test

@@ -1,0 +1,89 @@
+// A game directory in a fresh temporary folder, for runs of the built programs.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorvex::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class GameDirectory {
+ public:
+  GameDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvex-game-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+  }
+  ~GameDirectory() {
+    std::error_code ignored;
+    // Give every file its write bit back, so that read-only fixtures can be removed.
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored)) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(root_, ignored);
+  }
+  GameDirectory(const GameDirectory&) = delete;
+  GameDirectory& operator=(const GameDirectory&) = delete;
+
+  const std::string& path() const { return root_; }
+
+  // `name` is a host path below the game directory, such as "DATA/USERS.DAT".
+  void write(const std::string& name, const Bytes& bytes) const {
+    std::filesystem::path file = std::filesystem::path(root_) / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  void write(const std::string& name, const std::string& text) const { write(name, Bytes(text.begin(), text.end())); }
+
+  std::optional<Bytes> read(const std::string& name) const {
+    std::ifstream in(std::filesystem::path(root_) / name, std::ios::binary);
+    if (!in) return std::nullopt;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(std::filesystem::path(root_) / name); }
+
+  void makeReadOnly(const std::string& name) const {
+    ::chmod((std::filesystem::path(root_) / name).c_str(), 0444);
+  }
+
+ private:
+  std::string root_;
+};
+
+// Today's date as the programs write it, MMDDYYYY.
+inline std::string todayText() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d%02d%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  return text;
+}
+
+// Lines joined with CR LF line ends, as the game's configuration file holds them.
+inline std::string configText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+inline std::vector<std::string> numberedLines(int count) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) lines.push_back("old line " + std::to_string(i));
+  return lines;
+}
+
+}  // namespace quorvex::test

@@ -1,0 +1,101 @@
+// The built upgrader run in a real 0.19 game directory with an answers file piped in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/game_directory.h"
+#include "tests/pty_session.h"
+
+namespace quorvex::test {
+namespace {
+
+const std::string kUpgrader = UPGRADER_PATH;
+constexpr std::size_t kOld = 1355, kNew = 1357;
+
+const char* const kSectionFiles[] = {"DATA/KING.DAT",   "DATA/MAIL.DAT",     "DATA/RQUESTS.DAT",
+                                     "DATA/DRINKS.DAT", "DATA/PLMARKET.DAT", "DATA/WANTED.DAT"};
+
+// Two players: the first with a negative 32-bit value, 65535 in a 16-bit field and a code; the second
+// empty but for 7 in int16_1353 and bytes in the reserved block.
+Bytes players() {
+  Bytes file(2 * kOld, 0);
+  Bytes::iterator first = file.begin(), second = file.begin() + kOld;
+  const Bytes negative = {0xFB, 0xFF, 0xFF, 0xFF};
+  std::copy(negative.begin(), negative.end(), first + 66);
+  first[64] = first[65] = 0xFF;
+  std::string code = "\x0f" "ABCDEFGHIJKLMNO";
+  std::copy(code.begin(), code.end(), first + 1330);
+  second[1353] = 7;
+  std::fill(second + 1313, second + 1329, 0xAB);
+  second[1351] = 0xCD;
+  return file;
+}
+
+Bytes upgradedPlayers() {
+  Bytes old = players();
+  Bytes file;
+  // The first record is carried whole, then the two fives.
+  file.insert(file.end(), old.begin(), old.begin() + 1353);
+  file.insert(file.end(), {5, 0, 5, 0});
+  // The second: its reserved bytes are not carried, and its empty code keeps the first one's characters
+  // behind its length byte, as the one output buffer left them.
+  Bytes second(old.begin() + kOld, old.begin() + kOld + 1353);
+  std::fill(second.begin() + 1313, second.begin() + 1329, 0);
+  second[1351] = 0;
+  std::string tail = "ABCDEFGHIJKLMNO";
+  std::copy(tail.begin(), tail.end(), second.begin() + 1331);
+  file.insert(file.end(), second.begin(), second.end());
+  file.insert(file.end(), {5, 0, 5, 0});
+  return file;
+}
+
+void makeGame(const GameDirectory& game) {
+  game.write("DATA/USERS.DAT", players());
+  game.write("DATA/NPCS.DAT", Bytes());
+  for (const char* name : kSectionFiles) game.write(name, std::string(name));
+  game.write("QUORVEX.CFG", configText(numberedLines(196)));
+}
+
+TEST(UpgraderProgram, AnAnswersFileUpgradesTheGameByteForByte) {
+  GameDirectory game;
+  makeGame(game);
+  PipedRun run = runPiped(kUpgrader, {}, "Y\n60001\n12345\n\n\n", {.workingDirectory = game.path()});
+  ASSERT_EQ(run.status, ExitStatus::exited(0)) << run.output;
+  EXPECT_EQ(game.read("DATA/USERS.DAT"), upgradedPlayers());
+  EXPECT_EQ(game.read("DATA/NPCS.DAT"), Bytes());
+  for (const char* name : kSectionFiles) {
+    EXPECT_EQ(game.read(name), Bytes(name, name + std::string(name).size())) << name;
+  }
+  std::vector<std::string> lines = numberedLines(194);
+  lines.insert(lines.end(), {"12,345", "Ulgmog", "old line 195", "old line 196"});
+  std::string config = configText(lines);
+  EXPECT_EQ(game.read("QUORVEX.CFG"), Bytes(config.begin(), config.end()));
+  EXPECT_FALSE(game.exists("TEMP.CFG"));
+  EXPECT_FALSE(game.exists("DATA/USERS.TMP"));
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+  EXPECT_NE(run.output.find("Converting DATA\\USERS.DAT to 0.20 format... DONE.\n"
+                            "Converting DATA\\NPCS.DAT to 0.20 format... DONE.\n\n"
+                            "New/Changed Editor Option(s) for this Version\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find(":60001\nTry again (0..60,000)\n:12345\n"), std::string::npos);
+  EXPECT_NE(run.output.find("Updating QUORVEX.CFG to 0.20 format... DONE.\n\n\n****"), std::string::npos);
+}
+
+TEST(UpgraderProgram, MissingNonPlayerCharactersEndInTheFailureVerdict) {
+  GameDirectory game;
+  makeGame(game);
+  std::filesystem::remove(std::filesystem::path(game.path()) / "DATA/NPCS.DAT");
+  std::filesystem::remove(std::filesystem::path(game.path()) / "DATA/KING.DAT");
+  PipedRun run = runPiped(kUpgrader, {}, "Y\n5\nGrimm\n\n", {.workingDirectory = game.path()});
+  EXPECT_EQ(run.status, ExitStatus::exited(1));
+  EXPECT_NE(run.output.find("DATA\\NPCS.DAT not found. Skipped.\nDATA\\KING.DAT not found. Skipped.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Something went wrong!"), std::string::npos);
+  EXPECT_EQ(game.read("DATA/USERS.DAT"), upgradedPlayers());
+}
+
+}  // namespace
+}  // namespace quorvex::test
