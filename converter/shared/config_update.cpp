@@ -215,7 +215,9 @@ bool updateConfig(Host& host, std::string_view version,
   writeLineColored(console, Colour::White, " DONE.");
 
   for (const auto& insertion : copy.unwritten) reportUnwritten(console, insertion, copy.linesRead);
-  return copy.unwritten.empty();
+  // A delete alert followed by a rename that still worked (the file vanished in between) leaves the
+  // alert on the screen: the run must not then end as if all went well.
+  return copy.unwritten.empty() && erasable;
 }
 
 }  // namespace quorvex
