@@ -56,7 +56,8 @@ struct ConverterBuffers {
 bool deleteStaleFiles(Host& host) {
   bool deleted = true;
   for (std::string_view name : kStaleFiles) {
-    if (!fileExists(host.disk, name)) continue;
+    // A stale file that is there but will not open for reading can still be erased.
+    if (checkFile(host.disk, name) == FilePresence::Missing) continue;
     writeColored(host.console, Colour::Green, "the file ");
     writeColored(host.console, Colour::LightCyan, name);
     writeLineColored(host.console, Colour::Green, " has been deleted...");
@@ -103,7 +104,10 @@ bool convertSectionFiles(Host& host, ConverterBuffers& b) {
   };
   bool clean = true;
   for (const SectionFile& file : files) {
-    if (reportMissingFile(host, file.source)) continue;
+    if (FilePresence presence = reportIfNotFound(host, file.source); presence != FilePresence::Present) {
+      if (presence == FilePresence::Unreadable) clean = false;
+      continue;
+    }
     writeProgressLine(host.console, "Converting", file.source, kVersion);
     DataFilePass pass{file.source,  file.temporary,   file.input, file.output,
                       file.convert, PassForm::Section, file.atLeastOneRecord};

@@ -7,14 +7,18 @@
 
 namespace quorvex {
 
-bool fileExists(Disk& disk, std::string_view name) {
-  if (name.empty()) return false;
+FilePresence checkFile(Disk& disk, std::string_view name) {
+  if (name.empty()) return FilePresence::Missing;
   FileHandle handle = kNotOpen;
-  if (disk.open(name, OpenMode::Read, handle) != 0) return false;
+  if (int error = disk.open(name, OpenMode::Read, handle); error != 0) {
+    return error == kFileNotFound || error == kPathNotFound ? FilePresence::Missing : FilePresence::Unreadable;
+  }
   // The close of a file that opened is not expected to fail; when it does, the run cannot go on.
   if (int error = disk.close(handle); error != 0) fatalStop(error, "close of " + std::string(name));
-  return true;
+  return FilePresence::Present;
 }
+
+bool fileExists(Disk& disk, std::string_view name) { return checkFile(disk, name) == FilePresence::Present; }
 
 bool deleteFile(Disk& disk, Console& console, std::string_view name) {
   if (disk.erase(name) == 0) return true;

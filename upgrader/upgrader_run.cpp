@@ -39,7 +39,8 @@ int runUpgrader(Host& host) {
       convertPlayerFiles(host, kVersion, recordBytes(buffers->playerIn), recordBytes(buffers->playerOut),
                          [&] { return upgradePlayerRecord(buffers->playerIn, buffers->playerOut); });
   bool failed = players.fileSkipped || players.failed;
-  for (std::string_view name : kSectionFiles) reportMissingFile(host, name);
+  // The upgrader leaves these files alone, so one that will not open changes nothing it does.
+  for (std::string_view name : kSectionFiles) reportIfNotFound(host, name);
   if (!updateConfigTo020(host)) failed = true;
   return finishRun(console, failed);
 }

@@ -168,10 +168,11 @@ ConfigInsertion askInsertion(Console& console, std::int32_t beforeLine, bool dro
 bool runConfigUpdate(Host& host, std::string_view version,
                      const std::function<std::vector<ConfigInsertion>(Console&)>& askInsertions) {
   Console& console = host.console;
-  if (!fileExists(host.disk, kConfigFile)) {
+  if (FilePresence presence = checkFile(host.disk, kConfigFile); presence != FilePresence::Present) {
     writeColored(console, Colour::LightCyan, kConfigFile);
     writeLineColored(console, Colour::LightRed, " not found. Skipped.");
-    return true;
+    // A configuration that is there but will not open keeps its old options: that is a failure.
+    return presence == FilePresence::Missing;
   }
   writeBlankLine(console);
   writeLineColored(console, Colour::Magenta, kHeading);

@@ -56,10 +56,10 @@ void writeProgressLine(Console& console, std::string_view action, std::string_vi
   writeColored(console, Colour::Green, " format...");
 }
 
-bool reportMissingFile(Host& host, std::string_view name) {
-  if (fileExists(host.disk, name)) return false;
-  reportNotFound(host.console, name);
-  return true;
+FilePresence reportIfNotFound(Host& host, std::string_view name) {
+  FilePresence presence = checkFile(host.disk, name);
+  if (presence != FilePresence::Present) reportNotFound(host.console, name);
+  return presence;
 }
 
 PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std::span<std::uint8_t> input,
@@ -73,8 +73,9 @@ PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std:
   for (const PlayerFile& file : kPlayerFiles) {
     // Cleared for each file, so that after both it tells whether the non-player characters were there.
     outcome.fileSkipped = false;
-    if (reportMissingFile(host, file.source)) {
+    if (FilePresence presence = reportIfNotFound(host, file.source); presence != FilePresence::Present) {
       outcome.fileSkipped = true;
+      if (presence == FilePresence::Unreadable) outcome.failed = true;
       continue;
     }
     writeProgressLine(host.console, "Converting", file.source, version);

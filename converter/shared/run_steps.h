@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "converter/shared/convert_data_file.h"
+#include "toolkit/file_checks.h"
 #include "toolkit/host.h"
 
 namespace quorvex {
@@ -27,13 +28,15 @@ void writeProgressLine(Console& console, std::string_view action, std::string_vi
 // form with the run's one pair of player buffers.
 struct PlayerFilesOutcome {
   bool fileSkipped = false;  // the last player file, DATA\NPCS.DAT, was not found
-  bool failed = false;       // a pass met a failure, or refused a record
+  bool failed = false;       // a pass met a failure, refused a record, or a file would not open
 };
 PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std::span<std::uint8_t> input,
                                       std::span<const std::uint8_t> output, const RecordConversion& convert);
 
-// Gives the names of the data files that the run does not find, reported one by one.
-bool reportMissingFile(Host& host, std::string_view name);
+// Tells whether a data file is there to be converted; one that is not is reported as not found and
+// skipped. A file that is there but will not open is reported so too, and the caller counts it as a
+// failure: the run must not say it converted everything.
+FilePresence reportIfNotFound(Host& host, std::string_view name);
 
 // The closing verdict, the final key press, and the exit status: the success message and 0, or the
 // "Something went wrong!" lines and 1.
