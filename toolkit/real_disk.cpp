@@ -137,6 +137,8 @@ struct OpenFile {
   std::uint64_t start = 0;
   std::size_t length = 0;
   std::vector<std::uint8_t> buffer;  // kBufferSize once used
+  // Written bytes below this offset have been handed to the disk's writeback already.
+  std::uint64_t writebackStarted = 0;
 
   void useBuffer() {
     if (buffer.empty()) buffer.resize(kBufferSize);
@@ -175,9 +177,23 @@ int readAll(int fd, std::uint8_t* into, std::size_t count, std::uint64_t at, std
 
 // Hands the pending writes to the system. The buffer is emptied even when that fails: the bytes are
 // lost and the failure is reported once.
+// How much newly written data makes the disk start writing it back.
+constexpr std::uint64_t kWritebackStep = 2u << 20;
+
+// Asks the disk to start writing back what was written so far, without waiting for it, so that the
+// disk works while the pass converts and the sync at the close has only the tail left. Its outcome
+// is not looked at: the sync at the close reports every failure.
+void startWriteback(OpenFile& file, std::uint64_t end) {
+  if (end < file.writebackStarted + kWritebackStep) return;
+  ::sync_file_range(file.fd, static_cast<off_t>(file.writebackStarted),
+                    static_cast<off_t>(end - file.writebackStarted), SYNC_FILE_RANGE_WRITE);
+  file.writebackStarted = end;
+}
+
 int flushPending(OpenFile& file) {
   if (file.holds != OpenFile::Holds::PendingWrites) return 0;
   const int error = writeAll(file.fd, file.buffer.data(), file.length, file.start);
+  if (error == 0) startWriteback(file, file.start + file.length);
   file.holds = OpenFile::Holds::Nothing;
   file.length = 0;
   return error;

@@ -37,10 +37,7 @@ if [[ ! -x /usr/bin/time ]]; then
   apt-get install -y time >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y time >/dev/null; }
 fi
 
-# g++ 12 at -O3 warns of a string copy overlapping itself inside libstdc++'s operator+ where none
-# exists (its bug 105329); it must not stop an optimised build.
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_SANITIZE=OFF -DQUORVEX_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_SANITIZE=OFF -DQUORVEX_TESTS=OFF >/dev/null
 if ! cmake --build "$build" -j"$(nproc)" --target converter make-sample >"$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   exit 1
