@@ -146,7 +146,7 @@ struct Fill {
     for (Byte& field : fields) ranged(field, lo, hi);
   }
   // The seven bytes that held a date before 0.18: a text of six digits, MMDDYY.
-  void oldDate(std::array<Byte, 7>& field) {
+  void date(std::array<Byte, 7>& field) {
     std::string digits = dateDigits(random, false);
     field[0] = static_cast<Byte>(digits.size());
     std::memcpy(field.data() + 1, digits.data(), digits.size());
@@ -411,7 +411,7 @@ MailRecordV17 sampleMailV17(SampleRandom& random) {
   Fill f{random};
   MailRecordV17 r{};
   f(r.text30_0000);
-  f.oldDate(r.date_0032);
+  f.date(r.date_0032);
   f(r.byte_0041);
   f(r.text30_0042);
   f(r.byte_0074);
@@ -433,38 +433,11 @@ MailRecordV18 sampleMailV19(SampleRandom& random) {
   return r;
 }
 
-QuestRecordV17 sampleQuestV17(SampleRandom& random) {
+// Both layouts hold the same fields, the date in its old or its new form.
+template <typename Record>
+Record sampleQuest(SampleRandom& random) {
   Fill f{random};
-  QuestRecordV17 r{};
-  f(r.text20_0000);
-  f(r.text30_0021);
-  f.oldDate(r.date_0052);
-  f.ranged(r.byte_0061, 0, 1);
-  f.ranged(r.byte_0062, 0, 4);
-  f(r.byte_0063);
-  f(r.byte_0064);
-  f(r.text90_0065);
-  f(r.text30_0156);
-  f.ranged(r.byte_0187, 0, 9);
-  f(r.byte_0188);
-  f(r.int16_0189);
-  f(r.int16_0191);
-  f(r.text30_0193);
-  f(r.byte_0224);
-  f(r.byte_0225);
-  f(r.int16_0226);
-  f(r.int16_0228);
-  f(r.byte_0230);
-  f.ranged(r.byte_0231, 0, 5);
-  f(r.byte_0232);
-  f.ranged(r.byte_0233, 0, 5);
-  f(r.int16pairs_0234);
-  return r;
-}
-
-QuestRecordV18 sampleQuestV19(SampleRandom& random) {
-  Fill f{random};
-  QuestRecordV18 r{};
+  Record r{};
   f(r.text20_0000);
   f(r.text30_0021);
   f.date(r.date_0052);
@@ -491,12 +464,16 @@ QuestRecordV18 sampleQuestV19(SampleRandom& random) {
   return r;
 }
 
+QuestRecordV17 sampleQuestV17(SampleRandom& random) { return sampleQuest<QuestRecordV17>(random); }
+QuestRecordV18 sampleQuestV19(SampleRandom& random) { return sampleQuest<QuestRecordV18>(random); }
+
+
 DrinkRecordV17 sampleDrinkV17(SampleRandom& random) {
   Fill f{random};
   DrinkRecordV17 r{};
   f(r.text30_0000);
   f(r.text30_0031);
-  f.oldDate(r.date_0062);
+  f.date(r.date_0062);
   f(r.text70_0071);
   f(r.int32_0142);
   f(r.text30_0146);
@@ -524,24 +501,11 @@ DrinkRecordV18 sampleDrinkV19(SampleRandom& random) {
   return r;
 }
 
-MarketRecordV17 sampleMarketV17(SampleRandom& random) {
+// Both layouts hold the same fields, the date in its old or its new form.
+template <typename Record>
+Record sampleMarket(SampleRandom& random) {
   Fill f{random};
-  MarketRecordV17 r{};
-  f(r.int16_0000);
-  f.ranged(r.byte_0002, 0, 14);
-  f(r.text30_0003);
-  f.oldDate(r.date_0034);
-  f(r.int32_0043);
-  f(r.text30_0047);
-  f(r.byte_0078);
-  f(r.text70_0079);
-  f(r.byte_0150);
-  return r;
-}
-
-MarketRecordV18 sampleMarketV19(SampleRandom& random) {
-  Fill f{random};
-  MarketRecordV18 r{};
+  Record r{};
   f(r.int16_0000);
   f.ranged(r.byte_0002, 0, 14);
   f(r.text30_0003);
@@ -554,25 +518,15 @@ MarketRecordV18 sampleMarketV19(SampleRandom& random) {
   return r;
 }
 
-WantedRecordV17 sampleWantedV17(SampleRandom& random) {
-  Fill f{random};
-  WantedRecordV17 r{};
-  f(r.text30_0000);
-  f(r.byte_0031);
-  f.oldDate(r.date_0032);
-  f(r.text30_0041);
-  f(r.int32_0072);
-  f(r.byte_0076);
-  f(r.byte_0077);
-  f(r.byte_0078);
-  f(r.byte_0079);
-  f(r.byte_0080);
-  return r;
-}
+MarketRecordV17 sampleMarketV17(SampleRandom& random) { return sampleMarket<MarketRecordV17>(random); }
+MarketRecordV18 sampleMarketV19(SampleRandom& random) { return sampleMarket<MarketRecordV18>(random); }
 
-WantedRecordV18 sampleWantedV19(SampleRandom& random) {
+
+// Both layouts hold the same fields, the date in its old or its new form.
+template <typename Record>
+Record sampleWanted(SampleRandom& random) {
   Fill f{random};
-  WantedRecordV18 r{};
+  Record r{};
   f(r.text30_0000);
   f(r.byte_0031);
   f.date(r.date_0032);
@@ -585,6 +539,10 @@ WantedRecordV18 sampleWantedV19(SampleRandom& random) {
   f(r.byte_0080);
   return r;
 }
+
+WantedRecordV17 sampleWantedV17(SampleRandom& random) { return sampleWanted<WantedRecordV17>(random); }
+WantedRecordV18 sampleWantedV19(SampleRandom& random) { return sampleWanted<WantedRecordV18>(random); }
+
 
 namespace {
 
