@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace quorvex::reliability {
@@ -14,7 +13,10 @@ namespace {
 Bytes readWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  Bytes bytes(static_cast<std::size_t>(std::filesystem::file_size(path)));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) throw std::runtime_error("cannot read " + path.string());
+  return bytes;
 }
 
 void writeWholeFile(const std::filesystem::path& path, const Bytes& bytes) {
@@ -118,6 +120,43 @@ std::string answersInput(const std::vector<std::string>& answers) {
   std::string input;
   for (const auto& answer : answers) input += answer + "\n";
   return input;
+}
+
+std::string differences(const GameFiles& expected, const GameFiles& actual) {
+  std::string report;
+  for (const auto& [name, bytes] : expected) {
+    auto found = actual.find(name);
+    if (found == actual.end()) {
+      report += name + ": missing\n";
+      continue;
+    }
+    if (found->second == bytes) continue;
+    const auto mismatch = std::mismatch(bytes.begin(), bytes.end(), found->second.begin(), found->second.end());
+    report += name + ": " + std::to_string(found->second.size()) + " bytes, expected " + std::to_string(bytes.size()) +
+              ", first difference at byte " + std::to_string(mismatch.first - bytes.begin()) + "\n";
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (expected.count(name) == 0) report += name + ": not expected (" + std::to_string(bytes.size()) + " bytes)\n";
+  }
+  return report;
+}
+
+std::string textDifference(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return {};
+  std::size_t line = 1;
+  std::size_t start = 0;
+  const std::size_t end = std::min(expected.size(), actual.size());
+  for (std::size_t i = 0; i < end && expected[i] == actual[i]; ++i) {
+    if (expected[i] == '\n') {
+      ++line;
+      start = i + 1;
+    }
+  }
+  auto lineAt = [start](const std::string& text) {
+    if (start >= text.size()) return std::string("(the end)");
+    return "\"" + text.substr(start, text.find('\n', start) - start) + "\"";
+  };
+  return "line " + std::to_string(line) + ": expected " + lineAt(expected) + ", got " + lineAt(actual);
 }
 
 Bytes firstRecords(const Bytes& file, std::size_t recordSize, std::size_t records) {

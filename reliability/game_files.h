@@ -37,6 +37,14 @@ std::vector<std::string> upgraderAnswers();
 // The answers as the standard input of a piped run.
 std::string answersInput(const std::vector<std::string>& answers);
 
+// What differs between two installations, one line a file ("DATA\USERS.DAT: 2710 bytes, expected
+// 2626, first difference at byte 0"), or nothing when they are the same. Far shorter than the
+// files themselves in a failed check.
+std::string differences(const GameFiles& expected, const GameFiles& actual);
+
+// Where two texts part: the line number and both lines, or nothing when they are the same.
+std::string textDifference(const std::string& expected, const std::string& actual);
+
 // The first `records` whole records of a record file.
 Bytes firstRecords(const Bytes& file, std::size_t recordSize, std::size_t records);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "converter/converter_run.h"
+#include "reliability/read_only_directory_disk.h"
 #include "toolkit/fatal_stop.h"
 #include "toolkit/scripted_console.h"
 #include "upgrader/upgrader_run.h"
@@ -54,12 +55,19 @@ GameFiles smallGame(const ProgramUnderTest& program) {
 }
 
 RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& game, DiskFault fault) {
+  return runWholeProgram(program, game, DiskSetup{.fault = std::move(fault)});
+}
+
+RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& game, const DiskSetup& setup) {
   MemoryDisk memory;
   putOnDisk(memory, game);
-  memory.injectFault(fault);
-  TracingDisk disk(memory);
+  for (const std::string& name : setup.readOnlyFiles) memory.setReadOnly(name, true);
+  memory.injectFault(setup.fault);
+  ReadOnlyDirectoryDisk directory(memory, setup.readOnlyDirectory);
+  Disk& below = setup.readOnlyDirectory.empty() ? static_cast<Disk&>(memory) : directory;
+  TracingDisk disk(below);
   ScriptedConsole console(program.answers);
-  SetClock clock(kRunDate);
+  SetClock clock(setup.date.value_or(kRunDate));
   Host host{console, disk, clock};
 
   RunOutcome outcome;

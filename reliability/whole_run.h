@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,17 @@ struct RunOutcome {
   std::size_t openHandles = 0;
 };
 
+// How the test disk is set up for a run besides the installation's files.
+struct DiskSetup {
+  DiskFault fault{};
+  std::vector<std::string> readOnlyFiles{};
+  std::string readOnlyDirectory{};  // no entry can be made, removed or renamed in it
+  std::optional<CalendarDate> date{};  // the date of the run; a fixed one by default
+};
+
 // Runs the program as main does, inside runWithFatalStop, with the answers of its whole run.
 RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& game, DiskFault fault = {});
+RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& game, const DiskSetup& setup);
 
 // The files an installation may hold after a run: for each file of the installation, its old bytes
 // and those a clean run gives it (or that it may be gone, for a file the clean run deletes).

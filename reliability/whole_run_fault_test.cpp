@@ -71,7 +71,7 @@ TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure)
     if (!run.struck) {
       // Past the last operation: the run is the clean one.
       EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(run.files, expected.clean.files);
+      EXPECT_EQ(differences(expected.clean.files, run.files), "");
       break;
     }
     ++faultPoints;
@@ -89,8 +89,8 @@ TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure)
         const std::string& name = expected.clean.operations[nth - 1].file;
         const RunOutcome absent = runWholeProgram(program, without(game, name));
         EXPECT_EQ(run.status, absent.status);
-        EXPECT_EQ(run.text, absent.text);
-        EXPECT_EQ(without(run.files, name), without(absent.files, name));
+        EXPECT_EQ(textDifference(absent.text, run.text), "");
+        EXPECT_EQ(differences(without(absent.files, name), without(run.files, name)), "");
       }
       continue;
     }
@@ -124,7 +124,7 @@ TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWhole) {
     const RunOutcome run = runWholeProgram(program, game, {.nth = nth, .crash = true});
     if (!run.struck) {
       EXPECT_FALSE(run.crashed);
-      EXPECT_EQ(run.durable, expected.clean.durable);
+      EXPECT_EQ(differences(expected.clean.durable, run.durable), "");
       break;
     }
     ++crashPoints;
@@ -145,7 +145,7 @@ TEST_P(ProgramTest, ACleanRunLeavesEveryFileDurable) {
   const ExpectedInstallation expected = expectInstallation(program, smallGame(program));
   for (const auto& [name, bytes] : expected.clean.files) {
     if (name.ends_with(".TMP") || name == "TEMP.CFG") ADD_FAILURE() << name << " left behind";
-    EXPECT_EQ(expected.clean.durable.at(name), bytes) << name;
+    EXPECT_TRUE(expected.clean.durable.at(name) == bytes) << name << " is not durable";
   }
 }
 

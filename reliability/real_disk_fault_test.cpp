@@ -1,0 +1,326 @@
+// The built programs on the host's disk, under faults that no test disk stands in for: a disk that
+// fills up, a kill -9 in the middle of a large player file, read-only files and directories as root
+// and as an unprivileged user. Each run reads its answers from a file and writes its screen to one,
+// as in an operator's scripted run.
+//
+// Where an outcome is fixed, the screen and the files are compared byte for byte with the same run
+// on the test disk, set up with the same fault and the same date.
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "reliability/child_process.h"
+#include "reliability/whole_run.h"
+
+namespace quorvex::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kConverterPath = CONVERTER_PATH;
+const std::string kUpgraderPath = UPGRADER_PATH;
+
+const std::string& pathOf(const ProgramUnderTest& program) {
+  return &program == &theConverter() ? kConverterPath : kUpgraderPath;
+}
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// A directory of the test's own: the game below it in game/, the answers and the screen beside it.
+// The whole of it is removed at the end, read-only parts included.
+class Workspace {
+ public:
+  explicit Workspace(const GameFiles& game) {
+    std::string pattern = (fs::temp_directory_path() / "quorvex-real-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    // Another user must reach the game through it.
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    writeGameDirectory(game_directory(), game);
+  }
+  ~Workspace() {
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(root_, ec)) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
+    }
+    fs::remove_all(root_, ec);
+  }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  fs::path game_directory() const { return root_ / "game"; }
+  fs::path path(const std::string& dosName) const { return hostPathOf(game_directory(), dosName); }
+  GameFiles files() const { return readGameDirectory(game_directory()); }
+
+  // Hands the game to another user, as the owner of a game directory they run the programs in.
+  void giveTo(uid_t user, gid_t group) const {
+    ::chown(game_directory().c_str(), user, group);
+    for (const auto& entry : fs::recursive_directory_iterator(game_directory())) {
+      ::lchown(entry.path().c_str(), user, group);
+    }
+  }
+
+  // Clears every write bit of a file or directory, as `chmod a-w` does.
+  void makeReadOnly(const std::string& dosName) const {
+    fs::permissions(path(dosName),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+  }
+
+  ChildOptions options(const std::vector<std::string>& answers) const {
+    writeText(root_ / "answers.txt", answersInput(answers));
+    return ChildOptions{game_directory(), root_ / "answers.txt", root_ / "screen.txt", root_ / "errors.txt"};
+  }
+  std::string screen() const { return readText(root_ / "screen.txt"); }
+  std::string errors() const { return readText(root_ / "errors.txt"); }
+
+ private:
+  fs::path root_;
+};
+
+struct ProgramRun {
+  ChildExit exit;
+  std::string screen;
+  std::string errors;
+};
+
+ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspace, ChildOptions options) {
+  ChildProcess child(pathOf(program), options);
+  ProgramRun run{child.wait(120s), {}, {}};
+  run.screen = workspace.screen();
+  run.errors = workspace.errors();
+  return run;
+}
+
+ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspace) {
+  return runProgram(program, workspace, workspace.options(program.answers));
+}
+
+GameFiles withoutTemporaryFiles(GameFiles files) {
+  std::erase_if(files, [](const auto& entry) { return entry.first.ends_with(".TMP"); });
+  return files;
+}
+
+sample::SampleOptions sampleOf(const ProgramUnderTest& program, std::uint32_t players, std::uint32_t npcs) {
+  sample::SampleOptions options;
+  options.version = program.version;
+  options.seed = 23;
+  options.players = players;
+  options.npcs = npcs;
+  options.mail = 3;
+  options.quests = 3;
+  options.drinks = 3;
+  options.market = 3;
+  options.wanted = 3;
+  return options;
+}
+
+class RealDiskTest : public testing::TestWithParam<const ProgramUnderTest*> {};
+
+std::string programName(const testing::TestParamInfo<const ProgramUnderTest*>& info) { return info.param->name; }
+
+// A limit on the size of a file stands in for a full disk: the write of the large non-player
+// temporary file really fails. The run says so, keeps the data file, and ends in failure.
+TEST_P(RealDiskTest, AFullDiskFailsTheTemporaryFileAndKeepsTheDataFile) {
+  const ProgramUnderTest& program = *GetParam();
+  const GameFiles game = sampleGame(sampleOf(program, 2, 400));
+  Workspace workspace(game);
+  ChildOptions options = workspace.options(program.answers);
+  options.fileSizeLimit = 128 * 1024;
+  const CalendarDate date = SystemClock().today();
+  const ProgramRun run = runProgram(program, workspace, options);
+  if (!(SystemClock().today() == date)) GTEST_SKIP() << "the date changed during the run";
+
+  EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.errors;
+  const std::string version = program.version == sample::GameVersion::V017 ? "0.18" : "0.20";
+  EXPECT_NE(run.screen.find("Converting DATA\\NPCS.DAT to " + version +
+                            " format...File-Alert! Unable to WRITE : FILEX\nDATA\\NPCS.DAT left unchanged.\n"),
+            std::string::npos)
+      << run.screen;
+  EXPECT_NE(run.screen.find("Something went wrong! Replace your backup and repeat the process.\n"), std::string::npos);
+  const GameFiles after = workspace.files();
+  EXPECT_TRUE(after.at("DATA\\NPCS.DAT") == game.at("DATA\\NPCS.DAT"));
+
+  // The same run on the test disk, its first write of the temporary file failing.
+  const RunOutcome model = runWholeProgram(
+      program, game,
+      DiskSetup{.fault = {.nth = 1, .error = 101, .op = DiskOp::Write, .file = "DATA\\NPCS.TMP"}, .date = date});
+  EXPECT_EQ(textDifference(model.text, run.screen), "");
+  EXPECT_EQ(differences(withoutTemporaryFiles(model.files), withoutTemporaryFiles(after)), "");
+}
+
+// kill -9 while the converter works through a large player file, at several moments: before, in the
+// middle of and near the end of its temporary file, and right after the rename. Every file is then
+// its old self or exactly what a whole run makes of it.
+TEST(KillTest, AKilledConverterLeavesEveryFileOldOrCompletelyNew) {
+  const ProgramUnderTest& program = theConverter();
+  constexpr std::uint32_t kPlayers = 30000;
+  constexpr std::uint32_t kNonPlayers = 20000;
+  const GameFiles game = sampleGame(sampleOf(program, kPlayers, kNonPlayers));
+
+  GameFiles converted;
+  {
+    Workspace clean(game);
+    const ProgramRun run = runProgram(program, clean);
+    ASSERT_EQ(run.exit, ChildExit::exited(0)) << run.errors;
+    converted = clean.files();
+  }
+  ASSERT_EQ(converted.at("DATA\\USERS.DAT").size(), std::size_t{kPlayers} * 1355);
+
+  const std::uint64_t temporarySize = std::uint64_t{kPlayers} * 1355;
+  struct Moment {
+    const char* name;
+    double share;  // of the temporary file written; above 1 once it has replaced the data file
+  };
+  for (const Moment moment : {Moment{"10%", 0.1}, Moment{"50%", 0.5}, Moment{"90%", 0.9}, Moment{"renamed", 2.0}}) {
+    SCOPED_TRACE(moment.name);
+    Workspace workspace(game);
+    const fs::path temporary = workspace.path("DATA\\USERS.TMP");
+    const fs::path players = workspace.path("DATA\\USERS.DAT");
+    ChildProcess child(kConverterPath, workspace.options(program.answers));
+    std::uint64_t seen = 0;
+    bool killed = false;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (child.running() && std::chrono::steady_clock::now() < deadline) {
+      std::error_code ec;
+      const std::uint64_t size = fs::file_size(temporary, ec);
+      if (ec) {
+        // No temporary file: not made yet, or renamed over the data file already.
+        const bool replaced = fs::file_size(players, ec) == temporarySize && !ec;
+        if (moment.share > 1 && replaced) {
+          child.signal(SIGKILL);
+          killed = true;
+          break;
+        }
+        continue;
+      }
+      seen = size;
+      if (moment.share <= 1 && size >= static_cast<std::uint64_t>(moment.share * temporarySize)) {
+        child.signal(SIGKILL);
+        killed = true;
+        break;
+      }
+    }
+    const ChildExit exit = child.wait(60s);
+    std::cout << "kill at " << moment.name << ": " << (killed ? "killed" : "not killed") << " with "
+              << (100.0 * static_cast<double>(seen) / static_cast<double>(temporarySize)) << "% of DATA\\USERS.TMP seen\n";
+    EXPECT_TRUE(killed) << "the converter ended before the moment came: " << exit;
+    EXPECT_EQ(exit, ChildExit::signalled(SIGKILL));
+
+    const GameFiles left = workspace.files();
+    for (const auto& [name, bytes] : game) {
+      auto now = left.find(name);
+      auto whole = converted.find(name);
+      if (now == left.end()) {
+        EXPECT_TRUE(whole == converted.end()) << name << " is missing";
+        continue;
+      }
+      EXPECT_TRUE(now->second == bytes || (whole != converted.end() && now->second == whole->second))
+          << name << " holds " << now->second.size() << " bytes, neither its old nor its converted self";
+    }
+    if (moment.share > 1) {
+      EXPECT_TRUE(left.at("DATA\\USERS.DAT") == converted.at("DATA\\USERS.DAT")) << "DATA\\USERS.DAT not replaced";
+    }
+  }
+}
+
+// Who runs a program: root, or an unprivileged user who owns the game directory.
+enum class RunAs { Root, Unprivileged };
+
+struct ReadOnlyCase {
+  const ProgramUnderTest* program;
+  std::string readOnly;  // a file's DOS name, or "DATA" for the directory
+  RunAs user;
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* out) {
+  *out << c.program->name << " with " << c.readOnly << " read-only, as "
+       << (c.user == RunAs::Root ? "root" : "an unprivileged user");
+}
+
+std::string readOnlyCaseName(const testing::TestParamInfo<ReadOnlyCase>& info) {
+  std::string name = info.param.program->name + "_";
+  for (char c : info.param.readOnly) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name + (info.param.user == RunAs::Root ? "_root" : "_unprivileged");
+}
+
+class ReadOnlyTest : public testing::TestWithParam<ReadOnlyCase> {};
+
+// A read-only file or directory gives the alerts of the run on the test disk with the same file or
+// directory read-only, byte for byte, and the same files; the read-only one stays as it was.
+TEST_P(ReadOnlyTest, TheAlertsOfTheTestDiskAndTheFileUnchanged) {
+  const ReadOnlyCase& c = GetParam();
+  const ProgramUnderTest& program = *c.program;
+  const bool directory = c.readOnly == "DATA";
+  const GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  Workspace workspace(game);
+  ChildOptions options = workspace.options(program.answers);
+  if (c.user == RunAs::Root) {
+    if (::geteuid() != 0) GTEST_SKIP() << "not running as root";
+  } else if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "this machine has no user nobody";
+    workspace.giveTo(nobody->pw_uid, nobody->pw_gid);
+    options.user = nobody->pw_uid;
+    options.group = nobody->pw_gid;
+  }
+  workspace.makeReadOnly(c.readOnly);
+
+  const CalendarDate date = SystemClock().today();
+  const ProgramRun run = runProgram(program, workspace, options);
+  if (!(SystemClock().today() == date)) GTEST_SKIP() << "the date changed during the run";
+  DiskSetup setup{.date = date};
+  if (directory) {
+    setup.readOnlyDirectory = "DATA";
+  } else {
+    setup.readOnlyFiles = {c.readOnly};
+  }
+  const RunOutcome model = runWholeProgram(program, game, setup);
+
+  EXPECT_EQ(textDifference(model.text, run.screen), "");
+  EXPECT_EQ(run.exit, ChildExit::exited(model.status)) << run.errors;
+  const GameFiles after = workspace.files();
+  EXPECT_EQ(differences(model.files, after), "");
+  if (directory) {
+    std::string changed;
+    for (const auto& [name, bytes] : game) {
+      if (name.starts_with("DATA\\") && !(after.count(name) != 0 && after.at(name) == bytes)) changed += " " + name;
+    }
+    EXPECT_EQ(changed, "") << "changed in the read-only directory";
+  } else {
+    EXPECT_TRUE(after.at(c.readOnly) == game.at(c.readOnly)) << c.readOnly << " changed";
+  }
+}
+
+std::vector<ReadOnlyCase> readOnlyCases() {
+  std::vector<ReadOnlyCase> cases;
+  for (RunAs user : {RunAs::Root, RunAs::Unprivileged}) {
+    for (const char* name : {"DATA\\KING.DAT", "DATA\\NPCS.DAT", "QUORVEX.CFG", "DATA"}) {
+      cases.push_back({&theConverter(), name, user});
+    }
+    for (const char* name : {"DATA\\USERS.DAT", "QUORVEX.CFG", "DATA"}) cases.push_back({&theUpgrader(), name, user});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, RealDiskTest, testing::Values(&theConverter(), &theUpgrader()), programName);
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ReadOnlyTest, testing::ValuesIn(readOnlyCases()), readOnlyCaseName);
+
+}  // namespace
+}  // namespace quorvex::reliability
