@@ -1,7 +1,7 @@
 // Whole runs of both programs on the test disk, failing each file operation in turn with each kind
 // of error, and crashing the disk at each operation in turn. After every run, every data file and the
 // configuration file is either exactly as it was or exactly what a clean run makes of it, and a run
-// that met a failure says so.
+// that met a failure says so: it never ends in success unless it got round the failure completely.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -19,10 +19,6 @@ bool hasText(const std::string& text, std::string_view part) { return text.find(
 
 // The end of a run's screen, where its verdict stands, for the messages of a failed check.
 std::string ending(const std::string& text) { return text.size() > 400 ? "..." + text.substr(text.size() - 400) : text; }
-
-void expectNothingLostOrCorrupted(const ExpectedInstallation& expected, const GameFiles& files) {
-  for (const std::string& fault : lostOrCorrupted(expected, files)) ADD_FAILURE() << fault;
-}
 
 // A run that met a failure ends in the failure verdict with status 1, or in a fatal stop that names
 // its error; it never shows the success verdict.
@@ -81,17 +77,21 @@ TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure)
     filesLost += faults.size();
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
 
-    if (isExistenceTest(expected.clean.operations, nth)) {
-      // A file that an existence test does not find, for want of the file, is one the run does not
-      // have: the run goes exactly as it goes without it. The other errors are the business of
-      // ExistenceTestFailure below.
-      if (error == 2) {
-        const std::string& name = expected.clean.operations[nth - 1].file;
-        const RunOutcome absent = runWholeProgram(program, without(game, name));
-        EXPECT_EQ(run.status, absent.status);
-        EXPECT_EQ(textDifference(absent.text, run.text), "");
-        EXPECT_EQ(differences(without(absent.files, name), without(run.files, name)), "");
-      }
+    if (error == 2 && isExistenceTest(expected.clean.operations, nth)) {
+      // A file that an existence test does not find is one the run does not have: the run goes
+      // exactly as it goes without it.
+      const std::string& name = expected.clean.operations[nth - 1].file;
+      const RunOutcome absent = runWholeProgram(program, without(game, name));
+      EXPECT_EQ(run.status, absent.status);
+      EXPECT_EQ(textDifference(absent.text, run.text), "");
+      EXPECT_EQ(differences(without(absent.files, name), without(run.files, name)), "");
+      continue;
+    }
+    if (run.status == 0) {
+      // The run got round the failure: a stale file that did not open is erased all the same, and
+      // a file the upgrader only looks for is reported and left alone. Success is then shown only
+      // over an installation that is exactly what the clean run makes of it.
+      EXPECT_EQ(differences(expected.clean.files, run.files), "");
       continue;
     }
     expectFailureTold(run);
@@ -146,29 +146,6 @@ TEST_P(ProgramTest, ACleanRunLeavesEveryFileDurable) {
   for (const auto& [name, bytes] : expected.clean.files) {
     if (name.ends_with(".TMP") || name == "TEMP.CFG") ADD_FAILURE() << name << " left behind";
     EXPECT_TRUE(expected.clean.durable.at(name) == bytes) << name << " is not durable";
-  }
-}
-
-// An existence test that fails for any reason but a missing file (a file the run may not read, a
-// failing disk) has not shown that the file is absent. When the run would have changed that file, it
-// must not end in success: the file stays in the old version beside files in the new one.
-TEST_P(ProgramTest, AnExistenceTestFailingOtherwiseThanNotFoundEndsInFailure) {
-  const ProgramUnderTest& program = *GetParam();
-  const GameFiles game = smallGame(program);
-  const ExpectedInstallation expected = expectInstallation(program, game);
-  const auto& operations = expected.clean.operations;
-  for (std::uint64_t nth = 1; nth <= operations.size(); ++nth) {
-    if (!isExistenceTest(operations, nth)) continue;
-    const std::string& name = operations[nth - 1].file;
-    const bool changed = expected.mayBeGone.count(name) != 0 || expected.acceptable.at(name).size() > 1;
-    if (!changed) continue;
-    for (int error : {5, 100, 101}) {
-      SCOPED_TRACE(program.name + " failing " + describe(operations, nth) + " with error " + std::to_string(error));
-      const RunOutcome run = runWholeProgram(program, game, {.nth = nth, .error = error});
-      ASSERT_TRUE(run.struck);
-      expectNothingLostOrCorrupted(expected, run.files);
-      expectFailureTold(run);
-    }
   }
 }
 
