@@ -1,10 +1,32 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test. Then
+# two checks that need builds of their own: a few seconds of each fuzz target (clang and libFuzzer,
+# build-fuzz), and whole runs of both programs under valgrind (no sanitizers, build-plain). Every
+# stage runs even when an earlier one failed; the script fails when any of them did.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUORVEX_TEST_BUILD:-$top/build-test}"
+fuzz_build="${QUORVEX_FUZZ_BUILD:-$top/build-fuzz}"
+plain_build="${QUORVEX_PLAIN_BUILD:-$top/build-plain}"
 jobs="$(nproc)"
+failed=()
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" || failed+=("tests")
+
+echo "== Fuzz targets, a few seconds each"
+CXX=clang++ cmake -S "$top/reliability/fuzz" -B "$fuzz_build" >/dev/null
+cmake --build "$fuzz_build" -j"$jobs"
+ctest --test-dir "$fuzz_build" --output-on-failure -j"$jobs" || failed+=("fuzz targets")
+
+echo "== Both programs under valgrind"
+cmake -S "$top" -B "$plain_build" -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_TESTS=OFF >/dev/null
+cmake --build "$plain_build" -j"$jobs" --target converter upgrader make-sample
+"$top/reliability/valgrind_runs.sh" "$plain_build" "$build" || failed+=("valgrind")
+
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "All checks passed."
