@@ -40,7 +40,16 @@ const ProgramUnderTest& theUpgrader() {
   return program;
 }
 
-GameFiles smallGame(const ProgramUnderTest& program) {
+std::string shapeName(GameShape shape) {
+  switch (shape) {
+    case GameShape::Complete: return "complete";
+    case GameShape::Ragged: return "ragged";
+    case GameShape::Sparse: return "sparse";
+  }
+  return "?";
+}
+
+GameFiles smallGame(const ProgramUnderTest& program, GameShape shape) {
   sample::SampleOptions options;
   options.version = program.version;
   options.seed = 17;
@@ -51,7 +60,37 @@ GameFiles smallGame(const ProgramUnderTest& program) {
   options.drinks = 2;
   options.market = 2;
   options.wanted = 2;
-  return sampleGame(options);
+  GameFiles game = sampleGame(options);
+  const bool converter = program.version == sample::GameVersion::V017;
+  auto append = [&game](const char* name, std::size_t bytes) {
+    Bytes& file = game.at(name);
+    file.insert(file.end(), bytes, 0x5A);
+  };
+  switch (shape) {
+    case GameShape::Complete:
+      break;
+    case GameShape::Ragged:
+      append(kPlayers, 100);
+      append("DATA\\NPCS.DAT", 1);
+      if (converter) {
+        game.at("DATA\\KING.DAT").clear();
+        game.at("DATA\\MAIL.DAT").clear();
+        game.at("DATA\\DRINKS.DAT").resize(150);
+        append("DATA\\WANTED.DAT", 78);
+      } else {
+        game.at(kNonPlayers).clear();
+      }
+      break;
+    case GameShape::Sparse:
+      game.erase(kPlayers);
+      game.erase("DATA\\RQUESTS.DAT");
+      game.erase("QUORVEX.CFG");
+      std::erase_if(game, [](const auto& file) {
+        return file.first.starts_with("NODE\\") || file.first.starts_with("DATA\\QXINTRO");
+      });
+      break;
+  }
+  return game;
 }
 
 RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& game, DiskFault fault) {

@@ -26,8 +26,15 @@ struct ProgramUnderTest {
 const ProgramUnderTest& theConverter();
 const ProgramUnderTest& theUpgrader();
 
-// The installation the fault loops work on: every file there, a few records in each.
-GameFiles smallGame(const ProgramUnderTest& program);
+// The installations the fault loops work on, a few records in each file:
+enum class GameShape {
+  Complete,  // every file there, every record whole
+  Ragged,    // a part record behind the last whole one, an empty King or player file, a file
+             // shorter than one record
+  Sparse,    // the player file, a section file, the stale files and QUORVEX.CFG missing
+};
+std::string shapeName(GameShape shape);
+GameFiles smallGame(const ProgramUnderTest& program, GameShape shape = GameShape::Complete);
 
 struct RunOutcome {
   int status = 0;        // the exit status the program would give

@@ -6,6 +6,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "reliability/whole_run.h"
 
@@ -43,11 +44,28 @@ GameFiles without(GameFiles game, const std::string& name) {
 
 struct LoopCase {
   const ProgramUnderTest* program;
+  GameShape shape;
   int error;
 };
 
+void PrintTo(const LoopCase& c, std::ostream* out) {
+  *out << c.program->name << " on a " << shapeName(c.shape) << " installation, error " << c.error;
+}
+
 std::string caseName(const testing::TestParamInfo<LoopCase>& info) {
-  return info.param.program->name + "_error" + std::to_string(info.param.error);
+  return info.param.program->name + "_" + shapeName(info.param.shape) + "_error" + std::to_string(info.param.error);
+}
+
+const GameShape kShapes[] = {GameShape::Complete, GameShape::Ragged, GameShape::Sparse};
+
+std::vector<LoopCase> loopCases() {
+  std::vector<LoopCase> cases;
+  for (const ProgramUnderTest* program : {&theConverter(), &theUpgrader()}) {
+    for (GameShape shape : kShapes) {
+      for (int error : {2, 5, 100, 101}) cases.push_back({program, shape, error});
+    }
+  }
+  return cases;
 }
 
 class WholeRunFaultLoop : public testing::TestWithParam<LoopCase> {};
@@ -55,7 +73,7 @@ class WholeRunFaultLoop : public testing::TestWithParam<LoopCase> {};
 TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure) {
   const ProgramUnderTest& program = *GetParam().program;
   const int error = GetParam().error;
-  const GameFiles game = smallGame(program);
+  const GameFiles game = smallGame(program, GetParam().shape);
   const ExpectedInstallation expected = expectInstallation(program, game);
   ASSERT_EQ(expected.clean.status, 0) << expected.clean.text;
   ASSERT_TRUE(hasText(expected.clean.text, kSuccessVerdict));
@@ -96,26 +114,40 @@ TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure)
     }
     expectFailureTold(run);
   }
-  std::cout << program.name << ", error " << error << ": " << faultPoints << " fault points, " << filesLost
-            << " files lost or corrupted\n";
-  EXPECT_GT(faultPoints, 50u);
+  std::cout << program.name << ", " << shapeName(GetParam().shape) << ", error " << error << ": " << faultPoints
+            << " fault points, " << filesLost << " files lost or corrupted\n";
+  EXPECT_EQ(faultPoints, expected.clean.operations.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, WholeRunFaultLoop,
-                         testing::Values(LoopCase{&theConverter(), 2}, LoopCase{&theConverter(), 5},
-                                         LoopCase{&theConverter(), 100}, LoopCase{&theConverter(), 101},
-                                         LoopCase{&theUpgrader(), 2}, LoopCase{&theUpgrader(), 5},
-                                         LoopCase{&theUpgrader(), 100}, LoopCase{&theUpgrader(), 101}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(BothPrograms, WholeRunFaultLoop, testing::ValuesIn(loopCases()), caseName);
 
-class ProgramTest : public testing::TestWithParam<const ProgramUnderTest*> {};
+struct ShapeCase {
+  const ProgramUnderTest* program;
+  GameShape shape;
+};
 
-std::string programName(const testing::TestParamInfo<const ProgramUnderTest*>& info) { return info.param->name; }
+void PrintTo(const ShapeCase& c, std::ostream* out) {
+  *out << c.program->name << " on a " << shapeName(c.shape) << " installation";
+}
+
+std::string shapeCaseName(const testing::TestParamInfo<ShapeCase>& info) {
+  return info.param.program->name + "_" + shapeName(info.param.shape);
+}
+
+std::vector<ShapeCase> shapeCases() {
+  std::vector<ShapeCase> cases;
+  for (const ProgramUnderTest* program : {&theConverter(), &theUpgrader()}) {
+    for (GameShape shape : kShapes) cases.push_back({program, shape});
+  }
+  return cases;
+}
+
+class ProgramTest : public testing::TestWithParam<ShapeCase> {};
 
 // The disk crashes at each operation in turn; what it keeps holds every file whole.
 TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWhole) {
-  const ProgramUnderTest& program = *GetParam();
-  const GameFiles game = smallGame(program);
+  const ProgramUnderTest& program = *GetParam().program;
+  const GameFiles game = smallGame(program, GetParam().shape);
   const ExpectedInstallation expected = expectInstallation(program, game);
 
   std::uint64_t crashPoints = 0;
@@ -134,22 +166,22 @@ TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWhole) {
     filesLost += faults.size();
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
   }
-  std::cout << program.name << ": " << crashPoints << " crash points, " << filesLost
-            << " files lost or corrupted\n";
+  std::cout << program.name << ", " << shapeName(GetParam().shape) << ": " << crashPoints << " crash points, "
+            << filesLost << " files lost or corrupted\n";
   EXPECT_EQ(crashPoints, expected.clean.operations.size());
 }
 
 // The clean run itself leaves everything durable: a power cut right after it loses nothing.
 TEST_P(ProgramTest, ACleanRunLeavesEveryFileDurable) {
-  const ProgramUnderTest& program = *GetParam();
-  const ExpectedInstallation expected = expectInstallation(program, smallGame(program));
+  const ProgramUnderTest& program = *GetParam().program;
+  const ExpectedInstallation expected = expectInstallation(program, smallGame(program, GetParam().shape));
   for (const auto& [name, bytes] : expected.clean.files) {
     if (name.ends_with(".TMP") || name == "TEMP.CFG") ADD_FAILURE() << name << " left behind";
     EXPECT_TRUE(expected.clean.durable.at(name) == bytes) << name << " is not durable";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramTest, testing::Values(&theConverter(), &theUpgrader()), programName);
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramTest, testing::ValuesIn(shapeCases()), shapeCaseName);
 
 }  // namespace
 }  // namespace quorvex::reliability
