@@ -161,11 +161,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(status == 0, "a run with a complete installation ends with status %d", status);
-  if (text.find("Aborted.") != std::string::npos) {
+  // An answer may hold any text, "Aborted." or "DONE!" too, and is echoed: only the end of the
+  // screen tells how the run ended.
+  if (text.ends_with("\nAborted.\n")) {
     FUZZ_CHECK(files == program.before, "a declined run changed a file");
     return 0;
   }
-  FUZZ_CHECK(text.find("DONE!") != std::string::npos, "a completed run without its verdict");
+  FUZZ_CHECK(text.ends_with("DONE!\nYou should view the file README!, before doing anything else.\n\n\n"
+                            "If you plan to allow the NPCs to marry and have kids then you\n"
+                            "should reset the NPC data file through the editor.exe program.\n"
+                            "You should do this because otherwise there will be a shortage of female\n"
+                            "NPC's (Unless you create the females manually).\n\n\n*Press a key*\n"),
+             "a completed run without the success verdict");
   for (const auto& [name, bytes] : program.after) {
     if (name == "QUORVEX.CFG") continue;
     FUZZ_CHECK(files.count(name) != 0 && files.at(name) == bytes, "%s differs from the usual run's", name.c_str());
