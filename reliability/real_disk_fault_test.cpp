@@ -7,128 +7,25 @@
 // on the test disk, set up with the same fault and the same date.
 #include <pwd.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <thread>
 
 #include "reliability/child_process.h"
 #include "reliability/whole_run.h"
+#include "reliability/workspace.h"
 
 namespace quorvex::reliability {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kConverterPath = CONVERTER_PATH;
-const std::string kUpgraderPath = UPGRADER_PATH;
-
-const std::string& pathOf(const ProgramUnderTest& program) {
-  return &program == &theConverter() ? kConverterPath : kUpgraderPath;
-}
-
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-// A directory of the test's own: the game below it in game/, the answers and the screen beside it.
-// The whole of it is removed at the end, read-only parts included.
-class Workspace {
- public:
-  explicit Workspace(const GameFiles& game) {
-    std::string pattern = (fs::temp_directory_path() / "quorvex-real-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    // Another user must reach the game through it.
-    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-    writeGameDirectory(game_directory(), game);
-  }
-  ~Workspace() {
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(root_, ec)) {
-      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
-    }
-    fs::remove_all(root_, ec);
-  }
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
-
-  fs::path game_directory() const { return root_ / "game"; }
-  fs::path path(const std::string& dosName) const { return hostPathOf(game_directory(), dosName); }
-  GameFiles files() const { return readGameDirectory(game_directory()); }
-
-  // Hands the game to another user, as the owner of a game directory they run the programs in.
-  void giveTo(uid_t user, gid_t group) const {
-    ::chown(game_directory().c_str(), user, group);
-    for (const auto& entry : fs::recursive_directory_iterator(game_directory())) {
-      ::lchown(entry.path().c_str(), user, group);
-    }
-  }
-
-  // Clears every write bit of a file or directory, as `chmod a-w` does.
-  void makeReadOnly(const std::string& dosName) const {
-    fs::permissions(path(dosName),
-                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
-  }
-
-  ChildOptions options(const std::vector<std::string>& answers) const {
-    writeText(root_ / "answers.txt", answersInput(answers));
-    return ChildOptions{game_directory(), root_ / "answers.txt", root_ / "screen.txt", root_ / "errors.txt"};
-  }
-  std::string screen() const { return readText(root_ / "screen.txt"); }
-  std::string errors() const { return readText(root_ / "errors.txt"); }
-
- private:
-  fs::path root_;
-};
-
-struct ProgramRun {
-  ChildExit exit;
-  std::string screen;
-  std::string errors;
-};
-
-ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspace, ChildOptions options) {
-  ChildProcess child(pathOf(program), options);
-  ProgramRun run{child.wait(120s), {}, {}};
-  run.screen = workspace.screen();
-  run.errors = workspace.errors();
-  return run;
-}
-
-ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspace) {
-  return runProgram(program, workspace, workspace.options(program.answers));
-}
-
 GameFiles withoutTemporaryFiles(GameFiles files) {
   std::erase_if(files, [](const auto& entry) { return entry.first.ends_with(".TMP"); });
   return files;
-}
-
-sample::SampleOptions sampleOf(const ProgramUnderTest& program, std::uint32_t players, std::uint32_t npcs) {
-  sample::SampleOptions options;
-  options.version = program.version;
-  options.seed = 23;
-  options.players = players;
-  options.npcs = npcs;
-  options.mail = 3;
-  options.quests = 3;
-  options.drinks = 3;
-  options.market = 3;
-  options.wanted = 3;
-  return options;
 }
 
 class RealDiskTest : public testing::TestWithParam<const ProgramUnderTest*> {};
@@ -193,7 +90,7 @@ TEST(KillTest, AKilledConverterLeavesEveryFileOldOrCompletelyNew) {
     Workspace workspace(game);
     const fs::path temporary = workspace.path("DATA\\USERS.TMP");
     const fs::path players = workspace.path("DATA\\USERS.DAT");
-    ChildProcess child(kConverterPath, workspace.options(program.answers));
+    ChildProcess child(programPath(program), workspace.options(program.answers));
     std::uint64_t seen = 0;
     bool killed = false;
     const auto deadline = std::chrono::steady_clock::now() + 60s;

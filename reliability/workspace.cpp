@@ -1,0 +1,97 @@
+#include "reliability/workspace.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace quorvex::reliability {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+}  // namespace
+
+const std::string& programPath(const ProgramUnderTest& program) {
+  static const std::string converter = CONVERTER_PATH;
+  static const std::string upgrader = UPGRADER_PATH;
+  return &program == &theConverter() ? converter : upgrader;
+}
+
+sample::SampleOptions sampleOf(const ProgramUnderTest& program, std::uint32_t players, std::uint32_t npcs) {
+  sample::SampleOptions options;
+  options.version = program.version;
+  options.seed = 23;
+  options.players = players;
+  options.npcs = npcs;
+  options.mail = 3;
+  options.quests = 3;
+  options.drinks = 3;
+  options.market = 3;
+  options.wanted = 3;
+  return options;
+}
+
+Workspace::Workspace(const GameFiles& game) {
+  std::string pattern = (fs::temp_directory_path() / "quorvex-real-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  // Another user must reach the game through it.
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  writeGameDirectory(gameDirectory(), game);
+}
+
+Workspace::~Workspace() {
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(root_, ec)) {
+    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
+  }
+  fs::remove_all(root_, ec);
+}
+
+void Workspace::giveTo(uid_t user, gid_t group) const {
+  if (::chown(gameDirectory().c_str(), user, group) != 0) throw std::runtime_error("chown failed");
+  for (const auto& entry : fs::recursive_directory_iterator(gameDirectory())) {
+    if (::lchown(entry.path().c_str(), user, group) != 0) throw std::runtime_error("chown failed");
+  }
+}
+
+void Workspace::makeReadOnly(const std::string& dosName) const {
+  fs::permissions(path(dosName), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+ChildOptions Workspace::options(const std::vector<std::string>& answers) const {
+  writeText(root_ / "answers.txt", answersInput(answers));
+  return ChildOptions{gameDirectory(), root_ / "answers.txt", root_ / "screen.txt", root_ / "errors.txt"};
+}
+
+std::string Workspace::screen() const { return readText(root_ / "screen.txt"); }
+std::string Workspace::errors() const { return readText(root_ / "errors.txt"); }
+
+ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspace, const ChildOptions& options) {
+  ChildProcess child(programPath(program), options);
+  ProgramRun run{child.wait(std::chrono::seconds(120)), {}, {}};
+  run.screen = workspace.screen();
+  run.errors = workspace.errors();
+  return run;
+}
+
+ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspace) {
+  return runProgram(program, workspace, workspace.options(program.answers));
+}
+
+}  // namespace quorvex::reliability
