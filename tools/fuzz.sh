@@ -8,8 +8,10 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-600}"
 build="${QUORVEX_FUZZ_BUILD:-$top/build-fuzz}"
+# clang++ comes with the clang package, clang++-14 with clang-14 alone.
+clang="$(command -v clang++ || command -v clang++-14 || echo clang++)"
 
-CXX=clang++ cmake -S "$top/reliability/fuzz" -B "$build" >/dev/null
+CXX="$clang" cmake -S "$top/reliability/fuzz" -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 mkdir -p "$build/artifacts"
 failed=0

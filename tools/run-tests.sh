@@ -9,6 +9,8 @@ build="${QUORVEX_TEST_BUILD:-$top/build-test}"
 fuzz_build="${QUORVEX_FUZZ_BUILD:-$top/build-fuzz}"
 plain_build="${QUORVEX_PLAIN_BUILD:-$top/build-plain}"
 jobs="$(nproc)"
+# clang++ comes with the clang package, clang++-14 with clang-14 alone.
+clang="$(command -v clang++ || command -v clang++-14 || echo clang++)"
 failed=()
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON >/dev/null
@@ -16,7 +18,7 @@ cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" || failed+=("tests")
 
 echo "== Fuzz targets, a few seconds each"
-CXX=clang++ cmake -S "$top/reliability/fuzz" -B "$fuzz_build" >/dev/null
+CXX="$clang" cmake -S "$top/reliability/fuzz" -B "$fuzz_build" >/dev/null
 cmake --build "$fuzz_build" -j"$jobs"
 ctest --test-dir "$fuzz_build" --output-on-failure -j"$jobs" || failed+=("fuzz targets")
 
