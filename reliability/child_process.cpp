@@ -23,13 +23,11 @@ ChildExit exitOf(int status) {
 // In the child, between fork and exec: only async-signal-safe calls, and _exit on any failure
 // with a status no program under test gives.
 [[noreturn]] void startChild(const char* program, const ChildOptions& options, const char* directory,
-                             const char* input, const char* output, const char* errors) {
+                             const char* input, int output, int errors) {
   constexpr int kCannotStart = 126;
   const int in = ::open(input, O_RDONLY);
-  const int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  const int err = ::open(errors, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (in < 0 || out < 0 || err < 0) _exit(kCannotStart);
-  if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) _exit(kCannotStart);
+  if (in < 0) _exit(kCannotStart);
+  if (::dup2(in, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(errors, 2) < 0) _exit(kCannotStart);
   if (::chdir(directory) != 0) _exit(kCannotStart);
   if (options.fileSizeLimit) {
     // An ignored signal stays ignored across exec.
@@ -48,6 +46,24 @@ ChildExit exitOf(int status) {
   _exit(kCannotStart);
 }
 
+// Reads what is there without waiting; false once the pipe is at its end (and then closes it).
+bool readSome(int& fd, std::string& into) {
+  if (fd < 0) return false;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    ::close(fd);
+    fd = -1;
+    return false;
+  }
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const ChildExit& exit) {
@@ -63,11 +79,23 @@ ChildProcess::ChildProcess(const std::string& program, const ChildOptions& optio
   // Every string the child needs is made before the fork.
   const std::string directory = options.workingDirectory.string();
   const std::string input = options.input.string();
-  const std::string output = options.output.string();
-  const std::string errors = options.errors.string();
+  int output[2];
+  int errors[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  if (::pipe2(errors, O_CLOEXEC) != 0) {
+    ::close(output[0]);
+    ::close(output[1]);
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (pid_ == 0) startChild(program.c_str(), options, directory.c_str(), input.c_str(), output.c_str(), errors.c_str());
+  if (pid_ == 0) startChild(program.c_str(), options, directory.c_str(), input.c_str(), output[1], errors[1]);
+  ::close(output[1]);
+  ::close(errors[1]);
+  outputFd_ = output[0];
+  errorsFd_ = errors[0];
+  ::fcntl(outputFd_, F_SETFL, O_NONBLOCK);
+  ::fcntl(errorsFd_, F_SETFL, O_NONBLOCK);
 }
 
 ChildProcess::~ChildProcess() {
@@ -75,9 +103,18 @@ ChildProcess::~ChildProcess() {
     ::kill(pid_, SIGKILL);
     wait(10s);
   }
+  if (outputFd_ >= 0) ::close(outputFd_);
+  if (errorsFd_ >= 0) ::close(errorsFd_);
+}
+
+bool ChildProcess::drain() {
+  const bool output = readSome(outputFd_, output_);
+  const bool errors = readSome(errorsFd_, errors_);
+  return output || errors;
 }
 
 bool ChildProcess::running() {
+  drain();
   if (ended_) return false;
   int status = 0;
   const pid_t done = ::waitpid(pid_, &status, WNOHANG);
@@ -100,10 +137,12 @@ ChildExit ChildProcess::wait(std::chrono::milliseconds timeout) {
       int status = 0;
       ::waitpid(pid_, &status, 0);
       ended_ = ChildExit{};
-      return *ended_;
+      break;
     }
     std::this_thread::sleep_for(1ms);
   }
+  // The pipes reach their end once every copy of their writing end is closed.
+  while (drain() && std::chrono::steady_clock::now() < deadline + 10s) std::this_thread::sleep_for(1ms);
   return ended_.value_or(ChildExit{});
 }
 

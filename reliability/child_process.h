@@ -1,6 +1,7 @@
 // A built program started as the operator would start it in a game directory, with its standard
-// input read from a file of answers and its standard output written to a file, under limits and a
-// user that a test chooses. Every wait has a time limit; a child that outlives its test is killed.
+// input read from a file of answers and its standard output and error read through pipes (which no
+// file-size limit touches), under limits and a user that a test chooses. Every wait has a time
+// limit; a child that outlives its test is killed.
 #pragma once
 
 #include <sys/resource.h>
@@ -18,9 +19,7 @@ using namespace std::chrono_literals;
 
 struct ChildOptions {
   std::filesystem::path workingDirectory;
-  std::filesystem::path input;   // read as standard input
-  std::filesystem::path output;  // receives standard output
-  std::filesystem::path errors;  // receives standard error
+  std::filesystem::path input;  // read as standard input
   // RLIMIT_FSIZE in bytes. SIGXFSZ is ignored as well, so that a write beyond the limit fails with
   // EFBIG as on a full disk, instead of killing the program.
   std::optional<rlim_t> fileSizeLimit;
@@ -49,13 +48,24 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t pid() const { return pid_; }
-  // True while the child runs; reaps it once it has ended.
+  // True while the child runs; reaps it once it has ended. Reads what it wrote so far.
   bool running();
   void signal(int signal);
+  // Waits for the end, and for the last byte of its output.
   ChildExit wait(std::chrono::milliseconds timeout = 60s);
 
+  const std::string& output() const { return output_; }
+  const std::string& errors() const { return errors_; }
+
  private:
+  // Reads whatever the pipes hold; false when both are at their end.
+  bool drain();
+
   pid_t pid_ = -1;
+  int outputFd_ = -1;
+  int errorsFd_ = -1;
+  std::string output_;
+  std::string errors_;
   std::optional<ChildExit> ended_;
 };
 

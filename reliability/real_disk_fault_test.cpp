@@ -41,7 +41,7 @@ TEST_P(RealDiskTest, AFullDiskFailsTheTemporaryFileAndKeepsTheDataFile) {
   ChildOptions options = workspace.options(program.answers);
   options.fileSizeLimit = 128 * 1024;
   const CalendarDate date = SystemClock().today();
-  const ProgramRun run = runProgram(program, workspace, options);
+  const ProgramRun run = runProgram(program, options);
   if (!(SystemClock().today() == date)) GTEST_SKIP() << "the date changed during the run";
 
   EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.errors;
@@ -60,6 +60,38 @@ TEST_P(RealDiskTest, AFullDiskFailsTheTemporaryFileAndKeepsTheDataFile) {
       DiskSetup{.fault = {.nth = 1, .error = 101, .op = DiskOp::Write, .file = "DATA\\NPCS.TMP"}, .date = date});
   EXPECT_EQ(textDifference(model.text, run.screen), "");
   EXPECT_EQ(differences(withoutTemporaryFiles(model.files), withoutTemporaryFiles(after)), "");
+}
+
+// A disk that fills up while QUORVEX.CFG is rewritten, every data file having fitted: the fatal
+// stop names TEMP.CFG (its write, or its close, which hands the last buffered bytes over), and
+// QUORVEX.CFG stays as it was beside the converted data files.
+TEST_P(RealDiskTest, AFullDiskStopsTheConfigurationUpdateAndKeepsQuorvexCfg) {
+  const ProgramUnderTest& program = *GetParam();
+  sample::SampleOptions options = sampleOf(program, 0, 0);
+  options.mail = 0;
+  const GameFiles game = sampleGame(options);
+  GameFiles converted;
+  {
+    Workspace clean(game);
+    ASSERT_EQ(runProgram(program, clean).exit, ChildExit::exited(0));
+    converted = clean.files();
+  }
+  ASSERT_GT(converted.at("QUORVEX.CFG").size(), 1000u);
+
+  Workspace workspace(game);
+  ChildOptions limited = workspace.options(program.answers);
+  limited.fileSizeLimit = 1000;
+  const ProgramRun run = runProgram(program, limited);
+  EXPECT_EQ(run.exit, ChildExit::exited(101)) << run.errors;
+  const bool named = run.screen.ends_with(" format...\nRuntime error 101 at write of TEMP.CFG.\n") ||
+                     run.screen.ends_with(" format...\nRuntime error 101 at close of TEMP.CFG.\n");
+  EXPECT_TRUE(named) << run.screen.substr(run.screen.size() > 200 ? run.screen.size() - 200 : 0);
+
+  GameFiles expected = converted;
+  expected.at("QUORVEX.CFG") = game.at("QUORVEX.CFG");
+  GameFiles after = workspace.files();
+  after.erase("TEMP.CFG");
+  EXPECT_EQ(differences(expected, after), "");
 }
 
 // kill -9 while the converter works through a large player file, at several moments: before, in the
@@ -180,7 +212,7 @@ TEST_P(ReadOnlyTest, TheAlertsOfTheTestDiskAndTheFileUnchanged) {
   workspace.makeReadOnly(c.readOnly);
 
   const CalendarDate date = SystemClock().today();
-  const ProgramRun run = runProgram(program, workspace, options);
+  const ProgramRun run = runProgram(program, options);
   if (!(SystemClock().today() == date)) GTEST_SKIP() << "the date changed during the run";
   DiskSetup setup{.date = date};
   if (directory) {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace quorvex::reliability {
@@ -11,11 +10,6 @@ namespace quorvex::reliability {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void writeText(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -76,22 +70,17 @@ void Workspace::makeReadOnly(const std::string& dosName) const {
 
 ChildOptions Workspace::options(const std::vector<std::string>& answers) const {
   writeText(root_ / "answers.txt", answersInput(answers));
-  return ChildOptions{gameDirectory(), root_ / "answers.txt", root_ / "screen.txt", root_ / "errors.txt"};
+  return ChildOptions{gameDirectory(), root_ / "answers.txt"};
 }
 
-std::string Workspace::screen() const { return readText(root_ / "screen.txt"); }
-std::string Workspace::errors() const { return readText(root_ / "errors.txt"); }
-
-ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspace, const ChildOptions& options) {
+ProgramRun runProgram(const ProgramUnderTest& program, const ChildOptions& options) {
   ChildProcess child(programPath(program), options);
-  ProgramRun run{child.wait(std::chrono::seconds(120)), {}, {}};
-  run.screen = workspace.screen();
-  run.errors = workspace.errors();
-  return run;
+  const ChildExit exit = child.wait(std::chrono::seconds(120));
+  return ProgramRun{exit, child.output(), child.errors()};
 }
 
 ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspace) {
-  return runProgram(program, workspace, workspace.options(program.answers));
+  return runProgram(program, workspace.options(program.answers));
 }
 
 }  // namespace quorvex::reliability

@@ -21,7 +21,7 @@ const std::string& programPath(const ProgramUnderTest& program);
 sample::SampleOptions sampleOf(const ProgramUnderTest& program, std::uint32_t players, std::uint32_t npcs);
 
 // A directory of the test's own below the system's temporary directory: the game in game/, the
-// answers and the screen beside it. The whole of it is removed at the end, read-only parts too.
+// answers beside it. The whole of it is removed at the end, read-only parts too.
 class Workspace {
  public:
   explicit Workspace(const GameFiles& game);
@@ -38,10 +38,8 @@ class Workspace {
   // Clears every write bit of a file or directory, as `chmod a-w` does.
   void makeReadOnly(const std::string& dosName) const;
 
-  // The options of a run in the game with these answers, its screen going to a file beside it.
+  // The options of a run in the game with these answers.
   ChildOptions options(const std::vector<std::string>& answers) const;
-  std::string screen() const;
-  std::string errors() const;
 
  private:
   std::filesystem::path root_;
@@ -53,7 +51,7 @@ struct ProgramRun {
   std::string errors;
 };
 
-ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspace, const ChildOptions& options);
+ProgramRun runProgram(const ProgramUnderTest& program, const ChildOptions& options);
 // With the program's whole-run answers.
 ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspace);
 
