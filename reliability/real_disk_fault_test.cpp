@@ -1,7 +1,7 @@
 // The built programs on the host's disk, under faults that no test disk stands in for: a disk that
 // fills up, a kill -9 in the middle of a large player file, read-only files and directories as root
-// and as an unprivileged user. Each run reads its answers from a file and writes its screen to one,
-// as in an operator's scripted run.
+// and as an unprivileged user. Each run reads its answers from a file, as in an operator's scripted
+// run, and its screen is read through a pipe.
 //
 // Where an outcome is fixed, the screen and the files are compared byte for byte with the same run
 // on the test disk, set up with the same fault and the same date.

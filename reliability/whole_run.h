@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ProgramUnderTest {
 
 const ProgramUnderTest& theConverter();
 const ProgramUnderTest& theUpgrader();
+
+// The program's name where a test shows its parameter.
+inline void PrintTo(const ProgramUnderTest* program, std::ostream* out) { *out << program->name; }
 
 // The installations the fault loops work on, a few records in each file:
 enum class GameShape {
