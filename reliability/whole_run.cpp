@@ -26,6 +26,8 @@ GameFiles filesOn(const MemoryDisk& disk) {
 
 std::string sizeText(const Bytes& bytes) { return std::to_string(bytes.size()) + " bytes"; }
 
+bool isTemporaryFile(const std::string& name) { return name.ends_with(".TMP") || name == "TEMP.CFG"; }
+
 }  // namespace
 
 const ProgramUnderTest& theConverter() {
@@ -70,6 +72,10 @@ GameFiles smallGame(const ProgramUnderTest& program, GameShape shape) {
     case GameShape::Complete:
       break;
     case GameShape::Ragged:
+      // Temporary files that an interrupted run left behind, longer than what replaces them.
+      game[converter ? "DATA\\MAIL.TMP" : "DATA\\USERS.TMP"] = Bytes(9000, 0xEE);
+      game["DATA\\NPCS.TMP"] = Bytes(7000, 0xEE);
+      game["TEMP.CFG"] = Bytes(20000, 'x');
       append(kPlayers, 100);
       append("DATA\\NPCS.DAT", 1);
       if (converter) {
@@ -129,6 +135,8 @@ ExpectedInstallation expectInstallation(const ProgramUnderTest& program, const G
   expected.before = game;
   expected.clean = runWholeProgram(program, game);
   for (const auto& [name, bytes] : game) {
+    // A temporary file left by an earlier run holds nothing of the game's.
+    if (isTemporaryFile(name)) continue;
     auto& acceptable = expected.acceptable[name];
     acceptable.push_back(bytes);
     auto after = expected.clean.files.find(name);

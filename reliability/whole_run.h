@@ -34,7 +34,7 @@ inline void PrintTo(const ProgramUnderTest* program, std::ostream* out) { *out <
 enum class GameShape {
   Complete,  // every file there, every record whole
   Ragged,    // a part record behind the last whole one, an empty King or player file, a file
-             // shorter than one record
+             // shorter than one record, temporary files an interrupted run left behind
   Sparse,    // the player file, a section file, the stale files and QUORVEX.CFG missing
 };
 std::string shapeName(GameShape shape);

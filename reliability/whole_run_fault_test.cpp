@@ -37,6 +37,11 @@ void expectFailureTold(const RunOutcome& run) {
   }
 }
 
+GameFiles withoutTemporaryFiles(GameFiles files) {
+  std::erase_if(files, [](const auto& file) { return file.first.ends_with(".TMP") || file.first == "TEMP.CFG"; });
+  return files;
+}
+
 GameFiles without(GameFiles game, const std::string& name) {
   game.erase(name);
   return game;
@@ -179,6 +184,23 @@ TEST_P(ProgramTest, ACleanRunLeavesEveryFileDurable) {
     if (name.ends_with(".TMP") || name == "TEMP.CFG") ADD_FAILURE() << name << " left behind";
     EXPECT_TRUE(expected.clean.durable.at(name) == bytes) << name << " is not durable";
   }
+}
+
+// Temporary files that an interrupted run left behind (longer than what replaces them) change
+// nothing: the run shows the same screen and leaves the same data files and QUORVEX.CFG as it
+// does without them.
+TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
+  const ProgramUnderTest& program = *GetParam().program;
+  const GameFiles game = smallGame(program, GetParam().shape);
+  GameFiles withLeftovers = game;
+  for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP", "DATA\\KING.TMP", "DATA\\WANTED.TMP", "TEMP.CFG"}) {
+    withLeftovers[name] = Bytes(20000, 0xEE);
+  }
+  const RunOutcome clean = runWholeProgram(program, game);
+  const RunOutcome run = runWholeProgram(program, withLeftovers);
+  EXPECT_EQ(run.status, clean.status);
+  EXPECT_EQ(textDifference(clean.text, run.text), "");
+  EXPECT_EQ(differences(withoutTemporaryFiles(clean.files), withoutTemporaryFiles(run.files)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramTest, testing::ValuesIn(shapeCases()), shapeCaseName);
