@@ -44,7 +44,7 @@ GameFiles readGameDirectory(const std::filesystem::path& directory) {
   GameFiles files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
     if (!entry.is_regular_file()) continue;
-    std::string name = std::filesystem::relative(entry.path(), directory).generic_string();
+    std::string name = entry.path().lexically_relative(directory).generic_string();
     for (char& c : name) {
       if (c == '/') c = '\\';
     }

@@ -94,6 +94,31 @@ TEST_P(RealDiskTest, AFullDiskStopsTheConfigurationUpdateAndKeepsQuorvexCfg) {
   EXPECT_EQ(differences(expected, after), "");
 }
 
+// A temporary file's name that an earlier run, or someone else, left as a symbolic link: the pass
+// replaces the name, and what the link points at (here a file outside the game) stays as it was.
+TEST(LeftoverTest, ATemporaryNameThatIsALinkLeavesWhatItPointsAt) {
+  const ProgramUnderTest& program = theConverter();
+  const GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  GameFiles converted;
+  {
+    Workspace clean(game);
+    ASSERT_EQ(runProgram(program, clean).exit, ChildExit::exited(0));
+    converted = clean.files();
+  }
+  Workspace workspace(game);
+  const std::string precious = "a file of someone else's\n";
+  writeGameDirectory(workspace.outside("elsewhere"), {{"PRECIOUS.TXT", Bytes(precious.begin(), precious.end())}});
+  fs::create_symlink(workspace.outside("elsewhere") / "PRECIOUS.TXT", workspace.path("DATA\\USERS.TMP"));
+
+  const ProgramRun run = runProgram(program, workspace);
+  EXPECT_EQ(run.exit, ChildExit::exited(0)) << run.errors;
+  const GameFiles elsewhere = readGameDirectory(workspace.outside("elsewhere"));
+  EXPECT_TRUE(elsewhere.at("PRECIOUS.TXT") == Bytes(precious.begin(), precious.end()))
+      << "the file the link points at was overwritten";
+  EXPECT_FALSE(fs::is_symlink(workspace.path("DATA\\USERS.DAT"))) << "DATA\\USERS.DAT is a link out of the game";
+  EXPECT_EQ(differences(converted, workspace.files()), "");
+}
+
 // kill -9 while the converter works through a large player file, at several moments: before, in the
 // middle of and near the end of its temporary file, and right after the rename. Every file is then
 // its old self or exactly what a whole run makes of it.

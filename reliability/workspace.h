@@ -30,6 +30,8 @@ class Workspace {
   Workspace& operator=(const Workspace&) = delete;
 
   std::filesystem::path gameDirectory() const { return root_ / "game"; }
+  // Beside the game directory, outside it.
+  std::filesystem::path outside(const std::string& name) const { return root_ / name; }
   std::filesystem::path path(const std::string& dosName) const { return hostPathOf(gameDirectory(), dosName); }
   GameFiles files() const { return readGameDirectory(gameDirectory()); }
 
