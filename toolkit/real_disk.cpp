@@ -78,6 +78,13 @@ std::string join(const std::string& base, std::string_view name) {
 
 std::string listable(const std::string& base) { return base.empty() ? std::string(".") : base; }
 
+// A directory whose owner-write bit is clear is read-only for this program, root included, like a
+// read-only file: it takes no new name and gives up none.
+bool directoryReadOnly(const std::string& directory) {
+  struct stat info {};
+  return ::stat(listable(directory).c_str(), &info) == 0 && readOnly(info);
+}
+
 // Where a DOS name leads on the host.
 struct Found {
   int error = 0;
@@ -309,7 +316,16 @@ int RealDisk::create(std::string_view name, FileHandle& handle) {
   const Found found = state_->find(name);
   if (found.error != 0) return found.error;
   if (found.exists && (!S_ISREG(found.info.st_mode) || readOnly(found.info))) return kAccessDenied;
-  const int fd = ::open(found.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A read-only directory takes no new name, for every user, as a read-only file takes no writes.
+  if (!found.exists && directoryReadOnly(found.directory)) return kAccessDenied;
+  // The name is replaced, never followed: a symbolic link left under a temporary file's name must not
+  // lead the write to a file outside the game.
+  int fd = ::open(found.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    if (directoryReadOnly(found.directory)) return kAccessDenied;
+    if (::unlink(found.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+    fd = ::open(found.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return errorNumber(errno, Doing::Naming);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -437,6 +453,7 @@ int RealDisk::checkErasable(std::string_view name) {
   if (found.error != 0) return found.error;
   if (!found.exists) return kFileNotFound;
   if (!S_ISREG(found.info.st_mode) || readOnly(found.info)) return kAccessDenied;
+  if (directoryReadOnly(found.directory)) return kAccessDenied;
   if (::access(listable(found.directory).c_str(), W_OK) != 0) return kAccessDenied;
   return 0;
 }
@@ -445,7 +462,9 @@ int RealDisk::erase(std::string_view name) {
   const Found found = state_->find(name);
   if (found.error != 0) return found.error;
   if (!found.exists) return kFileNotFound;
-  if (!S_ISREG(found.info.st_mode) || readOnly(found.info)) return kAccessDenied;
+  if (!S_ISREG(found.info.st_mode) || readOnly(found.info) || directoryReadOnly(found.directory)) {
+    return kAccessDenied;
+  }
   if (::unlink(found.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
   return 0;
 }
@@ -480,6 +499,7 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
   const Found target = state_->find(to);
   if (target.error != 0) return target.error;
   if (target.exists && (!replace || S_ISDIR(target.info.st_mode))) return kAccessDenied;
+  if (directoryReadOnly(source.directory) || directoryReadOnly(target.directory)) return kAccessDenied;
   if (replace) {
     if (::rename(source.path.c_str(), target.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
   } else if (int error = renameNoReplace(source.path, target.path); error != 0) {

@@ -318,6 +318,45 @@ TEST_F(RealDiskTest, ReadOnlyFilesStayUntouchedButCanBeRead) {
 
 // Sets a small file-size limit, with the signal that a write past it raises ignored, and puts both
 // back afterwards.
+// A directory whose owner-write bit is clear takes no new name and gives up none, for every user, root
+// included; the files in it can still be read and rewritten in place.
+TEST_F(RealDiskTest, AReadOnlyDirectoryKeepsItsNames) {
+  put("DATA/USERS.DAT", "old");
+  put("DATA/USERS.TMP", "new");
+  ASSERT_EQ(::chmod((root / "DATA").c_str(), 0555), 0);
+  FileHandle handle = kNotOpen;
+  EXPECT_EQ(disk->create("DATA\\MAIL.TMP", handle), kAccessDenied);
+  EXPECT_EQ(disk->checkErasable("DATA\\USERS.DAT"), kAccessDenied);
+  EXPECT_EQ(disk->erase("DATA\\USERS.DAT"), kAccessDenied);
+  EXPECT_EQ(disk->rename("DATA\\USERS.TMP", "DATA\\USERS.DAT", true), kAccessDenied);
+  EXPECT_EQ(disk->open("DATA\\USERS.DAT", OpenMode::ReadWrite, handle), 0);
+  EXPECT_EQ(disk->close(handle), 0);
+  ::chmod((root / "DATA").c_str(), 0755);
+  EXPECT_EQ(slurp("DATA/USERS.DAT"), bytes("old"));
+  EXPECT_EQ(slurp("DATA/USERS.TMP"), bytes("new"));
+  EXPECT_THAT(entries("DATA"), ElementsAre("USERS.DAT", "USERS.TMP"));
+}
+
+// A symbolic link left under a temporary file's name is replaced by the new file, never followed.
+TEST_F(RealDiskTest, CreatingOverASymbolicLinkReplacesTheLink) {
+  put("OUTSIDE.DAT", "keep me");
+  fs::create_directories(root / "DATA");
+  fs::create_symlink(root / "OUTSIDE.DAT", root / "DATA" / "USERS.TMP");
+  fs::create_symlink(root / "NOWHERE.DAT", root / "DATA" / "NPCS.TMP");  // dangling
+  for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP"}) {
+    FileHandle handle = kNotOpen;
+    ASSERT_EQ(disk->create(name, handle), 0) << name;
+    const Bytes written = bytes("converted");
+    EXPECT_EQ(disk->write(handle, written), 0);
+    EXPECT_EQ(disk->close(handle), 0);
+  }
+  EXPECT_EQ(slurp("OUTSIDE.DAT"), bytes("keep me"));
+  EXPECT_FALSE(fs::exists(root / "NOWHERE.DAT"));
+  EXPECT_FALSE(fs::is_symlink(root / "DATA" / "USERS.TMP"));
+  EXPECT_EQ(slurp("DATA/USERS.TMP"), bytes("converted"));
+  EXPECT_EQ(slurp("DATA/NPCS.TMP"), bytes("converted"));
+}
+
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
