@@ -247,7 +247,9 @@ void StdConsole::doSetColour(Colour colour) {
 
 void StdConsole::doWrite(std::string_view text) {
   state_->pending.append(text);
-  if (state_->pending.size() >= kOutputBufferLimit) flush();
+  // On a terminal what the run says shows at once: a long conversion follows its open progress line,
+  // and if the run is interrupted there, the screen must show the file that was in hand.
+  if (state_->outputIsTerminal || state_->pending.size() >= kOutputBufferLimit) flush();
 }
 
 void StdConsole::doClearScreen() {
