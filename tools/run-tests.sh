@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test. Then
-# two checks that need builds of their own: a few seconds of each fuzz target (clang and libFuzzer,
-# build-fuzz), and whole runs of both programs under valgrind (no sanitizers, build-plain). Every
-# stage runs even when an earlier one failed; the script fails when any of them did.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, with
+# two checks that need builds of their own first: a few seconds of each fuzz target (clang and
+# libFuzzer, build-fuzz), and whole runs of both programs under valgrind (no sanitizers,
+# build-plain). Every stage runs even when an earlier one failed; the script fails when any of them
+# did. The main test run comes last, so its summary closes the output.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUORVEX_TEST_BUILD:-$top/build-test}"
@@ -15,7 +16,6 @@ failed=()
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" || failed+=("tests")
 
 echo "== Fuzz targets, a few seconds each"
 CXX="$clang" cmake -S "$top/reliability/fuzz" -B "$fuzz_build" >/dev/null
@@ -27,8 +27,10 @@ cmake -S "$top" -B "$plain_build" -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_TESTS=OFF >
 cmake --build "$plain_build" -j"$jobs" --target converter upgrader make-sample
 "$top/reliability/valgrind_runs.sh" "$plain_build" "$build" || failed+=("valgrind")
 
+echo "== Every test"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" || failed+=("tests")
+
 if [ "${#failed[@]}" -gt 0 ]; then
-  echo "FAILED: ${failed[*]}"
+  echo "Failed stages: ${failed[*]}" >&2
   exit 1
 fi
-echo "All checks passed."
