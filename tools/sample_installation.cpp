@@ -334,9 +334,11 @@ PlayerRecordV18 samplePlayerV19(SampleRandom& random) {
   return r;
 }
 
-KingRecordV17 sampleKingV17(SampleRandom& random) {
+// Both layouts hold the same fields but those the new one adds.
+template <typename Record>
+Record sampleKing(SampleRandom& random) {
   Fill f{random};
-  KingRecordV17 r{};
+  Record r{};
   f(r.text30_0000);
   f(r.byte_0031);
   f(r.byte_0032);
@@ -347,6 +349,9 @@ KingRecordV17 sampleKingV17(SampleRandom& random) {
   f(r.byte_0043);
   f(r.byte_0044);
   f(r.int16_0045);
+  if constexpr (requires { r.int16_0047; }) f(r.int16_0047);
+  if constexpr (requires { r.byte_0049; }) f(r.byte_0049);
+  if constexpr (requires { r.byte_0050; }) f(r.byte_0050);
   f(r.text15_0051);
   f(r.int16_0067);
   f(r.texts30_0069);
@@ -369,69 +374,29 @@ KingRecordV17 sampleKingV17(SampleRandom& random) {
   return r;
 }
 
-KingRecordV18 sampleKingV19(SampleRandom& random) {
-  Fill f{random};
-  KingRecordV18 r{};
-  f(r.text30_0000);
-  f(r.byte_0031);
-  f(r.byte_0032);
-  f(r.int32_0033);
-  f(r.byte_0037);
-  f(r.byte_0038);
-  f(r.int32_0039);
-  f(r.byte_0043);
-  f(r.byte_0044);
-  f(r.int16_0045);
-  f(r.int16_0047);
-  f(r.byte_0049);
-  f(r.byte_0050);
-  f(r.text15_0051);
-  f(r.int16_0067);
-  f(r.texts30_0069);
-  f(r.int32s_0224);
-  f(r.bytes_0244);
-  f(r.bytes_0249);
-  f(r.byte_0254);
-  f(r.byte_0255);
-  f(r.byte_0256);
-  f(r.byte_0257);
-  f(r.byte_0258);
-  f(r.byte_0259);
-  f(r.byte_0260);
-  f(r.byte_0261);
-  f(r.byte_0262);
-  f(r.byte_0263);
-  f(r.byte_0264);
-  f(r.byte_0265);
-  f(r.byte_0266);
-  return r;
-}
+KingRecordV17 sampleKingV17(SampleRandom& random) { return sampleKing<KingRecordV17>(random); }
+KingRecordV18 sampleKingV19(SampleRandom& random) { return sampleKing<KingRecordV18>(random); }
 
-MailRecordV17 sampleMailV17(SampleRandom& random) {
+
+// Both layouts hold the same fields but those the new one adds.
+template <typename Record>
+Record sampleMail(SampleRandom& random) {
   Fill f{random};
-  MailRecordV17 r{};
+  Record r{};
   f(r.text30_0000);
+  if constexpr (requires { r.byte_0031; }) f(r.byte_0031);
   f.date(r.date_0032);
   f(r.byte_0041);
   f(r.text30_0042);
+  if constexpr (requires { r.byte_0073; }) f(r.byte_0073);
   f(r.byte_0074);
   f.message(r.texts100_0075);
   return r;
 }
 
-MailRecordV18 sampleMailV19(SampleRandom& random) {
-  Fill f{random};
-  MailRecordV18 r{};
-  f(r.text30_0000);
-  f(r.byte_0031);
-  f.date(r.date_0032);
-  f(r.byte_0041);
-  f(r.text30_0042);
-  f(r.byte_0073);
-  f(r.byte_0074);
-  f.message(r.texts100_0075);
-  return r;
-}
+MailRecordV17 sampleMailV17(SampleRandom& random) { return sampleMail<MailRecordV17>(random); }
+MailRecordV18 sampleMailV19(SampleRandom& random) { return sampleMail<MailRecordV18>(random); }
+
 
 // Both layouts hold the same fields, the date in its old or its new form.
 template <typename Record>
@@ -468,9 +433,11 @@ QuestRecordV17 sampleQuestV17(SampleRandom& random) { return sampleQuest<QuestRe
 QuestRecordV18 sampleQuestV19(SampleRandom& random) { return sampleQuest<QuestRecordV18>(random); }
 
 
-DrinkRecordV17 sampleDrinkV17(SampleRandom& random) {
+// Both layouts hold the same fields but those the new one adds.
+template <typename Record>
+Record sampleDrink(SampleRandom& random) {
   Fill f{random};
-  DrinkRecordV17 r{};
+  Record r{};
   f(r.text30_0000);
   f(r.text30_0031);
   f.date(r.date_0062);
@@ -478,28 +445,16 @@ DrinkRecordV17 sampleDrinkV17(SampleRandom& random) {
   f(r.int32_0142);
   f(r.text30_0146);
   f.ranged(r.byte_0177, 0, 9);
+  if constexpr (requires { r.date_0178; }) f.date(r.date_0178);
   f(r.byte_0187);
   f(r.byte_0188);
   f(r.int16s_0189);
   return r;
 }
 
-DrinkRecordV18 sampleDrinkV19(SampleRandom& random) {
-  Fill f{random};
-  DrinkRecordV18 r{};
-  f(r.text30_0000);
-  f(r.text30_0031);
-  f.date(r.date_0062);
-  f(r.text70_0071);
-  f(r.int32_0142);
-  f(r.text30_0146);
-  f.ranged(r.byte_0177, 0, 9);
-  f.date(r.date_0178);
-  f(r.byte_0187);
-  f(r.byte_0188);
-  f(r.int16s_0189);
-  return r;
-}
+DrinkRecordV17 sampleDrinkV17(SampleRandom& random) { return sampleDrink<DrinkRecordV17>(random); }
+DrinkRecordV18 sampleDrinkV19(SampleRandom& random) { return sampleDrink<DrinkRecordV18>(random); }
+
 
 // Both layouts hold the same fields, the date in its old or its new form.
 template <typename Record>
