@@ -66,52 +66,43 @@ bool deleteStaleFiles(Host& host) {
   return deleted;
 }
 
-struct SectionFile {
-  std::string source;
-  std::string temporary;
-  std::span<std::uint8_t> input;
-  std::span<const std::uint8_t> output;
-  RecordConversion convert;
-  bool atLeastOneRecord = false;
-};
-
 // Gives false when a section file was found but not converted cleanly.
 bool convertSectionFiles(Host& host, ConverterBuffers& b) {
   Clock& clock = host.clock;
-  const SectionFile files[] = {
+  const DataFilePass files[] = {
       {"DATA\\KING.DAT", "DATA\\KING.TMP", recordBytes(b.kingIn), recordBytes(b.kingOut),
        [&]() -> std::optional<RangeViolation> {
          convertKingRecord(b.kingIn, b.kingOut);
          return std::nullopt;
        },
-       true},
+       PassForm::Section, true},
       {"DATA\\MAIL.DAT", "DATA\\MAIL.TMP", recordBytes(b.mailIn), recordBytes(b.mailOut),
        [&]() -> std::optional<RangeViolation> {
          convertMailRecord(b.mailIn, b.mailOut, clock);
          return std::nullopt;
-       }},
+       },
+       PassForm::Section},
       {"DATA\\RQUESTS.DAT", "DATA\\RQUESTS.TMP", recordBytes(b.questIn), recordBytes(b.questOut),
-       [&] { return convertQuestRecord(b.questIn, b.questOut, clock); }},
+       [&] { return convertQuestRecord(b.questIn, b.questOut, clock); }, PassForm::Section},
       {"DATA\\DRINKS.DAT", "DATA\\DRINKS.TMP", recordBytes(b.drinkIn), recordBytes(b.drinkOut),
-       [&] { return convertDrinkRecord(b.drinkIn, b.drinkOut, clock); }},
+       [&] { return convertDrinkRecord(b.drinkIn, b.drinkOut, clock); }, PassForm::Section},
       {"DATA\\PLMARKET.DAT", "DATA\\PLMARKET.TMP", recordBytes(b.marketIn), recordBytes(b.marketOut),
-       [&] { return convertMarketRecord(b.marketIn, b.marketOut, clock); }},
+       [&] { return convertMarketRecord(b.marketIn, b.marketOut, clock); }, PassForm::Section},
       {"DATA\\WANTED.DAT", "DATA\\WANTED.TMP", recordBytes(b.wantedIn), recordBytes(b.wantedOut),
        [&]() -> std::optional<RangeViolation> {
          convertWantedRecord(b.wantedIn, b.wantedOut, clock);
          return std::nullopt;
-       }},
+       },
+       PassForm::Section},
   };
   bool clean = true;
-  for (const SectionFile& file : files) {
+  for (const DataFilePass& file : files) {
     if (FilePresence presence = reportIfNotFound(host, file.source); presence != FilePresence::Present) {
       if (presence == FilePresence::Unreadable) clean = false;
       continue;
     }
     writeProgressLine(host.console, "Converting", file.source, kVersion);
-    DataFilePass pass{file.source,  file.temporary,   file.input, file.output,
-                      file.convert, PassForm::Section, file.atLeastOneRecord};
-    if (!convertDataFile(host, pass)) clean = false;
+    if (!convertDataFile(host, file)) clean = false;
   }
   return clean;
 }

@@ -35,7 +35,7 @@ std::int32_t readRangedNumber(Console& console, std::int32_t min, std::int32_t m
 }
 
 bool askYesNo(Console& console, std::string_view question, char defaultKey) {
-  bool defaultYes = upperCase(std::string(1, defaultKey)) == "Y";
+  bool defaultYes = defaultKey == 'Y' || defaultKey == 'y';
   console.write(std::string(question) + (defaultYes ? " ? ([Y]/N)" : " ? (Y/[N])"));
   bool yes;
   for (;;) {

@@ -182,8 +182,6 @@ int readAll(int fd, std::uint8_t* into, std::size_t count, std::uint64_t at, std
   return 0;
 }
 
-// Hands the pending writes to the system. The buffer is emptied even when that fails: the bytes are
-// lost and the failure is reported once.
 // How much newly written data makes the disk start writing it back.
 constexpr std::uint64_t kWritebackStep = 2u << 20;
 
@@ -197,6 +195,8 @@ void startWriteback(OpenFile& file, std::uint64_t end) {
   file.writebackStarted = end;
 }
 
+// Hands the pending writes to the system. The buffer is emptied even when that fails: the bytes are
+// lost and the failure is reported once.
 int flushPending(OpenFile& file) {
   if (file.holds != OpenFile::Holds::PendingWrites) return 0;
   const int error = writeAll(file.fd, file.buffer.data(), file.length, file.start);
@@ -448,23 +448,27 @@ int RealDisk::close(FileHandle handle) {
   return error;
 }
 
-int RealDisk::checkErasable(std::string_view name) {
-  const Found found = state_->find(name);
-  if (found.error != 0) return found.error;
-  if (!found.exists) return kFileNotFound;
-  if (!S_ISREG(found.info.st_mode) || readOnly(found.info)) return kAccessDenied;
-  if (directoryReadOnly(found.directory)) return kAccessDenied;
-  if (::access(listable(found.directory).c_str(), W_OK) != 0) return kAccessDenied;
-  return 0;
-}
+namespace {
 
-int RealDisk::erase(std::string_view name) {
-  const Found found = state_->find(name);
+// Whether a file that was looked up could be erased now: it is there, a regular file, not read-only,
+// in a directory that is neither read-only nor closed to this user.
+int erasable(const Found& found) {
   if (found.error != 0) return found.error;
   if (!found.exists) return kFileNotFound;
   if (!S_ISREG(found.info.st_mode) || readOnly(found.info) || directoryReadOnly(found.directory)) {
     return kAccessDenied;
   }
+  if (::access(listable(found.directory).c_str(), W_OK) != 0) return kAccessDenied;
+  return 0;
+}
+
+}  // namespace
+
+int RealDisk::checkErasable(std::string_view name) { return erasable(state_->find(name)); }
+
+int RealDisk::erase(std::string_view name) {
+  const Found found = state_->find(name);
+  if (int error = erasable(found); error != 0) return error;
   if (::unlink(found.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
   return 0;
 }

@@ -47,7 +47,7 @@ std::string numberText(std::int32_t number) {
   const std::string s = plainNumberText(number);
   // Counting characters from 1, a comma goes in front of character p for p = length-2, length-5, ...
   // while p > 1: that is, in front of every character whose distance to the end is a multiple of
-  // three, but never in front of the first two characters.
+  // three, but never in front of the first character.
   std::string grouped;
   grouped.reserve(s.size() + s.size() / 3);
   for (std::size_t i = 0; i < s.size(); ++i) {

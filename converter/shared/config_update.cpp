@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "converter/shared/run_steps.h"
 #include "toolkit/alerts.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/output.h"
@@ -169,8 +170,7 @@ bool runConfigUpdate(Host& host, std::string_view version,
                      const std::function<std::vector<ConfigInsertion>(Console&)>& askInsertions) {
   Console& console = host.console;
   if (FilePresence presence = checkFile(host.disk, kConfigFile); presence != FilePresence::Present) {
-    writeColored(console, Colour::LightCyan, kConfigFile);
-    writeLineColored(console, Colour::LightRed, " not found. Skipped.");
+    reportNotFound(console, kConfigFile);
     // A configuration that is there but will not open keeps its old options: that is a failure.
     return presence == FilePresence::Missing;
   }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "toolkit/record_types.h"
 
@@ -21,9 +22,10 @@ struct RangeViolation {
 };
 
 // The violation of one ranged field, if its value lies outside the range.
-inline std::optional<RangeViolation> checkRange(std::string field, Byte value, ByteRange range) {
+// The name becomes a string only for a value that is refused.
+inline std::optional<RangeViolation> checkRange(std::string_view field, Byte value, ByteRange range) {
   if (range.holds(value)) return std::nullopt;
-  return RangeViolation{std::move(field), static_cast<std::int8_t>(value), range};
+  return RangeViolation{std::string(field), static_cast<std::int8_t>(value), range};
 }
 
 // Converts the record in the pass's input buffer into its output buffer, or refuses it.

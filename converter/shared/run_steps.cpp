@@ -94,7 +94,7 @@ int finishRun(Console& console, bool failed) {
     writeLineColored(console, Colour::White, "You might be trying to upgrade an too old version of Quorvex.");
     writeBlankLine(console);
   } else {
-    writeLineColored(console, Colour::White, std::string(51, '*'));
+    writeLineColored(console, Colour::White, std::string(kTitleRuleLength, '*'));
     writeLineColored(console, Colour::Yellow, "DONE!");
     writeColored(console, Colour::Green, "You should view the file ");
     writeColored(console, Colour::LightCyan, "README!");
