@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "converter/section_test_bytes.h"
+#include "converter/shared/record_test_bytes.h"
 
 namespace quorvex {
 namespace {
 
-using namespace section_bytes;
+using namespace record_bytes;
 
 // The King record's text fields in the 0.17 layout: text30_0000, text15_0051, the five of texts30_0069.
 const std::vector<TextAt> kOldTexts = {{0, 30}, {47, 15}, {65, 30}, {96, 30}, {127, 30}, {158, 30}, {189, 30}};

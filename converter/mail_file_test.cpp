@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "converter/section_test_bytes.h"
+#include "converter/shared/record_test_bytes.h"
 
 namespace quorvex {
 namespace {
 
-using namespace section_bytes;
+using namespace record_bytes;
 
 constexpr std::size_t kLines = 15;
 

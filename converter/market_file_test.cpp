@@ -4,12 +4,12 @@
 
 #include <tuple>
 
-#include "converter/section_test_bytes.h"
+#include "converter/shared/record_test_bytes.h"
 
 namespace quorvex {
 namespace {
 
-using namespace section_bytes;
+using namespace record_bytes;
 
 constexpr std::size_t kOld0002 = 2;  // the ranged byte, 0..14
 

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "converter/shared/record_test_bytes.h"
+
 namespace quorvex {
 namespace {
 
 // Records are handled here as raw bytes at the offsets of the layout tables, so the expected 0.18
 // bytes never come from the structs whose conversion is under test.
-using Bytes = std::vector<std::uint8_t>;
+using namespace record_bytes;
 
 constexpr std::size_t kSize17 = 1313;
 constexpr std::size_t kSize18 = 1355;
@@ -23,31 +25,6 @@ constexpr std::size_t kSize18 = 1355;
 const std::string kFirstCode = "AC0NRrUKYbFeE%D";
 const std::string kSecondCode = "T4XyVt%uTKVeQ$S";
 const std::string kThirdCode = "fJ1Sy8g2$BJJgBm";
-
-PlayerRecordV17 record17(const Bytes& bytes) {
-  EXPECT_EQ(bytes.size(), kSize17);
-  PlayerRecordV17 record;
-  std::memcpy(&record, bytes.data(), sizeof record);
-  return record;
-}
-
-PlayerRecordV18 record18(const Bytes& bytes) {
-  EXPECT_EQ(bytes.size(), kSize18);
-  PlayerRecordV18 record;
-  std::memcpy(&record, bytes.data(), sizeof record);
-  return record;
-}
-
-Bytes bytesOf(const PlayerRecordV18& record) {
-  Bytes bytes(sizeof record);
-  std::memcpy(bytes.data(), &record, sizeof record);
-  return bytes;
-}
-
-void putText(Bytes& bytes, std::size_t offset, std::uint8_t length, const std::string& chars) {
-  bytes[offset] = length;
-  std::memcpy(bytes.data() + offset + 1, chars.data(), chars.size());
-}
 
 // The new fields' starting values and a code, at their 0.18 offsets; the reserved bytes at
 // 1313..1328 and 1351..1352 are left as they are.
@@ -127,10 +104,10 @@ TEST(PlayerConversion, FieldsMoveByTheOffsetRuleAndEveryNonReservedByteIsWritten
   Bytes in = patterned17();
   // The output record starts as 0xFF everywhere, a value the pattern never holds, so a byte that the
   // conversion fails to write shows, and so does a reserved byte that it writes.
-  PlayerRecordV18 out = record18(Bytes(kSize18, 0xFF));
+  PlayerRecordV18 out = recordFrom<PlayerRecordV18>(Bytes(kSize18, 0xFF));
   RandomGenerator codes;
 
-  EXPECT_EQ(convertPlayerRecord(record17(in), out, codes), std::nullopt);
+  EXPECT_EQ(convertPlayerRecord(recordFrom<PlayerRecordV17>(in), out, codes), std::nullopt);
 
   Bytes expected(kSize18, 0xFF);
   for (std::size_t i = 0; i < 154; ++i) expected[i] = in[i];
@@ -149,8 +126,8 @@ TEST(PlayerConversion, TextTailsKeepWhatTheEarlierRecordLeft) {
     Bytes second(kSize17, 0);
     putText(second, field.offset17, 2, "XY");
 
-    ASSERT_EQ(convertPlayerRecord(record17(first), out, codes), std::nullopt);
-    ASSERT_EQ(convertPlayerRecord(record17(second), out, codes), std::nullopt);
+    ASSERT_EQ(convertPlayerRecord(recordFrom<PlayerRecordV17>(first), out, codes), std::nullopt);
+    ASSERT_EQ(convertPlayerRecord(recordFrom<PlayerRecordV17>(second), out, codes), std::nullopt);
 
     Bytes expected = convertedZeroRecord(kSecondCode);
     putText(expected, field.offset18, 2, "XYCDEFGH");  // the rest of the field stays zero
@@ -181,7 +158,7 @@ TEST(PlayerConversion, LengthByteAboveTheCapacityIsCutToIt) {
     PlayerRecordV18 out{};
     RandomGenerator codes;
 
-    ASSERT_EQ(convertPlayerRecord(record17(in), out, codes), std::nullopt);
+    ASSERT_EQ(convertPlayerRecord(recordFrom<PlayerRecordV17>(in), out, codes), std::nullopt);
 
     Bytes expected = convertedZeroRecord(kFirstCode);
     putText(expected, c.offset18, static_cast<std::uint8_t>(c.capacity), chars);
@@ -209,7 +186,7 @@ TEST(PlayerConversion, RangedValuesAtBothEndsAreCarried) {
     PlayerRecordV18 out{};
     RandomGenerator codes;
 
-    EXPECT_EQ(convertPlayerRecord(record17(in), out, codes), std::nullopt);
+    EXPECT_EQ(convertPlayerRecord(recordFrom<PlayerRecordV17>(in), out, codes), std::nullopt);
 
     Bytes expected = convertedZeroRecord(kFirstCode);
     expected[c.offset18] = c.value;
@@ -247,10 +224,10 @@ TEST(PlayerConversion, OutOfRangeRecordIsRefusedWithoutTouchingTheOutputOrDrawin
     for (auto [offset, value] : c.settings) in[offset] = value;
     Bytes before(kSize18);
     for (std::size_t i = 0; i < kSize18; ++i) before[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    PlayerRecordV18 out = record18(before);
+    PlayerRecordV18 out = recordFrom<PlayerRecordV18>(before);
     RandomGenerator codes;
 
-    expectViolation(convertPlayerRecord(record17(in), out, codes), c.field, c.value, c.range);
+    expectViolation(convertPlayerRecord(recordFrom<PlayerRecordV17>(in), out, codes), c.field, c.value, c.range);
 
     EXPECT_EQ(bytesOf(out), before);
     EXPECT_EQ(codes.draws(), 0u);
@@ -268,7 +245,7 @@ TEST(PlayerConversion, CodesAreDrawnOnePerConvertedRecordInConversionOrder) {
   EXPECT_EQ(out.code15_1330.text(), kFirstCode);
   EXPECT_EQ(codes.draws(), 15u);
 
-  ASSERT_NE(convertPlayerRecord(record17(refused), out, codes), std::nullopt);
+  ASSERT_NE(convertPlayerRecord(recordFrom<PlayerRecordV17>(refused), out, codes), std::nullopt);
   EXPECT_EQ(out.code15_1330.text(), kFirstCode);
   EXPECT_EQ(codes.draws(), 15u);
 

@@ -4,12 +4,12 @@
 
 #include <tuple>
 
-#include "converter/section_test_bytes.h"
+#include "converter/shared/record_test_bytes.h"
 
 namespace quorvex {
 namespace {
 
-using namespace section_bytes;
+using namespace record_bytes;
 
 // Old offsets of the five ranged bytes: byte_0061, byte_0062, byte_0187, byte_0231, byte_0233.
 constexpr std::size_t kOld0061 = 59, kOld0062 = 60, kOld0187 = 185, kOld0231 = 229, kOld0233 = 231;

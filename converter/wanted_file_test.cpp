@@ -4,12 +4,12 @@
 
 #include <tuple>
 
-#include "converter/section_test_bytes.h"
+#include "converter/shared/record_test_bytes.h"
 
 namespace quorvex {
 namespace {
 
-using namespace section_bytes;
+using namespace record_bytes;
 
 // A record with both texts at full length.
 Bytes craftedWanted(std::uint32_t seed) {

@@ -8,40 +8,17 @@
 #include <utility>
 #include <vector>
 
+#include "converter/shared/record_test_bytes.h"
+
 namespace quorvex {
 namespace {
 
 // Records are handled here as raw bytes at the offsets of the layout table, so the expected 0.20
 // bytes never come from the structs whose conversion is under test.
-using Bytes = std::vector<std::uint8_t>;
+using namespace record_bytes;
 
 constexpr std::size_t kSize18 = 1355;
 constexpr std::size_t kSize20 = 1357;
-
-PlayerRecordV18 record18(const Bytes& bytes) {
-  EXPECT_EQ(bytes.size(), kSize18);
-  PlayerRecordV18 record;
-  std::memcpy(&record, bytes.data(), sizeof record);
-  return record;
-}
-
-PlayerRecordV20 record20(const Bytes& bytes) {
-  EXPECT_EQ(bytes.size(), kSize20);
-  PlayerRecordV20 record;
-  std::memcpy(&record, bytes.data(), sizeof record);
-  return record;
-}
-
-Bytes bytesOf(const PlayerRecordV20& record) {
-  Bytes bytes(sizeof record);
-  std::memcpy(bytes.data(), &record, sizeof record);
-  return bytes;
-}
-
-void putText(Bytes& bytes, std::size_t offset, std::uint8_t length, const std::string& chars) {
-  bytes[offset] = length;
-  std::memcpy(bytes.data() + offset + 1, chars.data(), chars.size());
-}
 
 void fill(Bytes& bytes, std::size_t from, std::size_t to, std::uint8_t value) {
   for (std::size_t i = from; i <= to; ++i) bytes[i] = value;
@@ -109,7 +86,7 @@ TEST(PlayerUpgrade, CleanFirstRecordKeepsItsBytesAndEndsInTwoFives) {
   Bytes in = patterned18();
   PlayerRecordV20 out{};
 
-  EXPECT_EQ(upgradePlayerRecord(record18(in), out), std::nullopt);
+  EXPECT_EQ(upgradePlayerRecord(recordFrom<PlayerRecordV18>(in), out), std::nullopt);
 
   Bytes expected(in.begin(), in.begin() + 1353);
   expected.insert(expected.end(), {0x05, 0x00, 0x05, 0x00});
@@ -125,9 +102,9 @@ TEST(PlayerUpgrade, ReservedBytesAreNeitherReadNorWritten) {
     Bytes in = patterned18();
     fill(in, 1313, 1328, 0xAB);
     fill(in, 1351, 1352, 0xCD);
-    PlayerRecordV20 out = record20(Bytes(kSize20, outputBefore));
+    PlayerRecordV20 out = recordFrom<PlayerRecordV20>(Bytes(kSize20, outputBefore));
 
-    EXPECT_EQ(upgradePlayerRecord(record18(in), out), std::nullopt);
+    EXPECT_EQ(upgradePlayerRecord(recordFrom<PlayerRecordV18>(in), out), std::nullopt);
 
     Bytes expected(in.begin(), in.begin() + 1353);
     expected.resize(kSize20);
@@ -148,7 +125,7 @@ TEST(PlayerUpgrade, IntegersAreCarriedBitForBit) {
   fill(in, 1349, 1350, 0xFF);             // int16_1349 = 65535
   PlayerRecordV20 out{};
 
-  EXPECT_EQ(upgradePlayerRecord(record18(in), out), std::nullopt);
+  EXPECT_EQ(upgradePlayerRecord(recordFrom<PlayerRecordV18>(in), out), std::nullopt);
 
   Bytes expected(in.begin(), in.end());
   expected.resize(kSize20);
@@ -165,8 +142,8 @@ TEST(PlayerUpgrade, TextTailsKeepWhatTheEarlierRecordLeft) {
     Bytes second(kSize18, 0);
     putText(second, field.offset, 2, "XY");
 
-    ASSERT_EQ(upgradePlayerRecord(record18(first), out), std::nullopt);
-    ASSERT_EQ(upgradePlayerRecord(record18(second), out), std::nullopt);
+    ASSERT_EQ(upgradePlayerRecord(recordFrom<PlayerRecordV18>(first), out), std::nullopt);
+    ASSERT_EQ(upgradePlayerRecord(recordFrom<PlayerRecordV18>(second), out), std::nullopt);
 
     Bytes expected = upgradedZeroRecord();
     putText(expected, field.offset, 2, "XYCDEFGH");  // the rest of the field stays zero
@@ -193,7 +170,7 @@ TEST(PlayerUpgrade, LengthByteAboveTheCapacityIsCutToIt) {
     putText(in, c.offset, c.length, chars);
     PlayerRecordV20 out{};
 
-    ASSERT_EQ(upgradePlayerRecord(record18(in), out), std::nullopt);
+    ASSERT_EQ(upgradePlayerRecord(recordFrom<PlayerRecordV18>(in), out), std::nullopt);
 
     Bytes expected = upgradedZeroRecord();
     putText(expected, c.offset, static_cast<std::uint8_t>(c.capacity), chars);
@@ -218,7 +195,7 @@ TEST(PlayerUpgrade, RangedValuesAtBothEndsAreCarried) {
     in[c.offset] = c.value;
     PlayerRecordV20 out{};
 
-    EXPECT_EQ(upgradePlayerRecord(record18(in), out), std::nullopt);
+    EXPECT_EQ(upgradePlayerRecord(recordFrom<PlayerRecordV18>(in), out), std::nullopt);
 
     Bytes expected = upgradedZeroRecord();
     expected[c.offset] = c.value;
@@ -252,9 +229,9 @@ TEST(PlayerUpgrade, OutOfRangeRecordIsRefusedWithoutTouchingTheOutput) {
     for (auto [offset, value] : c.settings) in[offset] = value;
     Bytes before(kSize20);
     for (std::size_t i = 0; i < kSize20; ++i) before[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    PlayerRecordV20 out = record20(before);
+    PlayerRecordV20 out = recordFrom<PlayerRecordV20>(before);
 
-    expectViolation(upgradePlayerRecord(record18(in), out), c.field, c.value, c.range);
+    expectViolation(upgradePlayerRecord(recordFrom<PlayerRecordV18>(in), out), c.field, c.value, c.range);
 
     EXPECT_EQ(bytesOf(out), before);
   }

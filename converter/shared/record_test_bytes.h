@@ -1,5 +1,5 @@
-// Test support for the section record conversions: records as raw bytes, and expected records built
-// from the offsets of the layout tables alone, never from the record structs.
+// Test support for the record conversions: records as raw bytes, and expected records built from the
+// offsets of the layout tables alone, never from the record structs.
 #pragma once
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace quorvex::section_bytes {
+namespace quorvex::record_bytes {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -42,6 +42,12 @@ inline Bytes patterned(std::size_t size, std::uint32_t seed) {
     if (byte == 0) byte = 0x5A;
   }
   return bytes;
+}
+
+// Puts a counted text at `offset`: its length byte, then its characters.
+inline void putText(Bytes& bytes, std::size_t offset, std::uint8_t length, const std::string& chars) {
+  bytes.at(offset) = length;
+  std::memcpy(bytes.data() + offset + 1, chars.data(), chars.size());
 }
 
 // Overwrites bytes from `at` on.
@@ -131,4 +137,4 @@ inline std::string hexDump(const Bytes& bytes) {
   return dump;
 }
 
-}  // namespace quorvex::section_bytes
+}  // namespace quorvex::record_bytes
