@@ -123,6 +123,7 @@ RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& gam
   }
   outcome.struck = memory.faultStruck();
   outcome.text = console.text();
+  outcome.transcript = console.transcript();
   outcome.files = filesOn(memory);
   outcome.durable = filesOf(memory.durableFiles());
   outcome.operations = disk.operations();

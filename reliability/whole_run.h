@@ -45,6 +45,7 @@ struct RunOutcome {
   bool crashed = false;  // the disk crashed: the run ended there, with no status
   bool struck = false;   // the injected fault struck
   std::string text;      // everything the console showed
+  std::string transcript;  // the same with its colours and screen clears marked
   GameFiles files;       // the disk after the run
   GameFiles durable;     // what a real disk would have kept, had the power failed at the end
   std::vector<TracedOperation> operations;
