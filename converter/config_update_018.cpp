@@ -1,6 +1,6 @@
 #include "converter/config_update_018.h"
 
-#include "converter/shared/config_update.h"
+#include "engine/config_update.h"
 
 namespace quorvex {
 

@@ -6,19 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "converter/shared/config_test_support.h"
+#include "testsupport/config_test_support.h"
 #include "toolkit/output.h"
 #include "toolkit/text.h"
+
+using namespace quorvex::testsupport;
 
 namespace quorvex {
 namespace {
 
 using Lines = std::vector<std::string>;
-using testing::crLfFile;
-using testing::crLfLinesOf;
-using testing::numberedLines;
-using testing::oldLine;
-using testing::UpdateRun;
 
 const std::string kFiftyCharacters = "Fifty characters of name, and so ten too many: ABC";
 
@@ -366,13 +363,13 @@ TEST(UpdateConfigTo018, AReadOnlyFileGivesTheDeleteAlertAndStopsAtTheRename) {
 const Lines kWideOld = numberedLines(150, 60);
 
 TEST(UpdateConfigTo018, EachFailingFileOperationStopsWithTheFileUntouched) {
-  testing::expectEachFileFailureStops(updateConfigTo018, enterAnswers(), crLfFile(kWideOld));
+  expectEachFileFailureStops(updateConfigTo018, enterAnswers(), crLfFile(kWideOld));
 }
 
 TEST(UpdateConfigTo018, EveryFaultLeavesTheOldOrTheCompleteNewFile) {
   const Bytes updated = crLfFile(expectedNewFile(kWideOld, enterValues()));
-  testing::expectEveryFaultKeepsConfig(updateConfigTo018, enterAnswers(), crLfFile(kWideOld), updated);
-  testing::expectEveryCrashKeepsConfig(updateConfigTo018, enterAnswers(), crLfFile(kWideOld), updated);
+  expectEveryFaultKeepsConfig(updateConfigTo018, enterAnswers(), crLfFile(kWideOld), updated);
+  expectEveryCrashKeepsConfig(updateConfigTo018, enterAnswers(), crLfFile(kWideOld), updated);
 }
 
 }  // namespace

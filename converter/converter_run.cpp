@@ -5,14 +5,15 @@
 #include <string>
 
 #include "converter/config_update_018.h"
-#include "converter/drinks_file.h"
-#include "converter/king_file.h"
-#include "converter/mail_file.h"
-#include "converter/market_file.h"
+#include "converter/drink_conversion.h"
+#include "converter/king_conversion.h"
+#include "converter/mail_conversion.h"
+#include "converter/market_conversion.h"
 #include "converter/player_conversion.h"
-#include "converter/quest_file.h"
-#include "converter/shared/run_steps.h"
-#include "converter/wanted_file.h"
+#include "converter/quest_conversion.h"
+#include "converter/wanted_conversion.h"
+#include "engine/run_steps.h"
+#include "records/game_files.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/generators.h"
 #include "toolkit/output.h"
@@ -24,13 +25,13 @@ namespace {
 constexpr std::string_view kVersion = "0.18";
 
 constexpr std::array<std::string_view, 9> kListedFiles = {
-    "DATA\\USERS.DAT", "DATA\\NPCS.DAT",     "DATA\\KING.DAT",   "DATA\\MAIL.DAT", "DATA\\RQUESTS.DAT",
-    "DATA\\DRINKS.DAT", "DATA\\PLMARKET.DAT", "DATA\\WANTED.DAT", "QUORVEX.CFG"};
+    kUsersFile.data,  kNpcsFile.data,   kKingFile.data,   kMailFile.data, kQuestsFile.data,
+    kDrinksFile.data, kMarketFile.data, kWantedFile.data, kConfigFile};
 
 // Files of the old version that the new one must not find.
-constexpr std::array<std::string_view, 7> kStaleFiles = {
-    "NODE\\ONLINERS.DAT", "DATA\\QXINTRO1.ANS", "DATA\\QXINTRO1.ASC", "DATA\\QXINTRO2.ANS",
-    "DATA\\QXINTRO2.ASC", "DATA\\QXINTRO3.ANS", "DATA\\QXINTRO3.ASC"};
+constexpr std::array<std::string_view, 7> kStaleFiles = {kOnlinersFile,  kIntroFiles[0], kIntroFiles[1],
+                                                         kIntroFiles[2], kIntroFiles[3], kIntroFiles[4],
+                                                         kIntroFiles[5]};
 
 // The run's record buffers, one input and one output per kind of record. They start at zero and are
 // never cleared: bytes a conversion does not write keep what an earlier record left there, which is
@@ -69,31 +70,17 @@ bool deleteStaleFiles(Host& host) {
 // Gives false when a section file was found but not converted cleanly.
 bool convertSectionFiles(Host& host, ConverterBuffers& b) {
   Clock& clock = host.clock;
+  auto pass = [](DataFileNames names, auto& in, auto& out, RecordConversion convert, bool atLeastOneRecord = false) {
+    return DataFilePass{std::string(names.data), std::string(names.temporary), recordBytes(in), recordBytes(out),
+                        std::move(convert), PassForm::Section, atLeastOneRecord};
+  };
   const DataFilePass files[] = {
-      {"DATA\\KING.DAT", "DATA\\KING.TMP", recordBytes(b.kingIn), recordBytes(b.kingOut),
-       [&]() -> std::optional<RangeViolation> {
-         convertKingRecord(b.kingIn, b.kingOut);
-         return std::nullopt;
-       },
-       PassForm::Section, true},
-      {"DATA\\MAIL.DAT", "DATA\\MAIL.TMP", recordBytes(b.mailIn), recordBytes(b.mailOut),
-       [&]() -> std::optional<RangeViolation> {
-         convertMailRecord(b.mailIn, b.mailOut, clock);
-         return std::nullopt;
-       },
-       PassForm::Section},
-      {"DATA\\RQUESTS.DAT", "DATA\\RQUESTS.TMP", recordBytes(b.questIn), recordBytes(b.questOut),
-       [&] { return convertQuestRecord(b.questIn, b.questOut, clock); }, PassForm::Section},
-      {"DATA\\DRINKS.DAT", "DATA\\DRINKS.TMP", recordBytes(b.drinkIn), recordBytes(b.drinkOut),
-       [&] { return convertDrinkRecord(b.drinkIn, b.drinkOut, clock); }, PassForm::Section},
-      {"DATA\\PLMARKET.DAT", "DATA\\PLMARKET.TMP", recordBytes(b.marketIn), recordBytes(b.marketOut),
-       [&] { return convertMarketRecord(b.marketIn, b.marketOut, clock); }, PassForm::Section},
-      {"DATA\\WANTED.DAT", "DATA\\WANTED.TMP", recordBytes(b.wantedIn), recordBytes(b.wantedOut),
-       [&]() -> std::optional<RangeViolation> {
-         convertWantedRecord(b.wantedIn, b.wantedOut, clock);
-         return std::nullopt;
-       },
-       PassForm::Section},
+      pass(kKingFile, b.kingIn, b.kingOut, [&] { return convertKingRecord(b.kingIn, b.kingOut); }, true),
+      pass(kMailFile, b.mailIn, b.mailOut, [&] { return convertMailRecord(b.mailIn, b.mailOut, clock); }),
+      pass(kQuestsFile, b.questIn, b.questOut, [&] { return convertQuestRecord(b.questIn, b.questOut, clock); }),
+      pass(kDrinksFile, b.drinkIn, b.drinkOut, [&] { return convertDrinkRecord(b.drinkIn, b.drinkOut, clock); }),
+      pass(kMarketFile, b.marketIn, b.marketOut, [&] { return convertMarketRecord(b.marketIn, b.marketOut, clock); }),
+      pass(kWantedFile, b.wantedIn, b.wantedOut, [&] { return convertWantedRecord(b.wantedIn, b.wantedOut, clock); }),
   };
   bool clean = true;
   for (const DataFilePass& file : files) {
@@ -121,7 +108,7 @@ int runConverter(Host& host) {
   PlayerFilesOutcome players =
       convertPlayerFiles(host, kVersion, recordBytes(buffers->playerIn), recordBytes(buffers->playerOut),
                          [&] { return convertPlayerRecord(buffers->playerIn, buffers->playerOut, codes); });
-  failed = players.fileSkipped || players.failed || failed;
+  failed = players.npcFileMissing || players.failed || failed;
   if (!convertSectionFiles(host, *buffers)) failed = true;
   if (!updateConfigTo018(host)) failed = true;
   return finishRun(console, failed);

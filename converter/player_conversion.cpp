@@ -1,6 +1,6 @@
 #include "converter/player_conversion.h"
 
-#include "converter/shared/player_carry.h"
+#include "engine/player_carry.h"
 
 namespace quorvex {
 

@@ -3,9 +3,9 @@
 
 #include <optional>
 
-#include "converter/player_record_v17.h"
-#include "converter/shared/player_record_v18.h"
-#include "converter/shared/record_conversion.h"
+#include "engine/record_conversion.h"
+#include "records/player_record_v17.h"
+#include "records/player_record_v18.h"
 #include "toolkit/generators.h"
 
 namespace quorvex {

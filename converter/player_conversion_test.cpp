@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "converter/shared/record_test_bytes.h"
+#include "testsupport/record_bytes.h"
 
 namespace quorvex {
 namespace {
 
 // Records are handled here as raw bytes at the offsets of the layout tables, so the expected 0.18
 // bytes never come from the structs whose conversion is under test.
-using namespace record_bytes;
+using namespace testsupport;
 
 constexpr std::size_t kSize17 = 1313;
 constexpr std::size_t kSize18 = 1355;

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/memory_disk.h"
+#include "testsupport/memory_disk.h"
 #include "tools/sample_installation.h"
 
 namespace quorvex::reliability {
+
+using testsupport::Bytes;
+using testsupport::MemoryDisk;
 
 // File contents by DOS name (`DATA\USERS.DAT`), as the programs name them.
 using GameFiles = std::map<std::string, Bytes>;

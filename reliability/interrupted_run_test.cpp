@@ -9,15 +9,18 @@
 
 #include <filesystem>
 
+#include "records/player_record_v18.h"
 #include "reliability/workspace.h"
-#include "tests/pty_session.h"
+#include "testsupport/pty_session.h"
+
+using namespace quorvex::testsupport;
 
 namespace quorvex::reliability {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ExitStatus;
-using test::PtySession;
+using testsupport::ExitStatus;
+using testsupport::PtySession;
 
 constexpr std::uint32_t kPlayers = 30000;
 
@@ -60,14 +63,14 @@ struct InterruptedRun {
 // interrupts.
 InterruptedRun interruptConversion(const Interruption& interruption) {
   Workspace workspace(installations().before);
-  test::ProcessOptions options;
+  testsupport::ProcessOptions options;
   options.workingDirectory = workspace.gameDirectory().string();
   PtySession session(programPath(theConverter()), {}, options);
   InterruptedRun run;
   if (!session.waitForOutput("Go ahead with Conversion ? (Y/[N])")) return run;
   session.sendKey("Y");
   const fs::path temporary = workspace.path("DATA\\USERS.TMP");
-  const std::uint64_t half = std::uint64_t{kPlayers} * 1355 / 2;
+  const std::uint64_t half = std::uint64_t{kPlayers} * sizeof(PlayerRecordV18) / 2;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!run.interrupted && std::chrono::steady_clock::now() < deadline) {
     std::error_code ec;
@@ -94,7 +97,7 @@ TEST_P(InterruptedRunTest, EndsWithTheSignalAndLeavesTerminalAndFilesWhole) {
   const InterruptedRun run = interruptConversion(interruption);
   ASSERT_TRUE(run.interrupted) << "the players' temporary file never grew to half its size";
   EXPECT_EQ(run.exit, ExitStatus::exited(128 + interruption.signal));
-  EXPECT_TRUE(test::sameTerminalSettings(run.terminal, test::freshTerminalSettings()));
+  EXPECT_TRUE(testsupport::sameTerminalSettings(run.terminal, testsupport::freshTerminalSettings()));
   EXPECT_TRUE(run.screen.ends_with("\x1b[39m")) << "the colour is not reset at the end";
 
   const Installations& game = installations();
@@ -121,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRunTest,
 TEST(InterruptedRunScreenTest, TheFileInHandIsOnTheScreenWhenTheRunIsInterrupted) {
   const InterruptedRun run = interruptConversion({"CtrlC", SIGINT, true});
   ASSERT_TRUE(run.interrupted);
-  const std::string tail = test::unixLineEnds(run.screen.substr(run.screen.size() > 200 ? run.screen.size() - 200 : 0));
+  const std::string tail = testsupport::unixLineEnds(run.screen.substr(run.screen.size() > 200 ? run.screen.size() - 200 : 0));
   EXPECT_NE(run.screen.find("Converting \x1b[96mDATA\\USERS.DAT\x1b[32m to \x1b[93m0.18\x1b[32m format..."),
             std::string::npos)
       << "the screen ends with: " << tail;

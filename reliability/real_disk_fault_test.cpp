@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "records/player_record_v18.h"
 #include "reliability/child_process.h"
 #include "reliability/whole_run.h"
 #include "reliability/workspace.h"
@@ -28,13 +29,13 @@ GameFiles withoutTemporaryFiles(GameFiles files) {
   return files;
 }
 
-class RealDiskTest : public testing::TestWithParam<const ProgramUnderTest*> {};
+class FullDiskTest : public testing::TestWithParam<const ProgramUnderTest*> {};
 
 std::string programName(const testing::TestParamInfo<const ProgramUnderTest*>& info) { return info.param->name; }
 
 // A limit on the size of a file stands in for a full disk: the write of the large non-player
 // temporary file really fails. The run says so, keeps the data file, and ends in failure.
-TEST_P(RealDiskTest, AFullDiskFailsTheTemporaryFileAndKeepsTheDataFile) {
+TEST_P(FullDiskTest, AFullDiskFailsTheTemporaryFileAndKeepsTheDataFile) {
   const ProgramUnderTest& program = *GetParam();
   const GameFiles game = sampleGame(sampleOf(program, 2, 400));
   Workspace workspace(game);
@@ -65,7 +66,7 @@ TEST_P(RealDiskTest, AFullDiskFailsTheTemporaryFileAndKeepsTheDataFile) {
 // A disk that fills up while QUORVEX.CFG is rewritten, every data file having fitted: the fatal
 // stop names TEMP.CFG (its write, or its close, which hands the last buffered bytes over), and
 // QUORVEX.CFG stays as it was beside the converted data files.
-TEST_P(RealDiskTest, AFullDiskStopsTheConfigurationUpdateAndKeepsQuorvexCfg) {
+TEST_P(FullDiskTest, AFullDiskStopsTheConfigurationUpdateAndKeepsQuorvexCfg) {
   const ProgramUnderTest& program = *GetParam();
   sample::SampleOptions options = sampleOf(program, 0, 0);
   options.mail = 0;
@@ -135,9 +136,9 @@ TEST(KillTest, AKilledConverterLeavesEveryFileOldOrCompletelyNew) {
     ASSERT_EQ(run.exit, ChildExit::exited(0)) << run.errors;
     converted = clean.files();
   }
-  ASSERT_EQ(converted.at("DATA\\USERS.DAT").size(), std::size_t{kPlayers} * 1355);
+  ASSERT_EQ(converted.at("DATA\\USERS.DAT").size(), std::size_t{kPlayers} * sizeof(PlayerRecordV18));
 
-  const std::uint64_t temporarySize = std::uint64_t{kPlayers} * 1355;
+  const std::uint64_t temporarySize = std::uint64_t{kPlayers} * sizeof(PlayerRecordV18);
   struct Moment {
     const char* name;
     double share;  // of the temporary file written; above 1 once it has replaced the data file
@@ -273,7 +274,7 @@ std::vector<ReadOnlyCase> readOnlyCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, RealDiskTest, testing::Values(&theConverter(), &theUpgrader()), programName);
+INSTANTIATE_TEST_SUITE_P(BothPrograms, FullDiskTest, testing::Values(&theConverter(), &theUpgrader()), programName);
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ReadOnlyTest, testing::ValuesIn(readOnlyCases()), readOnlyCaseName);
 
 }  // namespace

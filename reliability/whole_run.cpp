@@ -3,18 +3,24 @@
 #include <algorithm>
 
 #include "converter/converter_run.h"
-#include "reliability/read_only_directory_disk.h"
+#include "records/game_files.h"
+#include "records/player_record_v17.h"
+#include "records/player_record_v18.h"
+#include "testsupport/read_only_directory_disk.h"
+#include "testsupport/scripted_console.h"
+#include "testsupport/set_clock.h"
 #include "toolkit/fatal_stop.h"
-#include "toolkit/scripted_console.h"
 #include "upgrader/upgrader_run.h"
+
+using namespace quorvex::testsupport;
 
 namespace quorvex::reliability {
 
 namespace {
 
 constexpr CalendarDate kRunDate{2031, 3, 9};
-constexpr const char* kPlayers = "DATA\\USERS.DAT";
-constexpr const char* kNonPlayers = "DATA\\NPCS.DAT";
+const std::string kPlayers(kUsersFile.data);
+const std::string kNonPlayers(kNpcsFile.data);
 
 GameFiles filesOf(const std::map<std::string, Bytes>& files) { return GameFiles(files.begin(), files.end()); }
 
@@ -31,13 +37,13 @@ bool isTemporaryFile(const std::string& name) { return name.ends_with(".TMP") ||
 }  // namespace
 
 const ProgramUnderTest& theConverter() {
-  static const ProgramUnderTest program{"converter", runConverter, sample::GameVersion::V017, 1313,
+  static const ProgramUnderTest program{"converter", runConverter, sample::GameVersion::V017, sizeof(PlayerRecordV17),
                                         converterAnswers()};
   return program;
 }
 
 const ProgramUnderTest& theUpgrader() {
-  static const ProgramUnderTest program{"upgrader", runUpgrader, sample::GameVersion::V019, 1355,
+  static const ProgramUnderTest program{"upgrader", runUpgrader, sample::GameVersion::V019, sizeof(PlayerRecordV18),
                                         upgraderAnswers()};
   return program;
 }
@@ -64,7 +70,7 @@ GameFiles smallGame(const ProgramUnderTest& program, GameShape shape) {
   options.wanted = 2;
   GameFiles game = sampleGame(options);
   const bool converter = program.version == sample::GameVersion::V017;
-  auto append = [&game](const char* name, std::size_t bytes) {
+  auto append = [&game](const std::string& name, std::size_t bytes) {
     Bytes& file = game.at(name);
     file.insert(file.end(), bytes, 0x5A);
   };

@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "reliability/game_files.h"
-#include "reliability/tracing_disk.h"
+#include "testsupport/memory_disk.h"
+#include "testsupport/tracing_disk.h"
 #include "toolkit/host.h"
-#include "toolkit/memory_disk.h"
 
 namespace quorvex::reliability {
+
+using testsupport::DiskFault;
+using testsupport::MemoryDisk;
+using testsupport::TracedOperation;
 
 struct ProgramUnderTest {
   std::string name;

@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/pty_session.h"
+#include "testsupport/pty_session.h"
+
+using namespace quorvex::testsupport;
 
 extern char** environ;
 

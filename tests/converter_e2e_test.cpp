@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "tests/game_directory.h"
-#include "tests/pty_session.h"
+#include "testsupport/pty_session.h"
+
+using namespace quorvex::testsupport;
 
 namespace quorvex::test {
 namespace {

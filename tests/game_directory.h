@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/bytes.h"
+
 namespace quorvex::test {
 
-using Bytes = std::vector<std::uint8_t>;
+using testsupport::Bytes;
 
 class GameDirectory {
  public:

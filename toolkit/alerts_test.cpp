@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/memory_disk.h"
+#include "testsupport/scripted_console.h"
 #include "toolkit/fatal_stop.h"
 #include "toolkit/file_checks.h"
-#include "toolkit/memory_disk.h"
-#include "toolkit/scripted_console.h"
+
+using namespace quorvex::testsupport;
 
 namespace quorvex {
 namespace {

@@ -11,9 +11,4 @@ CalendarDate SystemClock::today() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-CalendarDate SetClock::today() {
-  int call = calls_++;
-  return dateOfCall_ ? dateOfCall_(call) : date_;
-}
-
 }  // namespace quorvex

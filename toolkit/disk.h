@@ -13,14 +13,9 @@
 #include <string>
 #include <string_view>
 
-namespace quorvex {
+#include "toolkit/error_numbers.h"
 
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kReadPastEnd = 100;
-inline constexpr int kDiskWriteFailed = 101;
-inline constexpr int kFileNotOpen = 103;
+namespace quorvex {
 
 // An open file. kNotOpen stands for a file whose open failed: every operation on it gives 103.
 using FileHandle = int;

@@ -11,6 +11,10 @@ FatalStop::FatalStop(int code, std::string where)
 
 void fatalStop(int code, std::string where) { throw FatalStop(code, std::move(where)); }
 
+void stopOnFileFailure(int error, std::string_view operation, std::string_view file) {
+  if (error != 0) fatalStop(error, std::string(operation) + " of " + std::string(file));
+}
+
 int runWithFatalStop(Console& console, const std::function<int()>& body) {
   try {
     return body();

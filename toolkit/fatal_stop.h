@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quorvex {
 
@@ -24,6 +25,9 @@ class FatalStop : public std::runtime_error {
 };
 
 [[noreturn]] void fatalStop(int code, std::string where);
+
+// A fatal stop "<operation> of <file>" when `error` is not 0.
+void stopOnFileFailure(int error, std::string_view operation, std::string_view file);
 
 // Runs `body`; a FatalStop becomes its line on the console and its number as the result.
 int runWithFatalStop(Console& console, const std::function<int()>& body);

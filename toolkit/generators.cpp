@@ -1,13 +1,8 @@
 #include "toolkit/generators.h"
 
-#include <string_view>
-
 namespace quorvex {
 
 namespace {
-
-constexpr std::string_view kCodeAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz#$%0123456789";
-static_assert(kCodeAlphabet.size() == 65);
 
 // Two digits at least, with a leading zero where needed; four for the year.
 std::string padded(int value, std::size_t width) {

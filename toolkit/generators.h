@@ -3,10 +3,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "toolkit/clock.h"
 
 namespace quorvex {
+
+// The characters a code text is drawn from: A to Z, a to z, #, $, % and 0 to 9.
+inline constexpr std::string_view kCodeAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz#$%0123456789";
+static_assert(kCodeAlphabet.size() == 65);
 
 // Today as MMDDYYYY, read from the clock anew on each call.
 std::string currentDateText(Clock& clock);

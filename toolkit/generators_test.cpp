@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/set_clock.h"
+
+using quorvex::testsupport::SetClock;
+
 namespace quorvex {
 namespace {
 

@@ -1,6 +1,6 @@
 #include "toolkit/prompts.h"
 
-#include "toolkit/disk.h"
+#include "toolkit/error_numbers.h"
 #include "toolkit/fatal_stop.h"
 #include "toolkit/output.h"
 #include "toolkit/text.h"

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/scripted_console.h"
 #include "toolkit/fatal_stop.h"
 #include "toolkit/output.h"
-#include "toolkit/scripted_console.h"
+
+using namespace quorvex::testsupport;
 
 namespace quorvex {
 namespace {

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <vector>
 
+#include "testsupport/bytes.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,10 +21,10 @@ namespace quorvex {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using testsupport::Bytes;
+using testsupport::bytesOf;
 using ::testing::ElementsAre;
 
-Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 // Each test gets a fresh game directory of its own.
 class RealDiskTest : public ::testing::Test {
@@ -92,11 +94,11 @@ TEST_F(RealDiskTest, NamesAreFoundWithoutRegardToCaseExactMatchFirst) {
   std::string path;
   ASSERT_EQ(disk->hostPath("DATA\\USERS.DAT", path), 0);
   EXPECT_EQ(path, (root / "data/users.dat").string());
-  EXPECT_EQ(readWhole("DATA\\USERS.DAT"), bytes("players"));
-  EXPECT_EQ(readWhole("Data\\Users.Dat"), bytes("players"));
+  EXPECT_EQ(readWhole("DATA\\USERS.DAT"), bytesOf("players"));
+  EXPECT_EQ(readWhole("Data\\Users.Dat"), bytesOf("players"));
 
-  EXPECT_EQ(readWhole("DATA2\\A.DAT"), bytes("upper"));
-  EXPECT_EQ(readWhole("data2\\a.dat"), bytes("lower"));
+  EXPECT_EQ(readWhole("DATA2\\A.DAT"), bytesOf("upper"));
+  EXPECT_EQ(readWhole("data2\\a.dat"), bytesOf("lower"));
   ASSERT_EQ(disk->hostPath("data2\\A.DAT", path), 0);
   EXPECT_EQ(path, (root / "Data2/A.DAT").string());
 }
@@ -105,11 +107,11 @@ TEST_F(RealDiskTest, NewFilesAreCreatedAsWrittenInTheDirectoryFound) {
   put("data/users.dat", "players");
   FileHandle handle = kNotOpen;
   ASSERT_EQ(disk->create("DATA\\Users.Tmp", handle), 0);
-  ASSERT_EQ(disk->write(handle, bytes("new")), 0);
+  ASSERT_EQ(disk->write(handle, bytesOf("new")), 0);
   ASSERT_EQ(disk->close(handle), 0);
   EXPECT_THAT(entries(), ElementsAre("data"));
   EXPECT_THAT(entries("data"), ElementsAre("Users.Tmp", "users.dat"));
-  EXPECT_EQ(slurp("data/Users.Tmp"), bytes("new"));
+  EXPECT_EQ(slurp("data/Users.Tmp"), bytesOf("new"));
 
   // Created again under another case: the same file, cut to nothing.
   ASSERT_EQ(disk->create("data\\USERS.TMP", handle), 0);
@@ -183,8 +185,8 @@ TEST_F(RealDiskTest, NameOperationsGiveTheirErrorNumbers) {
     EXPECT_EQ(c.call(*disk), c.expected) << c.what;
     EXPECT_THAT(entries(), ElementsAre("data", "quorvex.cfg")) << c.what;
     EXPECT_THAT(entries("data"), ElementsAre("users.dat")) << c.what;
-    EXPECT_EQ(slurp("data/users.dat"), bytes("players")) << c.what;
-    EXPECT_EQ(slurp("quorvex.cfg"), bytes("cfg")) << c.what;
+    EXPECT_EQ(slurp("data/users.dat"), bytesOf("players")) << c.what;
+    EXPECT_EQ(slurp("quorvex.cfg"), bytesOf("cfg")) << c.what;
   }
 }
 
@@ -198,7 +200,7 @@ TEST_F(RealDiskTest, HandleOperationsOnAFileThatIsNotOpenGive103) {
     std::uint64_t size = 5;
     EXPECT_EQ(disk->read(handle, buffer, got), kFileNotOpen);
     EXPECT_EQ(got, 0u);
-    EXPECT_EQ(disk->write(handle, bytes("x")), kFileNotOpen);
+    EXPECT_EQ(disk->write(handle, bytesOf("x")), kFileNotOpen);
     EXPECT_EQ(disk->flush(handle), kFileNotOpen);
     EXPECT_EQ(disk->size(handle, size), kFileNotOpen);
     EXPECT_EQ(disk->seek(handle, 0), kFileNotOpen);
@@ -209,25 +211,25 @@ TEST_F(RealDiskTest, HandleOperationsOnAFileThatIsNotOpenGive103) {
 TEST_F(RealDiskTest, AShortReadGives100WithTheBytesFound) {
   put("A.DAT", "abcdef");
   const FileHandle handle = openOrFail("A.DAT", OpenMode::Read);
-  Bytes buffer = bytes("....");
+  Bytes buffer = bytesOf("....");
   std::size_t got = 0;
   ASSERT_EQ(disk->read(handle, buffer, got), 0);
   EXPECT_EQ(got, 4u);
-  buffer = bytes("....");
+  buffer = bytesOf("....");
   EXPECT_EQ(disk->read(handle, buffer, got), kReadPastEnd);
   EXPECT_EQ(got, 2u);
-  EXPECT_EQ(buffer, bytes("ef.."));
+  EXPECT_EQ(buffer, bytesOf("ef.."));
   ASSERT_EQ(disk->seek(handle, 1000), 0);
   EXPECT_EQ(disk->read(handle, buffer, got), kReadPastEnd);
   EXPECT_EQ(got, 0u);
   // Read back from the start: the read-ahead serves any position it holds.
   ASSERT_EQ(disk->seek(handle, 1), 0);
   ASSERT_EQ(disk->read(handle, std::span(buffer).first(3), got), 0);
-  EXPECT_EQ(buffer, bytes("bcd."));
+  EXPECT_EQ(buffer, bytesOf("bcd."));
   // A file opened for reading takes no writes.
-  EXPECT_EQ(disk->write(handle, bytes("x")), kAccessDenied);
+  EXPECT_EQ(disk->write(handle, bytesOf("x")), kAccessDenied);
   EXPECT_EQ(disk->close(handle), 0);
-  EXPECT_EQ(slurp("A.DAT"), bytes("abcdef"));
+  EXPECT_EQ(slurp("A.DAT"), bytesOf("abcdef"));
 }
 
 // A pass of many records, larger than a buffer, with a seek back and overwrite and a gap, read back
@@ -249,10 +251,10 @@ TEST_F(RealDiskTest, BufferedWritesAndReadsGiveTheExactBytes) {
   EXPECT_EQ(size, expected.size());
 
   ASSERT_EQ(disk->seek(out, 10), 0);
-  ASSERT_EQ(disk->write(out, bytes("HELLO")), 0);
-  std::copy_n(bytes("HELLO").begin(), 5, expected.begin() + 10);
+  ASSERT_EQ(disk->write(out, bytesOf("HELLO")), 0);
+  std::copy_n(bytesOf("HELLO").begin(), 5, expected.begin() + 10);
   ASSERT_EQ(disk->seek(out, expected.size() + 3), 0);
-  ASSERT_EQ(disk->write(out, bytes("END")), 0);
+  ASSERT_EQ(disk->write(out, bytesOf("END")), 0);
   expected.insert(expected.end(), {0, 0, 0, 'E', 'N', 'D'});
 
   // Read back through the writing handle: the pending bytes are seen.
@@ -283,7 +285,7 @@ TEST_F(RealDiskTest, RenameWithReplaceKeepsTheNameTheFileHasOnDisk) {
   put("data/USERS.TMP", "new");
   ASSERT_EQ(disk->rename("DATA\\USERS.TMP", "DATA\\USERS.DAT", true), 0);
   EXPECT_THAT(entries("data"), ElementsAre("users.dat"));
-  EXPECT_EQ(slurp("data/users.dat"), bytes("new"));
+  EXPECT_EQ(slurp("data/users.dat"), bytesOf("new"));
 }
 
 TEST_F(RealDiskTest, RenameWithoutReplaceFailsOnATakenNameOnly) {
@@ -291,25 +293,25 @@ TEST_F(RealDiskTest, RenameWithoutReplaceFailsOnATakenNameOnly) {
   put("data/USERS.TMP", "new");
   EXPECT_EQ(disk->rename("DATA\\USERS.TMP", "DATA\\USERS.DAT", false), kAccessDenied);
   EXPECT_THAT(entries("data"), ElementsAre("USERS.TMP", "users.dat"));
-  EXPECT_EQ(slurp("data/users.dat"), bytes("old"));
-  EXPECT_EQ(slurp("data/USERS.TMP"), bytes("new"));
+  EXPECT_EQ(slurp("data/users.dat"), bytesOf("old"));
+  EXPECT_EQ(slurp("data/USERS.TMP"), bytesOf("new"));
 
   ASSERT_EQ(disk->erase("Data\\Users.Dat"), 0);
   ASSERT_EQ(disk->rename("DATA\\USERS.TMP", "DATA\\Users.Dat", false), 0);
   EXPECT_THAT(entries("data"), ElementsAre("Users.Dat"));
-  EXPECT_EQ(slurp("data/Users.Dat"), bytes("new"));
+  EXPECT_EQ(slurp("data/Users.Dat"), bytesOf("new"));
 }
 
 TEST_F(RealDiskTest, ReadOnlyFilesStayUntouchedButCanBeRead) {
   put("DATA/KING.DAT", "king");
   makeReadOnly("DATA/KING.DAT");
-  EXPECT_EQ(readWhole("DATA\\KING.DAT"), bytes("king"));
+  EXPECT_EQ(readWhole("DATA\\KING.DAT"), bytesOf("king"));
   FileHandle handle = kNotOpen;
   EXPECT_EQ(disk->open("DATA\\KING.DAT", OpenMode::ReadWrite, handle), kAccessDenied);
   EXPECT_EQ(handle, kNotOpen);
   EXPECT_EQ(disk->erase("DATA\\KING.DAT"), kAccessDenied);
   EXPECT_EQ(disk->checkErasable("DATA\\KING.DAT"), kAccessDenied);
-  EXPECT_EQ(slurp("DATA/KING.DAT"), bytes("king"));
+  EXPECT_EQ(slurp("DATA/KING.DAT"), bytesOf("king"));
   // A writable file checks as erasable and stays.
   put("DATA/KING.TMP", "tmp");
   EXPECT_EQ(disk->checkErasable("DATA\\KING.TMP"), 0);
@@ -332,8 +334,8 @@ TEST_F(RealDiskTest, AReadOnlyDirectoryKeepsItsNames) {
   EXPECT_EQ(disk->open("DATA\\USERS.DAT", OpenMode::ReadWrite, handle), 0);
   EXPECT_EQ(disk->close(handle), 0);
   ::chmod((root / "DATA").c_str(), 0755);
-  EXPECT_EQ(slurp("DATA/USERS.DAT"), bytes("old"));
-  EXPECT_EQ(slurp("DATA/USERS.TMP"), bytes("new"));
+  EXPECT_EQ(slurp("DATA/USERS.DAT"), bytesOf("old"));
+  EXPECT_EQ(slurp("DATA/USERS.TMP"), bytesOf("new"));
   EXPECT_THAT(entries("DATA"), ElementsAre("USERS.DAT", "USERS.TMP"));
 }
 
@@ -346,15 +348,15 @@ TEST_F(RealDiskTest, CreatingOverASymbolicLinkReplacesTheLink) {
   for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP"}) {
     FileHandle handle = kNotOpen;
     ASSERT_EQ(disk->create(name, handle), 0) << name;
-    const Bytes written = bytes("converted");
+    const Bytes written = bytesOf("converted");
     EXPECT_EQ(disk->write(handle, written), 0);
     EXPECT_EQ(disk->close(handle), 0);
   }
-  EXPECT_EQ(slurp("OUTSIDE.DAT"), bytes("keep me"));
+  EXPECT_EQ(slurp("OUTSIDE.DAT"), bytesOf("keep me"));
   EXPECT_FALSE(fs::exists(root / "NOWHERE.DAT"));
   EXPECT_FALSE(fs::is_symlink(root / "DATA" / "USERS.TMP"));
-  EXPECT_EQ(slurp("DATA/USERS.TMP"), bytes("converted"));
-  EXPECT_EQ(slurp("DATA/NPCS.TMP"), bytes("converted"));
+  EXPECT_EQ(slurp("DATA/USERS.TMP"), bytesOf("converted"));
+  EXPECT_EQ(slurp("DATA/NPCS.TMP"), bytesOf("converted"));
 }
 
 class FileSizeLimit {

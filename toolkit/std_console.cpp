@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "toolkit/disk.h"
+#include "toolkit/error_numbers.h"
 #include "toolkit/fatal_stop.h"
 
 namespace quorvex {

@@ -45,15 +45,14 @@ std::string plainNumberText(std::int32_t number) { return std::to_string(number)
 
 std::string numberText(std::int32_t number) {
   const std::string s = plainNumberText(number);
-  // Counting characters from 1, a comma goes in front of character p for p = length-2, length-5, ...
-  // while p > 1: that is, in front of every character whose distance to the end is a multiple of
-  // three, but never in front of the first character.
-  std::string grouped;
+  // The digits are grouped in threes from the right, and a minus sign stays in front of the first
+  // group: -123456 reads -123,456. (Counting the sign as a digit would put a comma behind it.)
+  const std::size_t digitsFrom = number < 0 ? 1 : 0;
+  std::string grouped = s.substr(0, digitsFrom);
   grouped.reserve(s.size() + s.size() / 3);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    std::size_t position = i + 1;
-    std::size_t fromEnd = s.size() - i;
-    if (position > 1 && position < s.size() && fromEnd % 3 == 0) grouped.push_back(',');
+  for (std::size_t i = digitsFrom; i < s.size(); ++i) {
+    const std::size_t fromEnd = s.size() - i;
+    if (i > digitsFrom && fromEnd % 3 == 0) grouped.push_back(',');
     grouped.push_back(s[i]);
   }
   return grouped;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/memory_disk.h"
+#include "testsupport/memory_disk.h"
+
+using namespace quorvex::testsupport;
 
 namespace quorvex {
 namespace {

@@ -12,7 +12,8 @@ TEST(NumberTextTest, GroupsDigitsInThreesFromTheRight) {
   };
   for (const Case& c : {Case{0, "0"}, Case{100, "100"}, Case{999, "999"}, Case{1000, "1,000"}, Case{9999, "9,999"},
                         Case{60000, "60,000"}, Case{100000, "100,000"}, Case{1234567, "1,234,567"},
-                        Case{2147483647, "2,147,483,647"}}) {
+                        Case{2147483647, "2,147,483,647"}, Case{-100, "-100"}, Case{-1000, "-1,000"},
+                        Case{-123456, "-123,456"}, Case{-2147483647 - 1, "-2,147,483,648"}}) {
     EXPECT_EQ(numberText(c.number), c.text) << c.number;
   }
   EXPECT_EQ(plainNumberText(-42), "-42");

@@ -6,14 +6,22 @@
 #include <memory>
 #include <vector>
 
+#include "converter/drink_conversion.h"
+#include "converter/king_conversion.h"
+#include "converter/mail_conversion.h"
+#include "converter/market_conversion.h"
 #include "converter/player_conversion.h"
-#include "converter/shared/convert_data_file.h"
-#include "converter/shared/run_steps.h"
+#include "converter/quest_conversion.h"
+#include "converter/wanted_conversion.h"
+#include "engine/convert_data_file.h"
+#include "engine/run_steps.h"
+#include "testsupport/memory_disk.h"
+#include "testsupport/scripted_console.h"
 #include "toolkit/generators.h"
-#include "toolkit/memory_disk.h"
-#include "toolkit/scripted_console.h"
-#include "tools/sample_installation.h"
+#include "tools/sample_records.h"
 #include "upgrader/player_upgrade.h"
+
+using namespace quorvex::testsupport;
 
 namespace quorvex::sample {
 namespace {

@@ -1,4 +1,5 @@
 #include "tools/sample_installation.h"
+#include "tools/sample_records.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,15 @@
 #include <set>
 
 #include "converter/converter_run.h"
+#include "testsupport/pty_session.h"
+#include "testsupport/scripted_console.h"
+#include "testsupport/set_clock.h"
+#include "toolkit/generators.h"
 #include "toolkit/real_disk.h"
-#include "toolkit/scripted_console.h"
 #include "upgrader/player_upgrade.h"
 #include "upgrader/upgrader_run.h"
+
+using namespace quorvex::testsupport;
 
 namespace quorvex::sample {
 namespace {
@@ -281,6 +287,7 @@ TEST(SampleInstallation, Every019PlayerRecordUpgradesAndTheWholeSampleToo) {
   options.npcs = 120;
   writeSampleInstallation(dir.path(), options);
 
+  std::set<char> codeCharacters;
   for (const char* name : {"DATA/USERS.DAT", "DATA/NPCS.DAT"}) {
     auto records = recordsOf<PlayerRecordV18>(readFile(dir.path() / name));
     ASSERT_FALSE(records.empty());
@@ -291,11 +298,15 @@ TEST(SampleInstallation, Every019PlayerRecordUpgradesAndTheWholeSampleToo) {
       EXPECT_FALSE(refusal) << name << " record " << k + 1 << ": " << refusal->field;
       // What the 0.18 converter leaves in every record.
       EXPECT_EQ(in.code15_1330.length, 15);
+      for (char c : in.code15_1330.text()) codeCharacters.insert(c);
       EXPECT_EQ(in.reserved16_1313, (std::array<Byte, 16>{}));
       EXPECT_EQ(in.reserved2_1351, (std::array<Byte, 2>{}));
       EXPECT_EQ(in.int16_1353.get(), 5);
     }
   }
+
+  // The codes come from the programs' own alphabet, signs included, and from nothing else.
+  EXPECT_EQ(codeCharacters, std::set<char>(kCodeAlphabet.begin(), kCodeAlphabet.end()));
 
   // Enter everywhere: option 195 takes 0, option 196 its default.
   ScriptedConsole console({"Y", "", "", ""});
@@ -379,20 +390,22 @@ TEST(SampleInstallation, AWriteTheDiskDoesNotTakeIsNamedInTheError) {
               "cannot (write|finish writing) DATA/USERS.DAT: File too large");
 }
 
+// make-sample's command line, through the built tool: a good one writes the installation it asks
+// for, a bad one is refused with exit status 2 and the reason, and nothing is written.
 TEST(SampleCommand, ParsesTheOptionsAndRefusesWhatIsWrong) {
   using Args = std::vector<std::string>;
   {
-    std::string error;
-    Args args = {"--version", "0.19", "--seed", "18446744073709551615", "--players", "1000000",
-                 "--mail",    "100000", "--npcs", "0", "out/dir"};
-    auto command = parseSampleCommand(args, error);
-    ASSERT_TRUE(command) << error;
-    EXPECT_EQ(command->options.version, GameVersion::V019);
-    EXPECT_EQ(command->options.seed, 18446744073709551615ull);
-    EXPECT_EQ(command->options.players, 1000000u);
-    EXPECT_EQ(command->options.mail, 100000u);
-    EXPECT_EQ(command->options.npcs, 0u);
-    EXPECT_EQ(command->directory, fs::path("out/dir"));
+    TempDir dir;
+    const std::string game = (dir.path() / "out" / "dir").string();
+    Args args = {"--version", "0.19", "--seed", "18446744073709551615", "--players", "3",
+                 "--mail",    "2",    "--npcs", "0",                    game};
+    testsupport::PipedRun run = testsupport::runPiped(MAKE_SAMPLE_PATH, args, "");
+    ASSERT_EQ(run.status, testsupport::ExitStatus::exited(0)) << run.errors;
+    EXPECT_EQ(run.output, "make-sample: a 0.19 installation in " + game +
+                              " (seed 18446744073709551615, 3 players, 0 NPCs, 2 mail records)\n");
+    EXPECT_EQ(fs::file_size(fs::path(game) / "DATA/USERS.DAT"), 3 * sizeof(PlayerRecordV18));
+    EXPECT_EQ(fs::file_size(fs::path(game) / "DATA/NPCS.DAT"), 0u);
+    EXPECT_EQ(fs::file_size(fs::path(game) / "DATA/MAIL.DAT"), 2 * sizeof(MailRecordV18));
   }
   struct Case {
     Args args;
@@ -418,9 +431,14 @@ TEST(SampleCommand, ParsesTheOptionsAndRefusesWhatIsWrong) {
       {{"--version", "0.17", "--seed", "1", "--players"}, "--players needs a value"},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(parseSampleCommand(c.args, error));
-    EXPECT_EQ(error, c.error);
+    TempDir dir;
+    testsupport::ProcessOptions options;
+    options.workingDirectory = dir.path().string();
+    testsupport::PipedRun run = testsupport::runPiped(MAKE_SAMPLE_PATH, c.args, "", options);
+    EXPECT_EQ(run.status, testsupport::ExitStatus::exited(2)) << c.error;
+    EXPECT_EQ(run.errors, "make-sample: " + c.error + "\n" +
+                              "usage: make-sample --version 0.17|0.19 --seed N --players N [--npcs N] [--mail N] DIR\n");
+    EXPECT_TRUE(fs::is_empty(dir.path())) << c.error;
   }
 }
 

@@ -1,6 +1,6 @@
 #include "upgrader/config_update_020.h"
 
-#include "converter/shared/config_update.h"
+#include "engine/config_update.h"
 
 namespace quorvex {
 

@@ -5,19 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "converter/shared/config_test_support.h"
+#include "testsupport/config_test_support.h"
 #include "toolkit/output.h"
 #include "toolkit/text.h"
+
+using namespace quorvex::testsupport;
 
 namespace quorvex {
 namespace {
 
 using Lines = std::vector<std::string>;
-using testing::crLfFile;
-using testing::crLfLinesOf;
-using testing::numberedLines;
-using testing::oldLine;
-using testing::UpdateRun;
 
 // The new file: lines 1 to 194 unchanged, options 195 and 196 on their lines, then the old lines
 // from 195 on.
@@ -144,13 +141,13 @@ TEST(UpdateConfigTo020, AReadOnlyFileGivesTheDeleteAlertAndStopsAtTheRename) {
 const Lines kWideOld = numberedLines(200, 60);
 
 TEST(UpdateConfigTo020, EachFailingFileOperationStopsWithTheFileUntouched) {
-  testing::expectEachFileFailureStops(updateConfigTo020, {"5", ""}, crLfFile(kWideOld));
+  expectEachFileFailureStops(updateConfigTo020, {"5", ""}, crLfFile(kWideOld));
 }
 
 TEST(UpdateConfigTo020, EveryFaultLeavesTheOldOrTheCompleteNewFile) {
   const Bytes updated = crLfFile(withOptions(kWideOld, "5", "Ulgmog"));
-  testing::expectEveryFaultKeepsConfig(updateConfigTo020, {"5", ""}, crLfFile(kWideOld), updated);
-  testing::expectEveryCrashKeepsConfig(updateConfigTo020, {"5", ""}, crLfFile(kWideOld), updated);
+  expectEveryFaultKeepsConfig(updateConfigTo020, {"5", ""}, crLfFile(kWideOld), updated);
+  expectEveryCrashKeepsConfig(updateConfigTo020, {"5", ""}, crLfFile(kWideOld), updated);
 }
 
 }  // namespace

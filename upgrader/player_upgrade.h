@@ -3,9 +3,9 @@
 
 #include <optional>
 
-#include "converter/shared/player_record_v18.h"
-#include "converter/shared/record_conversion.h"
-#include "upgrader/player_record_v20.h"
+#include "engine/record_conversion.h"
+#include "records/player_record_v18.h"
+#include "records/player_record_v20.h"
 
 namespace quorvex {
 

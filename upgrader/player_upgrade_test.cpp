@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "converter/shared/record_test_bytes.h"
+#include "testsupport/record_bytes.h"
 
 namespace quorvex {
 namespace {
 
 // Records are handled here as raw bytes at the offsets of the layout table, so the expected 0.20
 // bytes never come from the structs whose conversion is under test.
-using namespace record_bytes;
+using namespace testsupport;
 
 constexpr std::size_t kSize18 = 1355;
 constexpr std::size_t kSize20 = 1357;

@@ -3,7 +3,8 @@
 #include <array>
 #include <memory>
 
-#include "converter/shared/run_steps.h"
+#include "engine/run_steps.h"
+#include "records/game_files.h"
 #include "upgrader/config_update_020.h"
 #include "upgrader/player_upgrade.h"
 
@@ -13,13 +14,7 @@ namespace {
 
 constexpr std::string_view kVersion = "0.20";
 
-constexpr std::array<std::string_view, 2> kListedFiles = {"DATA\\USERS.DAT", "DATA\\NPCS.DAT"};
-
-// The other data files of the game: this version leaves them as they are, but the operator is told
-// which ones are missing.
-constexpr std::array<std::string_view, 6> kSectionFiles = {"DATA\\KING.DAT",    "DATA\\MAIL.DAT",
-                                                           "DATA\\RQUESTS.DAT", "DATA\\DRINKS.DAT",
-                                                           "DATA\\PLMARKET.DAT", "DATA\\WANTED.DAT"};
+constexpr std::array<std::string_view, 2> kListedFiles = {kUsersFile.data, kNpcsFile.data};
 
 // The run's player record buffers: zero from the start and never cleared.
 struct UpgraderBuffers {
@@ -38,9 +33,10 @@ int runUpgrader(Host& host) {
   PlayerFilesOutcome players =
       convertPlayerFiles(host, kVersion, recordBytes(buffers->playerIn), recordBytes(buffers->playerOut),
                          [&] { return upgradePlayerRecord(buffers->playerIn, buffers->playerOut); });
-  bool failed = players.fileSkipped || players.failed;
-  // The upgrader leaves these files alone, so one that will not open changes nothing it does.
-  for (std::string_view name : kSectionFiles) reportIfNotFound(host, name);
+  bool failed = players.npcFileMissing || players.failed;
+  // The other data files of the game: this version leaves them as they are, but the operator is told
+  // which ones are missing. One that will not open changes nothing this run does.
+  for (const DataFileNames& file : kSectionFiles) reportIfNotFound(host, file.data);
   if (!updateConfigTo020(host)) failed = true;
   return finishRun(console, failed);
 }

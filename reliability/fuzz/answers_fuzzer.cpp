@@ -15,9 +15,12 @@
 #include "converter/converter_run.h"
 #include "reliability/fuzz/fuzz_check.h"
 #include "reliability/game_files.h"
+#include "testsupport/scripted_console.h"
+#include "testsupport/set_clock.h"
 #include "toolkit/fatal_stop.h"
-#include "toolkit/scripted_console.h"
 #include "upgrader/upgrader_run.h"
+
+using namespace quorvex::testsupport;
 
 namespace quorvex::reliability {
 namespace {

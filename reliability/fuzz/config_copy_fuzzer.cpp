@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "converter/shared/config_copy.h"
+#include "engine/config_copy.h"
 #include "reliability/fuzz/fuzz_check.h"
-#include "toolkit/memory_disk.h"
+#include "testsupport/memory_disk.h"
+
+using namespace quorvex::testsupport;
 
 namespace quorvex {
 namespace {

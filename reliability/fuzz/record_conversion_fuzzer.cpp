@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "converter/drinks_file.h"
-#include "converter/king_file.h"
-#include "converter/mail_file.h"
-#include "converter/market_file.h"
+#include "converter/drink_conversion.h"
+#include "converter/king_conversion.h"
+#include "converter/mail_conversion.h"
+#include "converter/market_conversion.h"
 #include "converter/player_conversion.h"
-#include "converter/quest_file.h"
-#include "converter/wanted_file.h"
+#include "converter/quest_conversion.h"
+#include "converter/wanted_conversion.h"
 #include "reliability/fuzz/fuzz_check.h"
+#include "testsupport/set_clock.h"
 #include "upgrader/player_upgrade.h"
 
 namespace quorvex {
@@ -111,6 +112,7 @@ bool alwaysInRange(const Record&) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvex;
+  using testsupport::SetClock;
   if (size == 0) return 0;
   const std::uint8_t kind = data[0] % 8;
   ++data;

@@ -1,0 +1,17 @@
+// The conversion of one drinks record from 0.17 to 0.18.
+#pragma once
+
+#include <optional>
+
+#include "engine/record_conversion.h"
+#include "records/drink_record.h"
+#include "toolkit/clock.h"
+
+namespace quorvex {
+
+// Refuses a record whose byte_0177 lies outside 0..9, leaving the output record and the clock alone.
+// Otherwise carries the fields over and stores today's date, read once from the clock for this
+// record, in both date fields.
+std::optional<RangeViolation> convertDrinkRecord(const DrinkRecordV17& in, DrinkRecordV18& out, Clock& clock);
+
+}  // namespace quorvex

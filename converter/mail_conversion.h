@@ -1,0 +1,17 @@
+// The conversion of one mail record from 0.17 to 0.18.
+#pragma once
+
+#include <optional>
+
+#include "engine/record_conversion.h"
+#include "records/mail_record.h"
+#include "toolkit/clock.h"
+
+namespace quorvex {
+
+// Carries the fields over, sets the two new bytes to 0 and stores today's date, read from the clock
+// for this record. A message line whose old length byte exceeds 90 keeps only its own 90 characters.
+// No value has a range, so it never refuses a record.
+std::optional<RangeViolation> convertMailRecord(const MailRecordV17& in, MailRecordV18& out, Clock& clock);
+
+}  // namespace quorvex

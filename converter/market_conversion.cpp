@@ -1,0 +1,22 @@
+#include "converter/market_conversion.h"
+
+#include "toolkit/generators.h"
+
+namespace quorvex {
+
+std::optional<RangeViolation> convertMarketRecord(const MarketRecordV17& in, MarketRecordV18& out, Clock& clock) {
+  if (auto violation = checkRange("byte_0002", in.byte_0002, kMarketByte0002Range)) return violation;
+
+  out.int16_0000 = in.int16_0000;
+  out.byte_0002 = in.byte_0002;
+  storeText(out.text30_0003, in.text30_0003);
+  out.date_0034.setText(currentDateText(clock));
+  out.int32_0043 = in.int32_0043;
+  storeText(out.text30_0047, in.text30_0047);
+  out.byte_0078 = in.byte_0078;
+  storeText(out.text70_0079, in.text70_0079);
+  out.byte_0150 = in.byte_0150;
+  return std::nullopt;
+}
+
+}  // namespace quorvex

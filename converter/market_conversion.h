@@ -1,0 +1,16 @@
+// The conversion of one player market record from 0.17 to 0.18.
+#pragma once
+
+#include <optional>
+
+#include "engine/record_conversion.h"
+#include "records/market_record.h"
+#include "toolkit/clock.h"
+
+namespace quorvex {
+
+// Refuses a record whose byte_0002 lies outside 0..14, leaving the output record and the clock alone.
+// Otherwise carries the fields over and stores today's date, read from the clock for this record.
+std::optional<RangeViolation> convertMarketRecord(const MarketRecordV17& in, MarketRecordV18& out, Clock& clock);
+
+}  // namespace quorvex

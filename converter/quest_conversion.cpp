@@ -1,0 +1,49 @@
+#include "converter/quest_conversion.h"
+
+#include "toolkit/generators.h"
+
+namespace quorvex {
+
+namespace {
+
+std::optional<RangeViolation> firstRangeViolation(const QuestRecordV17& in) {
+  if (auto violation = checkRange("byte_0061", in.byte_0061, kQuestByte0061Range)) return violation;
+  if (auto violation = checkRange("byte_0062", in.byte_0062, kQuestByte0062Range)) return violation;
+  if (auto violation = checkRange("byte_0187", in.byte_0187, kQuestByte0187Range)) return violation;
+  if (auto violation = checkRange("byte_0231", in.byte_0231, kQuestByte0231Range)) return violation;
+  if (auto violation = checkRange("byte_0233", in.byte_0233, kQuestByte0233Range)) return violation;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RangeViolation> convertQuestRecord(const QuestRecordV17& in, QuestRecordV18& out, Clock& clock) {
+  if (auto violation = firstRangeViolation(in)) return violation;
+
+  storeText(out.text20_0000, in.text20_0000);
+  storeText(out.text30_0021, in.text30_0021);
+  out.date_0052.setText(currentDateText(clock));
+  out.byte_0061 = in.byte_0061;
+  out.byte_0062 = in.byte_0062;
+  out.byte_0063 = in.byte_0063;
+  out.byte_0064 = in.byte_0064;
+  storeText(out.text90_0065, in.text90_0065);
+  storeText(out.text30_0156, in.text30_0156);
+  out.byte_0187 = in.byte_0187;
+  out.byte_0188 = in.byte_0188;
+  out.int16_0189 = in.int16_0189;
+  out.int16_0191 = in.int16_0191;
+  storeText(out.text30_0193, in.text30_0193);
+  out.byte_0224 = in.byte_0224;
+  out.byte_0225 = in.byte_0225;
+  out.int16_0226 = in.int16_0226;
+  out.int16_0228 = in.int16_0228;
+  out.byte_0230 = in.byte_0230;
+  out.byte_0231 = in.byte_0231;
+  out.byte_0232 = in.byte_0232;
+  out.byte_0233 = in.byte_0233;
+  out.int16pairs_0234 = in.int16pairs_0234;
+  return std::nullopt;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,16 @@
+// The conversion of one wanted record from 0.17 to 0.18.
+#pragma once
+
+#include <optional>
+
+#include "engine/record_conversion.h"
+#include "records/wanted_record.h"
+#include "toolkit/clock.h"
+
+namespace quorvex {
+
+// Carries the fields over and stores today's date, read from the clock for this record. No value
+// has a range, so it never refuses a record.
+std::optional<RangeViolation> convertWantedRecord(const WantedRecordV17& in, WantedRecordV18& out, Clock& clock);
+
+}  // namespace quorvex

@@ -1,0 +1,52 @@
+// The steps both programs' runs are made of: the start screen, the file list and the confirmation,
+// the player files, the existence reports, and the verdict.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "engine/convert_data_file.h"
+#include "toolkit/file_checks.h"
+#include "toolkit/host.h"
+
+namespace quorvex {
+
+// The start screen between its two rules: " Quorvex <program>, version <from>  to  <to>".
+void showStartScreen(Console& console, std::string_view program, std::string_view from, std::string_view to);
+
+// The files the run will change, the backup warning, and the one confirmation. Gives false, after
+// "Aborted.", when the operator declines; on yes the screen is cleared for the work.
+bool confirmRun(Console& console, std::string_view intro, std::span<const std::string_view> files);
+
+// "<name> not found. Skipped." on a line of its own.
+void reportNotFound(Console& console, std::string_view name);
+
+// The open progress line of one file: "Converting <name> to <version> format...".
+void writeProgressLine(Console& console, std::string_view action, std::string_view name, std::string_view version);
+
+// The player file and the non-player-character file, each through the data-file pass in the player
+// form with the run's one pair of player buffers.
+struct PlayerFilesOutcome {
+  bool npcFileMissing = false;  // DATA\NPCS.DAT, the last player file, was not found
+  bool failed = false;       // a pass met a failure, refused a record, or a file would not open
+};
+PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std::span<std::uint8_t> input,
+                                      std::span<const std::uint8_t> output, const RecordConversion& convert);
+
+// Tells whether a data file is there to be converted; one that is not is reported as not found and
+// skipped. A file that is there but will not open is reported so too, and the caller counts it as a
+// failure: the run must not say it converted everything.
+FilePresence reportIfNotFound(Host& host, std::string_view name);
+
+// The closing verdict, the final key press, and the exit status: the success message and 0, or the
+// "Something went wrong!" lines and 1.
+int finishRun(Console& console, bool failed);
+
+// A record buffer seen as the bytes the pass reads into or writes from.
+template <typename Record>
+std::span<std::uint8_t> recordBytes(Record& record) {
+  static_assert(alignof(Record) == 1);
+  return {reinterpret_cast<std::uint8_t*>(&record), sizeof(Record)};
+}
+
+}  // namespace quorvex

@@ -1,0 +1,36 @@
+// A disk that hands every operation to another one. Test disks that change the outcome of a few
+// operations derive from it and override only those.
+#pragma once
+
+#include "toolkit/disk.h"
+
+namespace quorvex::testsupport {
+
+class ForwardingDisk : public Disk {
+ public:
+  explicit ForwardingDisk(Disk& below) : below_(below) {}
+
+  int open(std::string_view name, OpenMode mode, FileHandle& handle) override { return below_.open(name, mode, handle); }
+  int create(std::string_view name, FileHandle& handle) override { return below_.create(name, handle); }
+  int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override {
+    return below_.read(handle, into, got);
+  }
+  int write(FileHandle handle, std::span<const std::uint8_t> bytes) override { return below_.write(handle, bytes); }
+  int flush(FileHandle handle) override { return below_.flush(handle); }
+  int size(FileHandle handle, std::uint64_t& bytes) override { return below_.size(handle, bytes); }
+  int seek(FileHandle handle, std::uint64_t position) override { return below_.seek(handle, position); }
+  int close(FileHandle handle) override { return below_.close(handle); }
+  int checkErasable(std::string_view name) override { return below_.checkErasable(name); }
+  int erase(std::string_view name) override { return below_.erase(name); }
+  int rename(std::string_view from, std::string_view to, bool replace) override {
+    return below_.rename(from, to, replace);
+  }
+
+ protected:
+  Disk& below() { return below_; }
+
+ private:
+  Disk& below_;
+};
+
+}  // namespace quorvex::testsupport

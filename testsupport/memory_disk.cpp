@@ -1,0 +1,374 @@
+#include "testsupport/memory_disk.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace quorvex::testsupport {
+
+namespace {
+
+// A file's contents. `durable` is what survives a crash: what the last fsync (a close after writing)
+// left, or what the file was given when it was put on the disk.
+struct Inode {
+  Bytes current;
+  Bytes durable;
+  bool readOnly = false;
+};
+
+struct FileEntry {
+  std::string name;  // as created
+  std::shared_ptr<Inode> inode;
+};
+
+struct OpenFile {
+  std::shared_ptr<Inode> inode;
+  std::string name;  // as passed to open or create; faults are matched against it
+  bool writable = false;
+  bool wrote = false;
+  std::uint64_t position = 0;
+};
+
+enum class Kind { None, File, Directory };
+
+// Where a name leads: an error number for a broken way, else what is there and, for a name that is
+// not there yet, the name it would be created with (its directory as it is on the disk).
+struct Place {
+  int error = 0;
+  Kind kind = Kind::None;
+  std::string key;
+  std::string newName;
+};
+
+std::string keyOf(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return key;
+}
+
+bool sameName(std::string_view a, std::string_view b) { return keyOf(a) == keyOf(b); }
+
+}  // namespace
+
+struct MemoryDisk::State {
+  std::map<std::string, FileEntry> files;         // by keyOf(name)
+  std::map<std::string, std::string> directories;  // keyOf(name) -> name; "" is the game directory
+  std::map<FileHandle, OpenFile> handles;
+  FileHandle nextHandle = 1;
+
+  std::uint64_t operations = 0;
+  DiskFault fault;
+  std::uint64_t matches = 0;
+  bool struck = false;
+  bool crashed = false;
+
+  Place locate(std::string_view name) const {
+    Place place;
+    if (name.empty()) {
+      place.error = kFileNotFound;
+      return place;
+    }
+    const std::size_t cut = name.rfind('\\');
+    const std::string_view parent = cut == std::string_view::npos ? std::string_view() : name.substr(0, cut);
+    const std::string_view leaf = cut == std::string_view::npos ? name : name.substr(cut + 1);
+    // Every directory on the way must be there and be a directory; an empty name on the way (as in
+    // \X or DATA\\X) names none.
+    if (cut != std::string_view::npos) {
+      std::size_t from = 0;
+      while (true) {
+        const std::size_t next = parent.find('\\', from);
+        const std::string prefix = keyOf(parent.substr(0, next));
+        if (next == from || prefix.empty() || files.count(prefix) != 0 || directories.count(prefix) == 0) {
+          place.error = kPathNotFound;
+          return place;
+        }
+        if (next == std::string_view::npos) break;
+        from = next + 1;
+      }
+    }
+    if (leaf.empty()) {  // "DATA\" names the directory itself
+      place.kind = Kind::Directory;
+      place.key = keyOf(parent);
+      return place;
+    }
+    place.key = keyOf(name);
+    if (files.count(place.key) != 0) {
+      place.kind = Kind::File;
+    } else if (directories.count(place.key) != 0) {
+      place.kind = Kind::Directory;
+    } else {
+      place.newName = parent.empty() ? std::string(leaf)
+                                     : directories.at(keyOf(parent)) + "\\" + std::string(leaf);
+    }
+    return place;
+  }
+
+  // Counts the operation and tells whether the injected fault strikes it (with its error number).
+  // A crash throws; after one, every operation throws.
+  std::optional<int> begin(DiskOp op, std::string_view file, std::string_view otherFile = {}) {
+    if (crashed) throw DiskCrash();
+    ++operations;
+    if (fault.nth == 0 || struck) return std::nullopt;
+    if (fault.op && *fault.op != op) return std::nullopt;
+    if (!fault.file.empty() && !sameName(fault.file, file) &&
+        (otherFile.empty() || !sameName(fault.file, otherFile))) {
+      return std::nullopt;
+    }
+    if (++matches != fault.nth) return std::nullopt;
+    struck = true;
+    if (fault.crash) {
+      crashed = true;
+      throw DiskCrash();
+    }
+    return fault.error;
+  }
+
+  OpenFile* handle(FileHandle h) {
+    auto it = handles.find(h);
+    return it == handles.end() ? nullptr : &it->second;
+  }
+
+  std::string handleName(FileHandle h) {
+    const OpenFile* file = handle(h);
+    return file ? file->name : std::string();
+  }
+
+  FileHandle openHandle(std::shared_ptr<Inode> inode, std::string_view name, bool writable) {
+    const FileHandle h = nextHandle++;
+    handles.emplace(h, OpenFile{std::move(inode), std::string(name), writable, false, 0});
+    return h;
+  }
+};
+
+namespace {
+
+// Copies up to `limit` bytes from the position on; gives the count copied.
+std::size_t readAt(OpenFile& file, std::span<std::uint8_t> into, std::size_t limit) {
+  const Bytes& data = file.inode->current;
+  const std::uint64_t available = file.position < data.size() ? data.size() - file.position : 0;
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>({into.size(), limit, available}));
+  std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(file.position), count, into.begin());
+  file.position += count;
+  return count;
+}
+
+void writeAt(OpenFile& file, std::span<const std::uint8_t> bytes) {
+  Bytes& data = file.inode->current;
+  const std::uint64_t end = file.position + bytes.size();
+  if (data.size() < end) data.resize(static_cast<std::size_t>(end), 0);
+  std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(file.position));
+  file.position = end;
+  file.wrote = true;
+}
+
+}  // namespace
+
+MemoryDisk::MemoryDisk() : state_(std::make_unique<State>()) { state_->directories.emplace("", ""); }
+
+MemoryDisk::~MemoryDisk() = default;
+
+void MemoryDisk::addDirectory(std::string_view name) {
+  std::size_t from = 0;
+  while (!name.empty()) {
+    const std::size_t next = name.find('\\', from);
+    const std::string_view prefix = name.substr(0, next);
+    if (state_->files.count(keyOf(prefix)) != 0) {
+      throw std::logic_error("MemoryDisk: a file is in the way of directory " + std::string(name));
+    }
+    state_->directories.emplace(keyOf(prefix), std::string(prefix));
+    if (next == std::string_view::npos) break;
+    from = next + 1;
+  }
+}
+
+void MemoryDisk::addFile(std::string_view name, Bytes contents, bool readOnly) {
+  const std::size_t cut = name.rfind('\\');
+  if (cut != std::string_view::npos) addDirectory(name.substr(0, cut));
+  const std::string key = keyOf(name);
+  if (state_->directories.count(key) != 0) {
+    throw std::logic_error("MemoryDisk: a directory is in the way of file " + std::string(name));
+  }
+  auto inode = std::make_shared<Inode>(Inode{contents, contents, readOnly});
+  state_->files[key] = FileEntry{std::string(name), std::move(inode)};
+}
+
+void MemoryDisk::setReadOnly(std::string_view name, bool readOnly) {
+  auto it = state_->files.find(keyOf(name));
+  if (it == state_->files.end()) throw std::logic_error("MemoryDisk: no file " + std::string(name));
+  it->second.inode->readOnly = readOnly;
+}
+
+std::optional<Bytes> MemoryDisk::contents(std::string_view name) const {
+  auto it = state_->files.find(keyOf(name));
+  if (it == state_->files.end()) return std::nullopt;
+  return it->second.inode->current;
+}
+
+std::vector<std::string> MemoryDisk::fileNames() const {
+  std::vector<std::string> names;
+  for (const auto& [key, entry] : state_->files) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void MemoryDisk::injectFault(DiskFault fault) {
+  state_->fault = std::move(fault);
+  state_->matches = 0;
+  state_->struck = false;
+}
+
+std::uint64_t MemoryDisk::operations() const { return state_->operations; }
+
+bool MemoryDisk::faultStruck() const { return state_->struck; }
+
+std::map<std::string, Bytes> MemoryDisk::durableFiles() const {
+  std::map<std::string, Bytes> files;
+  for (const auto& [key, entry] : state_->files) files[entry.name] = entry.inode->durable;
+  return files;
+}
+
+std::size_t MemoryDisk::openHandles() const { return state_->handles.size(); }
+
+int MemoryDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
+  handle = kNotOpen;
+  if (auto error = state_->begin(DiskOp::Open, name)) return *error;
+  const Place place = state_->locate(name);
+  if (place.error != 0) return place.error;
+  if (place.kind == Kind::None) return kFileNotFound;
+  if (place.kind == Kind::Directory) return kAccessDenied;
+  const auto& inode = state_->files.at(place.key).inode;
+  const bool writable = mode == OpenMode::ReadWrite;
+  if (writable && inode->readOnly) return kAccessDenied;
+  handle = state_->openHandle(inode, name, writable);
+  return 0;
+}
+
+int MemoryDisk::create(std::string_view name, FileHandle& handle) {
+  handle = kNotOpen;
+  if (auto error = state_->begin(DiskOp::Create, name)) return *error;
+  const Place place = state_->locate(name);
+  if (place.error != 0) return place.error;
+  if (place.kind == Kind::Directory) return kAccessDenied;
+  std::shared_ptr<Inode> inode;
+  if (place.kind == Kind::File) {
+    // The file keeps its name and is cut to nothing, as a truncating open does.
+    inode = state_->files.at(place.key).inode;
+    if (inode->readOnly) return kAccessDenied;
+    inode->current.clear();
+    inode->durable.clear();
+  } else {
+    inode = std::make_shared<Inode>();
+    state_->files[place.key] = FileEntry{place.newName, inode};
+  }
+  handle = state_->openHandle(std::move(inode), name, true);
+  return 0;
+}
+
+int MemoryDisk::read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) {
+  got = 0;
+  const auto error = state_->begin(DiskOp::Read, state_->handleName(handle));
+  OpenFile* file = state_->handle(handle);
+  if (error) {
+    // A short read delivers about half of what was asked.
+    if (*error == kReadPastEnd && file) got = readAt(*file, into, into.size() / 2);
+    return *error;
+  }
+  if (!file) return kFileNotOpen;
+  got = readAt(*file, into, into.size());
+  return got == into.size() ? 0 : kReadPastEnd;
+}
+
+int MemoryDisk::write(FileHandle handle, std::span<const std::uint8_t> bytes) {
+  const auto error = state_->begin(DiskOp::Write, state_->handleName(handle));
+  OpenFile* file = state_->handle(handle);
+  if (error) {
+    // A short write puts about half of the bytes on the disk.
+    if (*error == kDiskWriteFailed && file && file->writable) writeAt(*file, bytes.first(bytes.size() / 2));
+    return *error;
+  }
+  if (!file) return kFileNotOpen;
+  if (!file->writable) return kAccessDenied;
+  writeAt(*file, bytes);
+  return 0;
+}
+
+int MemoryDisk::flush(FileHandle handle) {
+  if (auto error = state_->begin(DiskOp::Flush, state_->handleName(handle))) return *error;
+  return state_->handle(handle) ? 0 : kFileNotOpen;
+}
+
+int MemoryDisk::size(FileHandle handle, std::uint64_t& bytes) {
+  bytes = 0;
+  if (auto error = state_->begin(DiskOp::Size, state_->handleName(handle))) return *error;
+  const OpenFile* file = state_->handle(handle);
+  if (!file) return kFileNotOpen;
+  bytes = file->inode->current.size();
+  return 0;
+}
+
+int MemoryDisk::seek(FileHandle handle, std::uint64_t position) {
+  if (auto error = state_->begin(DiskOp::Seek, state_->handleName(handle))) return *error;
+  OpenFile* file = state_->handle(handle);
+  if (!file) return kFileNotOpen;
+  file->position = position;
+  return 0;
+}
+
+int MemoryDisk::close(FileHandle handle) {
+  const auto error = state_->begin(DiskOp::Close, state_->handleName(handle));
+  auto it = state_->handles.find(handle);
+  if (it == state_->handles.end()) return error.value_or(kFileNotOpen);
+  // A failed close frees the handle all the same, but nothing it wrote is made durable.
+  if (!error && it->second.wrote) it->second.inode->durable = it->second.inode->current;
+  state_->handles.erase(it);
+  return error.value_or(0);
+}
+
+int MemoryDisk::checkErasable(std::string_view name) {
+  if (auto error = state_->begin(DiskOp::CheckErasable, name)) return *error;
+  const Place place = state_->locate(name);
+  if (place.error != 0) return place.error;
+  if (place.kind == Kind::None) return kFileNotFound;
+  if (place.kind == Kind::Directory) return kAccessDenied;
+  return state_->files.at(place.key).inode->readOnly ? kAccessDenied : 0;
+}
+
+int MemoryDisk::erase(std::string_view name) {
+  if (auto error = state_->begin(DiskOp::Erase, name)) return *error;
+  const Place place = state_->locate(name);
+  if (place.error != 0) return place.error;
+  if (place.kind == Kind::None) return kFileNotFound;
+  if (place.kind == Kind::Directory) return kAccessDenied;
+  auto it = state_->files.find(place.key);
+  if (it->second.inode->readOnly) return kAccessDenied;
+  state_->files.erase(it);  // open handles keep the contents until they close
+  return 0;
+}
+
+int MemoryDisk::rename(std::string_view from, std::string_view to, bool replace) {
+  if (auto error = state_->begin(DiskOp::Rename, from, to)) return *error;
+  const Place source = state_->locate(from);
+  if (source.error != 0) return source.error;
+  if (source.kind == Kind::None) return kFileNotFound;
+  if (source.kind == Kind::Directory) return kAccessDenied;
+  const Place target = state_->locate(to);
+  if (target.error != 0) return target.error;
+  if (target.kind == Kind::Directory) return kAccessDenied;
+  if (target.kind == Kind::File) {
+    if (!replace) return kAccessDenied;
+    if (target.key == source.key) return 0;  // the same file
+    // The target keeps its name; its contents are now the source's.
+    auto sourceEntry = state_->files.find(source.key);
+    state_->files.at(target.key).inode = std::move(sourceEntry->second.inode);
+    state_->files.erase(sourceEntry);
+    return 0;
+  }
+  auto sourceEntry = state_->files.find(source.key);
+  FileEntry moved{target.newName, std::move(sourceEntry->second.inode)};
+  state_->files.erase(sourceEntry);
+  state_->files.emplace(target.key, std::move(moved));
+  return 0;
+}
+
+}  // namespace quorvex::testsupport

@@ -1,0 +1,34 @@
+#include "testsupport/read_only_directory_disk.h"
+
+#include "toolkit/text.h"
+
+namespace quorvex::testsupport {
+
+bool ReadOnlyDirectoryDisk::inDirectory(std::string_view name) const {
+  const std::size_t cut = name.rfind('\\');
+  const std::string_view parent = cut == std::string_view::npos ? std::string_view() : name.substr(0, cut);
+  return upperCase(parent) == upperCase(directory_);
+}
+
+int ReadOnlyDirectoryDisk::create(std::string_view name, FileHandle& handle) {
+  handle = kNotOpen;
+  if (inDirectory(name) && !disk_.hasFile(name)) return kAccessDenied;
+  return disk_.create(name, handle);
+}
+
+int ReadOnlyDirectoryDisk::checkErasable(std::string_view name) {
+  if (inDirectory(name) && disk_.hasFile(name)) return kAccessDenied;
+  return disk_.checkErasable(name);
+}
+
+int ReadOnlyDirectoryDisk::erase(std::string_view name) {
+  if (inDirectory(name) && disk_.hasFile(name)) return kAccessDenied;
+  return disk_.erase(name);
+}
+
+int ReadOnlyDirectoryDisk::rename(std::string_view from, std::string_view to, bool replace) {
+  if ((inDirectory(from) || inDirectory(to)) && disk_.hasFile(from)) return kAccessDenied;
+  return disk_.rename(from, to, replace);
+}
+
+}  // namespace quorvex::testsupport

@@ -1,0 +1,30 @@
+// The test disk as an unprivileged user sees it when one directory is read-only: files in it open
+// and are rewritten in place as before, but no entry is made in it, removed from it or renamed
+// there (error 5, as the host gives for EACCES).
+#pragma once
+
+#include <string>
+
+#include "testsupport/forwarding_disk.h"
+#include "testsupport/memory_disk.h"
+
+namespace quorvex::testsupport {
+
+class ReadOnlyDirectoryDisk final : public ForwardingDisk {
+ public:
+  ReadOnlyDirectoryDisk(MemoryDisk& disk, std::string directory)
+      : ForwardingDisk(disk), disk_(disk), directory_(std::move(directory)) {}
+
+  int create(std::string_view name, FileHandle& handle) override;
+  int checkErasable(std::string_view name) override;
+  int erase(std::string_view name) override;
+  int rename(std::string_view from, std::string_view to, bool replace) override;
+
+ private:
+  bool inDirectory(std::string_view name) const;
+
+  MemoryDisk& disk_;
+  std::string directory_;
+};
+
+}  // namespace quorvex::testsupport

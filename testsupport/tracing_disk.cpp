@@ -1,0 +1,105 @@
+#include "testsupport/tracing_disk.h"
+
+namespace quorvex::testsupport {
+
+TracedOperation& TracingDisk::note(DiskOp op, std::string file, FileHandle handle) {
+  operations_.push_back({op, std::move(file), OpenMode::Read, handle, 0});
+  return operations_.back();
+}
+
+std::string TracingDisk::nameOf(FileHandle handle) const {
+  auto it = names_.find(handle);
+  return it == names_.end() ? std::string() : it->second;
+}
+
+int TracingDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Open, std::string(name)).mode = mode;
+  const int result = ForwardingDisk::open(name, mode, handle);
+  operations_[at].result = result;
+  operations_[at].handle = handle;
+  if (result == 0) names_[handle] = std::string(name);
+  return result;
+}
+
+int TracingDisk::create(std::string_view name, FileHandle& handle) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Create, std::string(name)).mode = OpenMode::ReadWrite;
+  const int result = ForwardingDisk::create(name, handle);
+  operations_[at].result = result;
+  operations_[at].handle = handle;
+  if (result == 0) names_[handle] = std::string(name);
+  return result;
+}
+
+int TracingDisk::read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Read, nameOf(handle), handle);
+  return operations_[at].result = ForwardingDisk::read(handle, into, got);
+}
+
+int TracingDisk::write(FileHandle handle, std::span<const std::uint8_t> bytes) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Write, nameOf(handle), handle);
+  return operations_[at].result = ForwardingDisk::write(handle, bytes);
+}
+
+int TracingDisk::flush(FileHandle handle) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Flush, nameOf(handle), handle);
+  return operations_[at].result = ForwardingDisk::flush(handle);
+}
+
+int TracingDisk::size(FileHandle handle, std::uint64_t& bytes) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Size, nameOf(handle), handle);
+  return operations_[at].result = ForwardingDisk::size(handle, bytes);
+}
+
+int TracingDisk::seek(FileHandle handle, std::uint64_t position) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Seek, nameOf(handle), handle);
+  return operations_[at].result = ForwardingDisk::seek(handle, position);
+}
+
+int TracingDisk::close(FileHandle handle) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Close, nameOf(handle), handle);
+  names_.erase(handle);
+  return operations_[at].result = ForwardingDisk::close(handle);
+}
+
+int TracingDisk::checkErasable(std::string_view name) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::CheckErasable, std::string(name));
+  return operations_[at].result = ForwardingDisk::checkErasable(name);
+}
+
+int TracingDisk::erase(std::string_view name) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Erase, std::string(name));
+  return operations_[at].result = ForwardingDisk::erase(name);
+}
+
+int TracingDisk::rename(std::string_view from, std::string_view to, bool replace) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Rename, std::string(from) + " to " + std::string(to));
+  return operations_[at].result = ForwardingDisk::rename(from, to, replace);
+}
+
+std::string describe(const std::vector<TracedOperation>& operations, std::uint64_t nth) {
+  std::string text = "#" + std::to_string(nth);
+  if (nth == 0 || nth > operations.size()) return text + " (beyond the clean run)";
+  const TracedOperation& op = operations[nth - 1];
+  return text + " " + std::string(diskOpName(op.op)) + " " + op.file;
+}
+
+bool isExistenceTest(const std::vector<TracedOperation>& operations, std::uint64_t nth) {
+  if (nth == 0 || nth >= operations.size()) return false;
+  const TracedOperation& open = operations[nth - 1];
+  const TracedOperation& next = operations[nth];
+  return open.op == DiskOp::Open && open.mode == OpenMode::Read && open.result == 0 &&
+         next.op == DiskOp::Close && next.handle == open.handle;
+}
+
+}  // namespace quorvex::testsupport

@@ -1,0 +1,57 @@
+// A disk that passes every operation on to another and keeps a record of each: which operation, on
+// which file. A fault loop reads the clean run's record to name the operation it fails and to tell
+// an existence test from the rest.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testsupport/forwarding_disk.h"
+
+namespace quorvex::testsupport {
+
+struct TracedOperation {
+  DiskOp op;
+  std::string file;  // the name given, or the name the handle was opened under
+  OpenMode mode = OpenMode::Read;  // for Open
+  FileHandle handle = kNotOpen;    // the handle opened or used
+  int result = 0;
+};
+
+class TracingDisk final : public ForwardingDisk {
+ public:
+  explicit TracingDisk(Disk& disk) : ForwardingDisk(disk) {}
+
+  const std::vector<TracedOperation>& operations() const { return operations_; }
+
+  int open(std::string_view name, OpenMode mode, FileHandle& handle) override;
+  int create(std::string_view name, FileHandle& handle) override;
+  int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override;
+  int write(FileHandle handle, std::span<const std::uint8_t> bytes) override;
+  int flush(FileHandle handle) override;
+  int size(FileHandle handle, std::uint64_t& bytes) override;
+  int seek(FileHandle handle, std::uint64_t position) override;
+  int close(FileHandle handle) override;
+  int checkErasable(std::string_view name) override;
+  int erase(std::string_view name) override;
+  int rename(std::string_view from, std::string_view to, bool replace) override;
+
+ private:
+  // Records the operation before it runs, so that one that throws (a crash) is in the record too.
+  TracedOperation& note(DiskOp op, std::string file, FileHandle handle = kNotOpen);
+  std::string nameOf(FileHandle handle) const;
+
+  std::vector<TracedOperation> operations_;
+  std::map<FileHandle, std::string> names_;
+};
+
+// "#12 Write DATA\USERS.TMP": the operation a fault loop failed, for its messages.
+std::string describe(const std::vector<TracedOperation>& operations, std::uint64_t nth);
+
+// Whether the nth operation (from 1) is the open of an existence test: an open for reading that the
+// very next operation closes again.
+bool isExistenceTest(const std::vector<TracedOperation>& operations, std::uint64_t nth);
+
+}  // namespace quorvex::testsupport
