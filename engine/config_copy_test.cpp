@@ -33,7 +33,7 @@ Copy copy(const Bytes& input, const std::vector<ConfigInsertion>& insertions, st
   FileHandle in = kNotOpen;
   FileHandle out = kNotOpen;
   EXPECT_EQ(disk.open("IN.CFG", OpenMode::Read, in), 0);
-  EXPECT_EQ(disk.create("OUT.CFG", out), 0);
+  EXPECT_EQ(disk.create("OUT.CFG", "", out), 0);
   LineReader reader(disk, in, chunk);
   LineWriter writer(disk, out, chunk);
   Copy done;
@@ -133,7 +133,7 @@ TEST(CopyConfigWithInsertions, AFailedReadOrWriteIsAFatalStopNamingItsFile) {
     FileHandle in = kNotOpen;
     FileHandle out = kNotOpen;
     ASSERT_EQ(disk.open("IN.CFG", OpenMode::Read, in), 0);
-    ASSERT_EQ(disk.create("OUT.CFG", out), 0);
+    ASSERT_EQ(disk.create("OUT.CFG", "", out), 0);
     disk.injectFault({fault.nth, kDiskWriteFailed, fault.op, fault.file, false});
     // Small chunks, so that the file takes many reads and writes.
     LineReader reader(disk, in, 16);

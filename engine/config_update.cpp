@@ -195,7 +195,7 @@ bool updateConfig(Host& host, std::string_view version,
   writeColored(console, Colour::Green, " format...");
 
   OpenFile temp(disk);
-  stopOnFileFailure(disk.create(kTempConfigFile, temp.handle), "create", kTempConfigFile);
+  stopOnFileFailure(disk.create(kTempConfigFile, kConfigFile, temp.handle), "create", kTempConfigFile);
   OpenFile config(disk);
   stopOnFileFailure(disk.open(kConfigFile, OpenMode::Read, config.handle), "open", kConfigFile);
   LineReader reader(disk, config.handle);

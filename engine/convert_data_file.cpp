@@ -61,7 +61,7 @@ class DataFilePassRun {
   // The temporary file is created, closed and opened again, so that a leftover of an earlier run is
   // replaced and the file is known to open before any record is written.
   void createTemporary() {
-    if (disk().create(pass_.temporary, temporary_) != 0) {
+    if (disk().create(pass_.temporary, pass_.source, temporary_) != 0) {
       alertNoCreate(console(), shown(pass_.temporary));
       fail();
     }

@@ -11,7 +11,9 @@ class ForwardingDisk : public Disk {
   explicit ForwardingDisk(Disk& below) : below_(below) {}
 
   int open(std::string_view name, OpenMode mode, FileHandle& handle) override { return below_.open(name, mode, handle); }
-  int create(std::string_view name, FileHandle& handle) override { return below_.create(name, handle); }
+  int create(std::string_view name, std::string_view replacing, FileHandle& handle) override {
+    return below_.create(name, replacing, handle);
+  }
   int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override {
     return below_.read(handle, into, got);
   }

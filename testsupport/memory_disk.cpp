@@ -244,7 +244,7 @@ int MemoryDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   return 0;
 }
 
-int MemoryDisk::create(std::string_view name, FileHandle& handle) {
+int MemoryDisk::create(std::string_view name, std::string_view /*replacing*/, FileHandle& handle) {
   handle = kNotOpen;
   if (auto error = state_->begin(DiskOp::Create, name)) return *error;
   const Place place = state_->locate(name);

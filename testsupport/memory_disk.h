@@ -59,7 +59,7 @@ class MemoryDisk final : public Disk {
   std::size_t openHandles() const;
 
   int open(std::string_view name, OpenMode mode, FileHandle& handle) override;
-  int create(std::string_view name, FileHandle& handle) override;
+  int create(std::string_view name, std::string_view replacing, FileHandle& handle) override;
   int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override;
   int write(FileHandle handle, std::span<const std::uint8_t> bytes) override;
   int flush(FileHandle handle) override;

@@ -52,7 +52,7 @@ int openAs(MemoryDisk& disk, std::string_view name, OpenMode mode) {
 
 int createAs(MemoryDisk& disk, std::string_view name) {
   FileHandle handle = kNotOpen;
-  const int error = disk.create(name, handle);
+  const int error = disk.create(name, "", handle);
   EXPECT_EQ(error == 0, handle != kNotOpen) << name;
   if (error == 0) disk.close(handle);
   return error;
@@ -163,7 +163,7 @@ TEST_F(MemoryDiskTest, WritesOverwriteExtendAndFillAGapWithZeros) {
 
 TEST_F(MemoryDiskTest, CreateTruncatesAnExistingFileAndKeepsItsName) {
   FileHandle handle = kNotOpen;
-  ASSERT_EQ(disk.create("data\\USERS.dat", handle), 0);
+  ASSERT_EQ(disk.create("data\\USERS.dat", "", handle), 0);
   ASSERT_EQ(disk.write(handle, view(bytesOf("new"))), 0);
   ASSERT_EQ(disk.close(handle), 0);
   EXPECT_THAT(disk.fileNames(), ElementsAre("DATA\\USERS.DAT", "QUORVEX.CFG"));
@@ -172,7 +172,7 @@ TEST_F(MemoryDiskTest, CreateTruncatesAnExistingFileAndKeepsItsName) {
 
 TEST_F(MemoryDiskTest, NewNamesKeepTheirLettersInTheDirectoryFound) {
   FileHandle handle = kNotOpen;
-  ASSERT_EQ(disk.create("data\\Users.Tmp", handle), 0);
+  ASSERT_EQ(disk.create("data\\Users.Tmp", "", handle), 0);
   ASSERT_EQ(disk.close(handle), 0);
   ASSERT_EQ(disk.rename("data\\Users.Tmp", "node\\Moved.Dat", false), 0);
   EXPECT_THAT(disk.fileNames(), ElementsAre("DATA\\USERS.DAT", "NODE\\Moved.Dat", "QUORVEX.CFG"));
@@ -250,7 +250,7 @@ TEST(MemoryDiskFaultTest, TheFaultStrikesTheNthMatchingOperationOnce) {
     std::size_t got = 0;
     const std::vector<std::function<int()>> steps = {
         [&] { return disk.open("DATA\\A.DAT", OpenMode::ReadWrite, s); },
-        [&] { return disk.create("DATA\\A.TMP", t); },
+        [&] { return disk.create("DATA\\A.TMP", "", t); },
         [&] { return disk.read(s, record, got); },
         [&] { return disk.write(t, view(record)); },
         [&] { return disk.read(s, record, got); },
@@ -275,7 +275,7 @@ TEST(MemoryDiskFaultTest, AFailedOperationIsNotPerformed) {
       {DiskOp::Rename, [](MemoryDisk& d) { EXPECT_EQ(d.rename("A.DAT", "B.DAT", true), 2); }},
       {DiskOp::Create, [](MemoryDisk& d) {
          FileHandle h = 0;
-         EXPECT_EQ(d.create("A.DAT", h), 2);
+         EXPECT_EQ(d.create("A.DAT", "", h), 2);
          EXPECT_EQ(h, kNotOpen);
        }},
       {DiskOp::Write, [](MemoryDisk& d) {
@@ -328,7 +328,7 @@ TEST(MemoryDiskFaultTest, AFailedWriteWith101WritesPartOfTheBytes) {
   MemoryDisk disk;
   disk.injectFault({2, kDiskWriteFailed, DiskOp::Write, "", false});
   FileHandle h = kNotOpen;
-  ASSERT_EQ(disk.create("A.DAT", h), 0);
+  ASSERT_EQ(disk.create("A.DAT", "", h), 0);
   ASSERT_EQ(disk.write(h, view(bytesOf("1234"))), 0);
   EXPECT_EQ(disk.write(h, view(bytesOf("abcdef"))), kDiskWriteFailed);
   EXPECT_EQ(disk.close(h), 0);
@@ -339,7 +339,7 @@ TEST(MemoryDiskFaultTest, AFailedCloseFreesTheHandleButLeavesTheWritesUnsynced) 
   MemoryDisk disk;
   disk.injectFault({1, kDiskWriteFailed, DiskOp::Close, "", false});
   FileHandle h = kNotOpen;
-  ASSERT_EQ(disk.create("A.DAT", h), 0);
+  ASSERT_EQ(disk.create("A.DAT", "", h), 0);
   ASSERT_EQ(disk.write(h, view(bytesOf("1234"))), 0);
   EXPECT_EQ(disk.close(h), kDiskWriteFailed);
   EXPECT_EQ(disk.openHandles(), 0u);
@@ -358,22 +358,22 @@ TEST(MemoryDiskCrashTest, TheDiskKeepsSyncedFilesAndCompletedRenamesOnly) {
 
   FileHandle h = kNotOpen;
   // A: written, closed (synced) and renamed over the original.
-  ASSERT_EQ(disk.create("DATA\\A.TMP", h), 0);
+  ASSERT_EQ(disk.create("DATA\\A.TMP", "", h), 0);
   ASSERT_EQ(disk.write(h, view(bytesOf("new-a"))), 0);
   ASSERT_EQ(disk.close(h), 0);
   ASSERT_EQ(disk.rename("DATA\\A.TMP", "DATA\\A.DAT", true), 0);
   // B: renamed while still open, its writes never synced.
   FileHandle b = kNotOpen;
-  ASSERT_EQ(disk.create("DATA\\B.TMP", b), 0);
+  ASSERT_EQ(disk.create("DATA\\B.TMP", "", b), 0);
   ASSERT_EQ(disk.write(b, view(bytesOf("new-b"))), 0);
   ASSERT_EQ(disk.rename("DATA\\B.TMP", "DATA\\B.DAT", true), 0);
   // C: written and synced, but the crash strikes its rename.
-  ASSERT_EQ(disk.create("DATA\\C.TMP", h), 0);
+  ASSERT_EQ(disk.create("DATA\\C.TMP", "", h), 0);
   ASSERT_EQ(disk.write(h, view(bytesOf("new-c"))), 0);
   ASSERT_EQ(disk.close(h), 0);
   // A file left half written.
   FileHandle d = kNotOpen;
-  ASSERT_EQ(disk.create("DATA\\D.TMP", d), 0);
+  ASSERT_EQ(disk.create("DATA\\D.TMP", "", d), 0);
   ASSERT_EQ(disk.write(d, view(bytesOf("lost"))), 0);
 
   const std::uint64_t before = disk.operations();
@@ -392,7 +392,7 @@ TEST(MemoryDiskCrashTest, TheDiskKeepsSyncedFilesAndCompletedRenamesOnly) {
   EXPECT_THROW(disk.close(d), DiskCrash);
   EXPECT_THROW(disk.close(b), DiskCrash);
   EXPECT_THROW(disk.open("DATA\\A.DAT", OpenMode::Read, h), DiskCrash);
-  EXPECT_THROW(disk.create("DATA\\E.TMP", h), DiskCrash);
+  EXPECT_THROW(disk.create("DATA\\E.TMP", "", h), DiskCrash);
   EXPECT_THROW(disk.read(d, buffer, got), DiskCrash);
   EXPECT_THROW(disk.write(d, view(buffer)), DiskCrash);
   EXPECT_THROW(disk.flush(d), DiskCrash);

@@ -10,10 +10,10 @@ bool ReadOnlyDirectoryDisk::inDirectory(std::string_view name) const {
   return upperCase(parent) == upperCase(directory_);
 }
 
-int ReadOnlyDirectoryDisk::create(std::string_view name, FileHandle& handle) {
+int ReadOnlyDirectoryDisk::create(std::string_view name, std::string_view replacing, FileHandle& handle) {
   handle = kNotOpen;
   if (inDirectory(name) && !disk_.hasFile(name)) return kAccessDenied;
-  return disk_.create(name, handle);
+  return disk_.create(name, replacing, handle);
 }
 
 int ReadOnlyDirectoryDisk::checkErasable(std::string_view name) {

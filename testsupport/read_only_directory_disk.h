@@ -15,7 +15,7 @@ class ReadOnlyDirectoryDisk final : public ForwardingDisk {
   ReadOnlyDirectoryDisk(MemoryDisk& disk, std::string directory)
       : ForwardingDisk(disk), disk_(disk), directory_(std::move(directory)) {}
 
-  int create(std::string_view name, FileHandle& handle) override;
+  int create(std::string_view name, std::string_view replacing, FileHandle& handle) override;
   int checkErasable(std::string_view name) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;

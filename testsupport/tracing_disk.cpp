@@ -22,10 +22,10 @@ int TracingDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) 
   return result;
 }
 
-int TracingDisk::create(std::string_view name, FileHandle& handle) {
+int TracingDisk::create(std::string_view name, std::string_view replacing, FileHandle& handle) {
   const std::size_t at = operations_.size();
   note(DiskOp::Create, std::string(name)).mode = OpenMode::ReadWrite;
-  const int result = ForwardingDisk::create(name, handle);
+  const int result = ForwardingDisk::create(name, replacing, handle);
   operations_[at].result = result;
   operations_[at].handle = handle;
   if (result == 0) names_[handle] = std::string(name);

@@ -33,8 +33,9 @@ class Disk {
 
   // Opens an existing regular file at its start. ReadWrite fails with 5 on a read-only file.
   virtual int open(std::string_view name, OpenMode mode, FileHandle& handle) = 0;
-  // Creates a file for reading and writing, replacing any file of that name.
-  virtual int create(std::string_view name, FileHandle& handle) = 0;
+  // Creates a file for reading and writing, replacing any file of that name. The new file is the
+  // temporary file through which `replacing` (empty for none) will be replaced by rename.
+  virtual int create(std::string_view name, std::string_view replacing, FileHandle& handle) = 0;
   // Reads exactly into.size() bytes at the current position; fewer (`got`) gives 100, the bytes that
   // were found being in `into`.
   virtual int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) = 0;

@@ -311,7 +311,7 @@ int RealDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   return 0;
 }
 
-int RealDisk::create(std::string_view name, FileHandle& handle) {
+int RealDisk::create(std::string_view name, std::string_view /*replacing*/, FileHandle& handle) {
   handle = kNotOpen;
   const Found found = state_->find(name);
   if (found.error != 0) return found.error;

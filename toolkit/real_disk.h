@@ -20,7 +20,7 @@ class RealDisk final : public Disk {
   ~RealDisk() override;
 
   int open(std::string_view name, OpenMode mode, FileHandle& handle) override;
-  int create(std::string_view name, FileHandle& handle) override;
+  int create(std::string_view name, std::string_view replacing, FileHandle& handle) override;
   int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override;
   int write(FileHandle handle, std::span<const std::uint8_t> bytes) override;
   int flush(FileHandle handle) override;

@@ -106,7 +106,7 @@ TEST_F(RealDiskTest, NamesAreFoundWithoutRegardToCaseExactMatchFirst) {
 TEST_F(RealDiskTest, NewFilesAreCreatedAsWrittenInTheDirectoryFound) {
   put("data/users.dat", "players");
   FileHandle handle = kNotOpen;
-  ASSERT_EQ(disk->create("DATA\\Users.Tmp", handle), 0);
+  ASSERT_EQ(disk->create("DATA\\Users.Tmp", "", handle), 0);
   ASSERT_EQ(disk->write(handle, bytesOf("new")), 0);
   ASSERT_EQ(disk->close(handle), 0);
   EXPECT_THAT(entries(), ElementsAre("data"));
@@ -114,7 +114,7 @@ TEST_F(RealDiskTest, NewFilesAreCreatedAsWrittenInTheDirectoryFound) {
   EXPECT_EQ(slurp("data/Users.Tmp"), bytesOf("new"));
 
   // Created again under another case: the same file, cut to nothing.
-  ASSERT_EQ(disk->create("data\\USERS.TMP", handle), 0);
+  ASSERT_EQ(disk->create("data\\USERS.TMP", "", handle), 0);
   ASSERT_EQ(disk->close(handle), 0);
   EXPECT_THAT(entries("data"), ElementsAre("Users.Tmp", "users.dat"));
   EXPECT_EQ(slurp("data/Users.Tmp"), Bytes{});
@@ -138,7 +138,7 @@ int openAs(RealDisk& disk, std::string_view name, OpenMode mode) {
 
 int createAs(RealDisk& disk, std::string_view name) {
   FileHandle handle = kNotOpen;
-  const int error = disk.create(name, handle);
+  const int error = disk.create(name, "", handle);
   EXPECT_EQ(error == 0, handle != kNotOpen) << name;
   if (error == 0) {
     EXPECT_EQ(disk.close(handle), 0);
@@ -239,7 +239,7 @@ TEST_F(RealDiskTest, BufferedWritesAndReadsGiveTheExactBytes) {
   constexpr std::size_t kRecords = 700;  // about 0.9 MiB
   Bytes expected;
   FileHandle out = kNotOpen;
-  ASSERT_EQ(disk->create("USERS.TMP", out), 0);
+  ASSERT_EQ(disk->create("USERS.TMP", "", out), 0);
   for (std::size_t r = 0; r < kRecords; ++r) {
     Bytes record(kRecord);
     for (std::size_t i = 0; i < kRecord; ++i) record[i] = static_cast<std::uint8_t>(r * 7 + i);
@@ -327,7 +327,7 @@ TEST_F(RealDiskTest, AReadOnlyDirectoryKeepsItsNames) {
   put("DATA/USERS.TMP", "new");
   ASSERT_EQ(::chmod((root / "DATA").c_str(), 0555), 0);
   FileHandle handle = kNotOpen;
-  EXPECT_EQ(disk->create("DATA\\MAIL.TMP", handle), kAccessDenied);
+  EXPECT_EQ(disk->create("DATA\\MAIL.TMP", "", handle), kAccessDenied);
   EXPECT_EQ(disk->checkErasable("DATA\\USERS.DAT"), kAccessDenied);
   EXPECT_EQ(disk->erase("DATA\\USERS.DAT"), kAccessDenied);
   EXPECT_EQ(disk->rename("DATA\\USERS.TMP", "DATA\\USERS.DAT", true), kAccessDenied);
@@ -347,7 +347,7 @@ TEST_F(RealDiskTest, CreatingOverASymbolicLinkReplacesTheLink) {
   fs::create_symlink(root / "NOWHERE.DAT", root / "DATA" / "NPCS.TMP");  // dangling
   for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP"}) {
     FileHandle handle = kNotOpen;
-    ASSERT_EQ(disk->create(name, handle), 0) << name;
+    ASSERT_EQ(disk->create(name, "", handle), 0) << name;
     const Bytes written = bytesOf("converted");
     EXPECT_EQ(disk->write(handle, written), 0);
     EXPECT_EQ(disk->close(handle), 0);
@@ -393,7 +393,7 @@ TEST_F(RealDiskTest, AWriteBeyondTheFileSizeLimitGives101) {
   };
   for (const Case& c : cases) {
     FileHandle handle = kNotOpen;
-    ASSERT_EQ(disk->create("BIG.TMP", handle), 0);
+    ASSERT_EQ(disk->create("BIG.TMP", "", handle), 0);
     const Bytes data(c.bytes, 'x');
     {
       FileSizeLimit limit(kLimit);
@@ -405,7 +405,7 @@ TEST_F(RealDiskTest, AWriteBeyondTheFileSizeLimitGives101) {
   }
   // Pending bytes that only close hands over: close gives 101 and frees the handle all the same.
   FileHandle handle = kNotOpen;
-  ASSERT_EQ(disk->create("BIG.TMP", handle), 0);
+  ASSERT_EQ(disk->create("BIG.TMP", "", handle), 0);
   {
     FileSizeLimit limit(kLimit);
     ASSERT_EQ(disk->write(handle, Bytes(900, 'a')), 0);

@@ -134,7 +134,7 @@ TEST_F(LineReaderFailure, AsksForExactlyTheBytesThatRemain) {
 Bytes writeAll(const Lines& lines, std::size_t chunk) {
   MemoryDisk disk;
   FileHandle handle = kNotOpen;
-  EXPECT_EQ(disk.create("OUT.CFG", handle), 0);
+  EXPECT_EQ(disk.create("OUT.CFG", "", handle), 0);
   LineWriter writer(disk, handle, chunk);
   for (const auto& line : lines) EXPECT_EQ(writer.writeLine(line), 0);
   EXPECT_EQ(writer.flush(), 0);
@@ -157,7 +157,7 @@ TEST(LineWriter, GivesTheErrorOfTheWriteThatFailed) {
     SCOPED_TRACE("chunk " + std::to_string(chunk));
     MemoryDisk disk;
     FileHandle handle = kNotOpen;
-    ASSERT_EQ(disk.create("OUT.CFG", handle), 0);
+    ASSERT_EQ(disk.create("OUT.CFG", "", handle), 0);
     disk.injectFault({1, kDiskWriteFailed, DiskOp::Write, "", false});
     LineWriter writer(disk, handle, chunk);
     // With a small chunk the first line goes to the disk at once; otherwise at the flush.

@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FileHandle in = kNotOpen;
   FileHandle out = kNotOpen;
   FUZZ_CHECK(disk.open("QUORVEX.CFG", OpenMode::Read, in) == 0, "open");
-  FUZZ_CHECK(disk.create("TEMP.CFG", out) == 0, "create");
+  FUZZ_CHECK(disk.create("TEMP.CFG", "", out) == 0, "create");
   LineReader reader(disk, in, chunk);
   LineWriter writer(disk, out, chunk);
   const ConfigCopyResult result = copyConfigWithInsertions(reader, "QUORVEX.CFG", writer, "TEMP.CFG", insertions);
