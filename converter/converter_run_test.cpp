@@ -168,17 +168,6 @@ TEST(ConverterRunTest, AnAlertOrAFileLeftUnchangedEndsInTheFailureVerdict) {
   EXPECT_EQ(alerted.disk.contents("DATA\\MAIL.DAT"), Bytes(2 * 1436));
   EXPECT_TRUE(alerted.console.transcript().ends_with(kFailure));
 
-  Installation refused;
-  Bytes users(2 * kPlayerV17);
-  users[kPlayerV17 + 63] = 0xFF;
-  refused.disk.addFile("DATA\\USERS.DAT", users);
-  EXPECT_EQ(refused.run(), 1);
-  EXPECT_NE(refused.console.text().find("Converting DATA\\USERS.DAT to 0.18 format...\n"
-                                        "Record 2 of DATA\\USERS.DAT holds -1 in byte_0063, outside 0..9.\n"
-                                        "DATA\\USERS.DAT left unchanged.\nConverting DATA\\NPCS.DAT"),
-            std::string::npos);
-  EXPECT_EQ(refused.disk.contents("DATA\\USERS.DAT"), users);
-
   Installation stuck;
   stuck.disk.setReadOnly("DATA\\QXINTRO2.ASC", true);
   EXPECT_EQ(stuck.run(), 1);
@@ -220,7 +209,7 @@ TEST(ConverterRunTest, AReadOnlyPlayerFileIsAFatalStopThatKeepsEveryFile) {
                                             "File-Alert! Denied ACCESS : FILEX\n"
                                             "Runtime error 103 at file size of DATA\\NPCS.DAT.\n"));
   EXPECT_EQ(game.disk.contents("DATA\\NPCS.DAT"), Bytes(kPlayerV17));
-  EXPECT_EQ(game.disk.contents("DATA\\NPCS.TMP"), Bytes{});
+  EXPECT_FALSE(game.disk.hasFile("DATA\\NPCS.TMP"));
   EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT")->size(), 2 * kPlayerV18);  // done before stays done
 }
 

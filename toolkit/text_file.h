@@ -34,6 +34,8 @@ class LineReader {
   int atEnd(bool& end);
   // Reads the next line, without its line end. At the end of the file it gives an empty line.
   int readLine(std::string& line);
+  // Whether the reader stands at a Ctrl-Z, which ends the file before its physical end.
+  bool atEndOfTextMark() const { return next_ < buffer_.size() && buffer_[next_] == kEndOfTextFile; }
 
  private:
   int start();
