@@ -75,23 +75,9 @@ bool deleteStaleFiles(Host& host) {
 
 // 0.20 player records, which only the upgrader writes.
 constexpr OtherVersion kNewerPlayerRecords[] = {
-    {sizeof(PlayerRecordV20), "It holds whole 0.20 records, newer than this program."}};
+    otherVersionOf<PlayerRecordV20>("It holds whole 0.20 records, newer than this program.")};
 
 constexpr std::string_view kOldVersion = "0.17";
-
-// The eight data files in the order of the run, with their layouts.
-std::array<LookedAtFile, 8> filesToConvert() {
-  return {{
-      {kUsersFile, layoutsOf<PlayerRecordV17, PlayerRecordV18>(kOldVersion, kVersion, kNewerPlayerRecords)},
-      {kNpcsFile, layoutsOf<PlayerRecordV17, PlayerRecordV18>(kOldVersion, kVersion, kNewerPlayerRecords)},
-      {kKingFile, layoutsOf<KingRecordV17, KingRecordV18>(kOldVersion, kVersion)},
-      {kMailFile, layoutsOf<MailRecordV17, MailRecordV18>(kOldVersion, kVersion)},
-      {kQuestsFile, layoutsOf<QuestRecordV17, QuestRecordV18>(kOldVersion, kVersion)},
-      {kDrinksFile, layoutsOf<DrinkRecordV17, DrinkRecordV18>(kOldVersion, kVersion)},
-      {kMarketFile, layoutsOf<MarketRecordV17, MarketRecordV18>(kOldVersion, kVersion)},
-      {kWantedFile, layoutsOf<WantedRecordV17, WantedRecordV18>(kOldVersion, kVersion)},
-  }};
-}
 
 // Gives false when a section file was found but not converted cleanly.
 bool convertSectionFiles(Host& host, ConverterBuffers& b, std::span<const LookedAtFile, 6> files) {
@@ -118,6 +104,19 @@ bool convertSectionFiles(Host& host, ConverterBuffers& b, std::span<const Looked
 
 }  // namespace
 
+std::array<LookedAtFile, 8> converterDataFiles() {
+  return {{
+      {kUsersFile, layoutsOf<PlayerRecordV17, PlayerRecordV18>(kOldVersion, kVersion, kNewerPlayerRecords)},
+      {kNpcsFile, layoutsOf<PlayerRecordV17, PlayerRecordV18>(kOldVersion, kVersion, kNewerPlayerRecords)},
+      {kKingFile, layoutsOf<KingRecordV17, KingRecordV18>(kOldVersion, kVersion)},
+      {kMailFile, layoutsOf<MailRecordV17, MailRecordV18>(kOldVersion, kVersion)},
+      {kQuestsFile, layoutsOf<QuestRecordV17, QuestRecordV18>(kOldVersion, kVersion)},
+      {kDrinksFile, layoutsOf<DrinkRecordV17, DrinkRecordV18>(kOldVersion, kVersion)},
+      {kMarketFile, layoutsOf<MarketRecordV17, MarketRecordV18>(kOldVersion, kVersion)},
+      {kWantedFile, layoutsOf<WantedRecordV17, WantedRecordV18>(kOldVersion, kVersion)},
+  }};
+}
+
 int runConverter(Host& host) {
   Console& console = host.console;
   showStartScreen(console, "Converter", kOldVersion, kVersion);
@@ -125,7 +124,7 @@ int runConverter(Host& host) {
 
   // Every file is looked at before anything changes; a file that cannot be converted stops the
   // run here, with the installation exactly as it was.
-  std::array<LookedAtFile, 8> files = filesToConvert();
+  std::array<LookedAtFile, 8> files = converterDataFiles();
   lookAtFiles(host.disk, files);
   const ConfigLook config = lookAtConfig(host.disk, kConfigFile, kFixedLinesOf018);
   const ConfigRule configRule{kVersion, kLinesNeededBy018, kFixedLinesOf018};

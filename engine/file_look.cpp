@@ -53,12 +53,17 @@ class RecordScan {
   std::uint64_t records_;
 };
 
-const OtherVersion* otherVersionOf(std::uint64_t size, const DataFileLayouts& layouts) {
-  if (size % layouts.oldSize == 0) return nullptr;
-  for (const OtherVersion& other : layouts.otherVersions) {
-    if (size % other.recordSize == 0) return &other;
-  }
-  return nullptr;
+// Whether every record of a file of `size` bytes, read in records of `recordSize`, shows the marks.
+int allMarked(Disk& disk, FileHandle handle, std::uint64_t size, std::size_t recordSize,
+              bool (*marks)(std::span<const std::uint8_t>), bool& marked, DiskOp& failedOp) {
+  marked = true;
+  RecordScan scan(disk, handle, recordSize, size / recordSize);
+  return scan.run(
+      [&](std::span<const std::uint8_t> record, std::uint64_t) {
+        marked = marks(record);
+        return marked;
+      },
+      failedOp);
 }
 
 DataFileLook failed(DiskOp op) {
@@ -96,10 +101,17 @@ DataFileLook lookAtOpenFile(Disk& disk, FileHandle handle, std::uint64_t size, c
     }
     look.lastRecord.clear();
   }
-  if (const OtherVersion* other = otherVersionOf(size, layouts)) {
-    look.state = FileState::OtherVersion;
-    look.otherVersion = other;
-    return look;
+  // Whole records of another version, and not of the old one: this run cannot convert them.
+  if (size % layouts.oldSize != 0) {
+    for (const OtherVersion& other : layouts.otherVersions) {
+      if (size % other.recordSize != 0) continue;
+      bool marked = false;
+      if (allMarked(disk, handle, size, other.recordSize, other.marks, marked, failedOp) != 0) return failed(failedOp);
+      if (!marked) continue;
+      look.state = FileState::OtherVersion;
+      look.otherVersion = &other;
+      return look;
+    }
   }
   // Old: every whole record must pass the old layout's checks; a part record behind them is
   // dropped by the conversion, as it always was.

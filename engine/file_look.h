@@ -22,6 +22,7 @@ namespace quorvex {
 // Records of a version that the programs know, in a file that this run cannot convert.
 struct OtherVersion {
   std::size_t recordSize;
+  bool (*marks)(std::span<const std::uint8_t> record);  // whether a record shows that version's marks
   std::string_view advice;  // the line that tells the operator what to do with such a file
 };
 
@@ -52,12 +53,19 @@ std::optional<RangeViolation> checkOld(std::span<const std::uint8_t> bytes) {
   return findRangeViolation(recordIn<Old>(bytes));
 }
 
-template <typename New>
-bool marksOfNew(std::span<const std::uint8_t> bytes) {
-  return marksHold(recordIn<New>(bytes));
+template <typename Record>
+bool marksOf(std::span<const std::uint8_t> bytes) {
+  return marksHold(recordIn<Record>(bytes));
 }
 
 }  // namespace file_look
+
+// Records of another version: a file of them is one only when its size fits them and every record
+// shows their marks.
+template <typename Record>
+constexpr OtherVersion otherVersionOf(std::string_view advice) {
+  return {sizeof(Record), file_look::marksOf<Record>, advice};
+}
 
 // The layouts of a file whose records are `Old` and `New`: the old record is checked with its
 // findRangeViolation where the layout has one, and the new one recognised by its marksHold.
@@ -68,7 +76,7 @@ DataFileLayouts layoutsOf(std::string_view oldVersion, std::string_view newVersi
   if constexpr (requires(const Old& record) { findRangeViolation(record); }) {
     layouts.checkOld = file_look::checkOld<Old>;
   }
-  layouts.marksOfNew = file_look::marksOfNew<New>;
+  layouts.marksOfNew = file_look::marksOf<New>;
   layouts.otherVersions = otherVersions;
   return layouts;
 }
@@ -79,7 +87,7 @@ enum class FileState {
   Empty,         // there, without a byte
   Old,           // every whole record is of the old layout and can be converted
   New,           // every record is of the new layout already
-  OtherVersion,  // whole records of another version: neither old nor new
+  OtherVersion,  // whole records of another version, with its marks: neither old nor new
   Refused,       // of the old layout, but a record holds a value the new one cannot take
   Failed,        // it could not be read to its end
 };

@@ -92,6 +92,18 @@ bool playerMarksHold(const Record& record) {
   return holds;
 }
 
+// The marks of a 0.17 player record: its texts within their capacities and its ranged fields within
+// their ranges (the layout has no reserved bytes and no code).
+inline bool playerMarksHold(const PlayerRecordV17& record) {
+  bool holds = true;
+  visitPlayerFieldsUpTo1297(
+      [&holds](const PlayerField& field, const auto& value) {
+        holds = holds && player_checks::fieldHolds(field, value);
+      },
+      record);
+  return holds;
+}
+
 // The checks by layout, as the look at a file before the run calls them: a 0.17 record is checked
 // before the converter takes it, a 0.19 record (the 0.18 layout) before the upgrader takes it; 0.18
 // and 0.20 records are told by their marks.
@@ -101,6 +113,7 @@ inline std::optional<RangeViolation> findRangeViolation(const PlayerRecordV17& r
 inline std::optional<RangeViolation> findRangeViolation(const PlayerRecordV18& record) {
   return findPlayerRangeViolation(record);
 }
+inline bool marksHold(const PlayerRecordV17& record) { return playerMarksHold(record); }
 inline bool marksHold(const PlayerRecordV18& record) { return playerMarksHold(record); }
 inline bool marksHold(const PlayerRecordV20& record) { return playerMarksHold(record); }
 

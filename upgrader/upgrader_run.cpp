@@ -22,7 +22,7 @@ constexpr std::string_view kVersion = "0.20";
 
 // 0.17 player records, which the converter takes first.
 constexpr OtherVersion kOlderPlayerRecords[] = {
-    {sizeof(PlayerRecordV17), "It holds whole 0.17 records: convert it with converter first."}};
+    otherVersionOf<PlayerRecordV17>("It holds whole 0.17 records: convert it with converter first.")};
 
 constexpr std::array<std::string_view, 2> kListedFiles = {kUsersFile.data, kNpcsFile.data};
 
@@ -34,16 +34,20 @@ struct UpgraderBuffers {
 
 }  // namespace
 
+std::array<LookedAtFile, 2> upgraderDataFiles() {
+  return {{
+      {kUsersFile, layoutsOf<PlayerRecordV18, PlayerRecordV20>(kOldVersion, kVersion, kOlderPlayerRecords)},
+      {kNpcsFile, layoutsOf<PlayerRecordV18, PlayerRecordV20>(kOldVersion, kVersion, kOlderPlayerRecords)},
+  }};
+}
+
 int runUpgrader(Host& host) {
   Console& console = host.console;
   showStartScreen(console, "Upgrader", kOldVersion, kVersion);
   if (!confirmRun(console, "This program will Update the following files :", kListedFiles)) return 0;
 
   // Both player files and the configuration are looked at before anything changes.
-  std::array<LookedAtFile, 2> files = {{
-      {kUsersFile, layoutsOf<PlayerRecordV18, PlayerRecordV20>(kOldVersion, kVersion, kOlderPlayerRecords)},
-      {kNpcsFile, layoutsOf<PlayerRecordV18, PlayerRecordV20>(kOldVersion, kVersion, kOlderPlayerRecords)},
-  }};
+  std::array<LookedAtFile, 2> files = upgraderDataFiles();
   lookAtFiles(host.disk, files);
   const ConfigLook config = lookAtConfig(host.disk, kConfigFile, {});
   if (reportProblems(console, files, config, {kVersion, kLinesNeededBy020, {}})) return endWithNothingChanged(console);
