@@ -1,14 +1,17 @@
 // A child that cannot start its program tells the test which step failed and why, instead of
-// leaving an exit status that would read as the program's own.
+// leaving an exit status that would read as the program's own; and a workspace made for another
+// user lies where that user can start the programs.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -85,6 +88,49 @@ TEST(PtyStartTest, AMissingWorkingDirectoryIsReported) {
   options.workingDirectory = workspace.outside("no-game").string();
   EXPECT_EQ(startFailure([&] { test::PtySession session(programPath(theUpgrader()), {}, options); }),
             "chdir to " + options.workingDirectory + " failed: " + std::strerror(ENOENT));
+}
+
+// Sets TMPDIR for the length of a test.
+class TemporaryDirectorySetting {
+ public:
+  explicit TemporaryDirectorySetting(const fs::path& directory) {
+    if (const char* before = std::getenv("TMPDIR")) before_ = before;
+    ::setenv("TMPDIR", directory.c_str(), 1);
+  }
+  ~TemporaryDirectorySetting() {
+    if (before_) {
+      ::setenv("TMPDIR", before_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> before_;
+};
+
+// With the temporary directory behind a directory closed to the other user, that user's workspace
+// lies elsewhere, where they reach the game and the program; the run goes through.
+TEST(WorkspaceTest, AnotherUsersWorkspaceLiesWhereTheyCanStartThePrograms) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the run drops to another user";
+  const Account other = unprivilegedAccount();
+  std::string pattern = (fs::temp_directory_path() / "quorvex-closed-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);  // mode 700, root's
+  const fs::path closed = pattern;
+  fs::create_directory(closed / "tmp");
+  fs::permissions(closed / "tmp", fs::perms::all);
+  ASSERT_FALSE(reachableBy(closed / "tmp", other));
+  {
+    const TemporaryDirectorySetting setting(closed / "tmp");
+    const Workspace workspace(sampleGame(sampleOf(theUpgrader(), 3, 2)), other);
+    EXPECT_TRUE(reachableBy(workspace.root(), other)) << workspace.root();
+    EXPECT_NE(workspace.root().parent_path(), closed / "tmp");
+    EXPECT_EQ(workspace.program(theUpgrader()), (workspace.root() / "programs" / "upgrader").string());
+    const ProgramRun run = runProgram(theUpgrader(), workspace);
+    EXPECT_EQ(run.exit, ChildExit::exited(0)) << run.errors;
+    EXPECT_TRUE(run.screen.ends_with("*Press a key*\n")) << run.screen;
+  }
+  fs::remove_all(closed);
 }
 
 }  // namespace
