@@ -34,6 +34,9 @@ cmake --build "$plain_build" -j"$jobs" --target converter upgrader make-sample
 "$top/reliability/valgrind_runs.sh" "$plain_build" "$build" || failed+=("valgrind")
 
 echo "== Every test"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Not run as root: the cases that run a program as root or as another user are reported as skipped."
+fi
 ctest --test-dir "$build" --output-on-failure -j"$jobs" || failed+=("tests")
 
 if [ "${#failed[@]}" -gt 0 ]; then
