@@ -307,8 +307,13 @@ PipedRun runPiped(const std::string& program, const std::vector<std::string>& ar
 
   PipedRun run;
   int inFd = in[1];
+  int heldInput = -1;  // the input pipe, kept open with nothing more to write
   if (input.empty()) {
-    close(inFd);
+    if (options.keepInputOpen) {
+      heldInput = inFd;
+    } else {
+      close(inFd);
+    }
     inFd = -1;
   }
   int outFd = out[0], errFd = err[0];
@@ -325,7 +330,11 @@ PipedRun runPiped(const std::string& program, const std::vector<std::string>& ar
       ssize_t n = write(inFd, input.data(), input.size());
       if (n > 0) input.remove_prefix(static_cast<std::size_t>(n));
       if (input.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        close(inFd);
+        if (options.keepInputOpen && input.empty()) {
+          heldInput = inFd;
+        } else {
+          close(inFd);
+        }
         inFd = -1;
       }
     }
@@ -361,6 +370,7 @@ PipedRun runPiped(const std::string& program, const std::vector<std::string>& ar
   } else {
     run.status = statusFrom(raw);
   }
+  if (heldInput >= 0) close(heldInput);
   return run;
 }
 

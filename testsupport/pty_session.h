@@ -42,6 +42,9 @@ struct ProcessOptions {
   bool inheritEnvironment = true;
   // The terminal settings the child starts with; by default those of a fresh pseudo-terminal.
   std::optional<termios> terminal;
+  // runPiped: once the input is written, the pipe stays open until the child ends, so that a child
+  // that reads more waits instead of meeting the end of its input.
+  bool keepInputOpen = false;
 };
 
 class PtySession {
