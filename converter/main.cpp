@@ -2,9 +2,13 @@
 #include "converter/converter_run.h"
 #include "toolkit/fatal_stop.h"
 #include "toolkit/real_disk.h"
+#include "toolkit/run_lock.h"
 #include "toolkit/std_console.h"
 
 int main() {
+  // Before anything is shown or read: a second run in the same game directory refuses at once.
+  quorvex::RunLock lock(".");
+  if (!quorvex::reportRunLock(lock)) return 1;
   quorvex::StdConsole console;
   quorvex::RealDisk disk;
   quorvex::SystemClock clock;
