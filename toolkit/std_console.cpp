@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view kColourReset = "\x1b[39m";
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
-constexpr std::string_view kWriteWhere = "write to the console";
+constexpr std::string_view kWriteWhere = "write of console output";
 constexpr std::string_view kReadWhere = "read from the console";
 
 // Bytes that arrive within this time after the first byte of a key belong to the same key press (an
@@ -239,6 +239,8 @@ void StdConsole::flush() {
   s.pending.clear();
 }
 
+bool StdConsole::outputLost() const { return state_->outputBroken; }
+
 void StdConsole::doSetColour(Colour colour) {
   State& s = *state_;
   if (!s.outputIsTerminal) return;
@@ -248,8 +250,13 @@ void StdConsole::doSetColour(Colour colour) {
 void StdConsole::doWrite(std::string_view text) {
   state_->pending.append(text);
   // On a terminal what the run says shows at once: a long conversion follows its open progress line,
-  // and if the run is interrupted there, the screen must show the file that was in hand.
-  if (state_->outputIsTerminal || state_->pending.size() >= kOutputBufferLimit) flush();
+  // and if the run is interrupted there, the screen must show the file that was in hand. To a pipe or
+  // a file each line is written out as it ends, so that a log holds every line up to any stop, and a
+  // reader that has gone stops the run at the next line, before it touches another file.
+  if (state_->outputIsTerminal || text.find('\n') != std::string_view::npos ||
+      state_->pending.size() >= kOutputBufferLimit) {
+    flush();
+  }
 }
 
 void StdConsole::doClearScreen() {

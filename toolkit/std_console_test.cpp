@@ -181,6 +181,17 @@ TEST(StdConsole, OutputWaitsInMemoryUntilFlushed) {
   EXPECT_EQ(piped.output.takeAvailable(), "held");
 }
 
+// To a pipe or a file a line goes out as it ends, so that a log holds every line up to any stop.
+TEST(StdConsole, WritesEachLineOutAsItEnds) {
+  PipedConsole piped("");
+  piped.console->write("Converting DATA\\USERS.DAT to 0.18 format...");
+  EXPECT_EQ(piped.output.takeAvailable(), "");
+  piped.console->write(" DONE.\n");
+  EXPECT_EQ(piped.output.takeAvailable(), "Converting DATA\\USERS.DAT to 0.18 format... DONE.\n");
+  piped.console->write("one\ntwo\n");
+  EXPECT_EQ(piped.output.takeAvailable(), "one\ntwo\n");
+}
+
 // The prompt must be out before the program waits for its answer.
 TEST(StdConsole, FlushesBeforeEachRead) {
   for (bool keyRead : {false, true}) {
@@ -231,9 +242,10 @@ TEST(StdConsole, FailedWriteIsAFatalStopOnce) {
         ADD_FAILURE() << "no fatal stop";
       } catch (const FatalStop& stop) {
         EXPECT_EQ(stop.code(), 101);
-        EXPECT_EQ(stop.where(), "write to the console");
+        EXPECT_EQ(stop.where(), "write of console output");
       }
-      console.write("Runtime error 101 at write to the console.\n");
+      EXPECT_TRUE(console.outputLost());
+      console.write("Runtime error 101 at write of console output.\n");
       EXPECT_NO_THROW(console.flush());
     }
     close(fd);
