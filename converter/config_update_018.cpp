@@ -41,9 +41,9 @@ const std::vector<OptionQuestion> kOptions149To193 = {
     yesNoOption(157, "Allow players murder Innocent people", 'Y'),
     yesNoOption(158, "Put player opinions of the KING in the news-paper", 'Y'),
     yesNoOption(159, "Allow fake players to Enter the game", 'Y', "2", "0"),
-    fixedOption(160, "gold"),
-    fixedOption(161, "coin"),
-    fixedOption(162, "coins"),
+    fixedOption(kFixedLinesOf018[0].line, std::string(kFixedLinesOf018[0].text)),
+    fixedOption(kFixedLinesOf018[1].line, std::string(kFixedLinesOf018[1].text)),
+    fixedOption(kFixedLinesOf018[2].line, std::string(kFixedLinesOf018[2].text)),
     numberOption(163, {"How many songs should Bards be able to sing/day (0-50, default is 5)"}, 0,
                  50),
     yesNoOption(164, "Log Immortals entering the game in the news-paper", 'Y'),
@@ -107,7 +107,7 @@ std::vector<ConfigInsertion> askOptionsOf018(Console& console) {
   insertions.push_back(askInsertion(console, 12, /*dropsOldLine=*/true, kOption12));
   insertions.push_back(askInsertion(console, 53, /*dropsOldLine=*/true, kOption53));
   insertions.push_back(askInsertion(console, 132, /*dropsOldLine=*/false, kOption132));
-  insertions.push_back(askInsertion(console, 148, /*dropsOldLine=*/false, kOptions149To193));
+  insertions.push_back(askInsertion(console, kLinesNeededBy018, /*dropsOldLine=*/false, kOptions149To193));
   return insertions;
 }
 

@@ -352,7 +352,8 @@ TEST(UpdateConfigTo018, AReadOnlyFileGivesTheDeleteAlertAndStopsAtTheRename) {
   EXPECT_EQ(run.stop->code(), kAccessDenied);
   EXPECT_EQ(run.stop->where(), "rename of TEMP.CFG to QUORVEX.CFG");
   EXPECT_EQ(run.file("QUORVEX.CFG"), config);
-  EXPECT_EQ(run.file("TEMP.CFG"), crLfFile(expectedNewFile(old, typedValues())));
+  // The complete new file went with the stop: the next run makes it again.
+  EXPECT_FALSE(run.disk.hasFile("TEMP.CFG"));
   const std::string transcript = run.console.transcript();
   const std::string ending = kProgress + "{LightRed}File-Alert! Unable to DELETE : QUORVEX.CFG\n";
   ASSERT_GE(transcript.size(), ending.size());

@@ -1,7 +1,9 @@
 #include "converter/converter_run.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "converter/config_update_018.h"
@@ -12,8 +14,12 @@
 #include "converter/player_conversion.h"
 #include "converter/quest_conversion.h"
 #include "converter/wanted_conversion.h"
+#include "engine/file_look.h"
+#include "engine/run_look.h"
 #include "engine/run_steps.h"
 #include "records/game_files.h"
+#include "records/player_checks.h"
+#include "records/player_record_v20.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/generators.h"
 #include "toolkit/output.h"
@@ -67,14 +73,20 @@ bool deleteStaleFiles(Host& host) {
   return deleted;
 }
 
+// 0.20 player records, which only the upgrader writes.
+constexpr OtherVersion kNewerPlayerRecords[] = {
+    otherVersionOf<PlayerRecordV20>("It holds whole 0.20 records, newer than this program.")};
+
+constexpr std::string_view kOldVersion = "0.17";
+
 // Gives false when a section file was found but not converted cleanly.
-bool convertSectionFiles(Host& host, ConverterBuffers& b) {
+bool convertSectionFiles(Host& host, ConverterBuffers& b, std::span<const LookedAtFile, 6> files) {
   Clock& clock = host.clock;
   auto pass = [](DataFileNames names, auto& in, auto& out, RecordConversion convert, bool atLeastOneRecord = false) {
     return DataFilePass{std::string(names.data), std::string(names.temporary), recordBytes(in), recordBytes(out),
                         std::move(convert), PassForm::Section, atLeastOneRecord};
   };
-  const DataFilePass files[] = {
+  const DataFilePass passes[] = {
       pass(kKingFile, b.kingIn, b.kingOut, [&] { return convertKingRecord(b.kingIn, b.kingOut); }, true),
       pass(kMailFile, b.mailIn, b.mailOut, [&] { return convertMailRecord(b.mailIn, b.mailOut, clock); }),
       pass(kQuestsFile, b.questIn, b.questOut, [&] { return convertQuestRecord(b.questIn, b.questOut, clock); }),
@@ -83,34 +95,70 @@ bool convertSectionFiles(Host& host, ConverterBuffers& b) {
       pass(kWantedFile, b.wantedIn, b.wantedOut, [&] { return convertWantedRecord(b.wantedIn, b.wantedOut, clock); }),
   };
   bool clean = true;
-  for (const DataFilePass& file : files) {
-    if (FilePresence presence = reportIfNotFound(host, file.source); presence != FilePresence::Present) {
-      if (presence == FilePresence::Unreadable) clean = false;
-      continue;
-    }
-    writeProgressLine(host.console, "Converting", file.source, kVersion);
-    if (!convertDataFile(host, file)) clean = false;
+  // Each section file has buffers of its own, so one already converted passes nothing on.
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (!cleanOutcome(convertAsFound(host, files[k], passes[k], kVersion))) clean = false;
   }
   return clean;
 }
 
 }  // namespace
 
+std::array<LookedAtFile, 8> converterDataFiles() {
+  return {{
+      {kUsersFile, layoutsOf<PlayerRecordV17, PlayerRecordV18>(kOldVersion, kVersion, kNewerPlayerRecords)},
+      {kNpcsFile, layoutsOf<PlayerRecordV17, PlayerRecordV18>(kOldVersion, kVersion, kNewerPlayerRecords)},
+      {kKingFile, layoutsOf<KingRecordV17, KingRecordV18>(kOldVersion, kVersion)},
+      {kMailFile, layoutsOf<MailRecordV17, MailRecordV18>(kOldVersion, kVersion)},
+      {kQuestsFile, layoutsOf<QuestRecordV17, QuestRecordV18>(kOldVersion, kVersion)},
+      {kDrinksFile, layoutsOf<DrinkRecordV17, DrinkRecordV18>(kOldVersion, kVersion)},
+      {kMarketFile, layoutsOf<MarketRecordV17, MarketRecordV18>(kOldVersion, kVersion)},
+      {kWantedFile, layoutsOf<WantedRecordV17, WantedRecordV18>(kOldVersion, kVersion)},
+  }};
+}
+
 int runConverter(Host& host) {
   Console& console = host.console;
-  showStartScreen(console, "Converter", "0.17", kVersion);
+  showStartScreen(console, "Converter", kOldVersion, kVersion);
   if (!confirmRun(console, "This program will Convert the following files :", kListedFiles)) return 0;
 
-  bool failed = !deleteStaleFiles(host);
+  // Every file is looked at before anything changes; a file that cannot be converted stops the
+  // run here, with the installation exactly as it was.
+  std::array<LookedAtFile, 8> files = converterDataFiles();
+  lookAtFiles(host.disk, files);
+  const ConfigLook config = lookAtConfig(host.disk, kConfigFile, kFixedLinesOf018);
+  const ConfigRule configRule{kVersion, kLinesNeededBy018, kFixedLinesOf018};
+  if (reportProblems(console, files, config, configRule)) return endWithNothingChanged(console);
+
+  // Over a finished game the stale files are the live game's own (the node list above all): the
+  // clean-up is for a game that still has something of 0.17 in it.
+  bool failed = false;
+  if (!onlyConvertedFilesLeft(files, &config)) failed = !deleteStaleFiles(host);
+
   // Heap-held: the buffers are a few kilobytes, and zero from the start.
   auto buffers = std::make_unique<ConverterBuffers>();
   RandomGenerator codes;
+  // A player file converted already is passed over as its conversion would have left the run: its
+  // codes drawn and its last record in the output buffer, whose text tails the next file takes on.
+  auto passOver = [&](const DataFileLook& look) {
+    skipCodes(codes, look.records, kPlayerCodeLength);
+    std::memcpy(&buffers->playerOut, look.lastRecord.data(), sizeof(PlayerRecordV18));
+  };
   PlayerFilesOutcome players =
-      convertPlayerFiles(host, kVersion, recordBytes(buffers->playerIn), recordBytes(buffers->playerOut),
-                         [&] { return convertPlayerRecord(buffers->playerIn, buffers->playerOut, codes); });
+      convertPlayerFiles(host, kVersion, std::span(files).first<2>(), recordBytes(buffers->playerIn),
+                         recordBytes(buffers->playerOut),
+                         [&] { return convertPlayerRecord(buffers->playerIn, buffers->playerOut, codes); }, passOver);
   failed = players.npcFileMissing || players.failed || failed;
-  if (!convertSectionFiles(host, *buffers)) failed = true;
-  if (!updateConfigTo018(host)) failed = true;
+  if (!convertSectionFiles(host, *buffers, std::span(files).last<6>())) failed = true;
+  if (config.presence != FilePresence::Present) {
+    reportNotFound(console, kConfigFile);
+    // A configuration that is there but will not open keeps its old options: that is a failure.
+    if (config.presence == FilePresence::Unreadable) failed = true;
+  } else if (config.marked) {
+    reportAlreadyConverted(console, kConfigFile, kVersion);
+  } else if (!updateConfigTo018(host)) {
+    failed = true;
+  }
   return finishRun(console, failed);
 }
 

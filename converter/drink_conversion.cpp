@@ -7,7 +7,7 @@
 namespace quorvex {
 
 std::optional<RangeViolation> convertDrinkRecord(const DrinkRecordV17& in, DrinkRecordV18& out, Clock& clock) {
-  if (auto violation = checkRange("byte_0177", in.byte_0177, kDrinkByte0177Range)) return violation;
+  if (auto violation = findRangeViolation(in)) return violation;
 
   // One reading for both date fields, so a record never carries two different dates.
   const std::string today = currentDateText(clock);

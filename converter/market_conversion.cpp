@@ -5,7 +5,7 @@
 namespace quorvex {
 
 std::optional<RangeViolation> convertMarketRecord(const MarketRecordV17& in, MarketRecordV18& out, Clock& clock) {
-  if (auto violation = checkRange("byte_0002", in.byte_0002, kMarketByte0002Range)) return violation;
+  if (auto violation = findRangeViolation(in)) return violation;
 
   out.int16_0000 = in.int16_0000;
   out.byte_0002 = in.byte_0002;

@@ -4,12 +4,6 @@
 
 namespace quorvex {
 
-namespace {
-
-constexpr int kCodeLength = 15;
-
-}  // namespace
-
 std::optional<RangeViolation> convertPlayerRecord(const PlayerRecordV17& in, PlayerRecordV18& out,
                                                   RandomGenerator& codes) {
   if (auto violation = findPlayerRangeViolation(in)) return violation;
@@ -32,7 +26,7 @@ std::optional<RangeViolation> convertPlayerRecord(const PlayerRecordV17& in, Pla
   out.byte_1312 = 0;
   // reserved16_1313: not written.
   out.byte_1329 = 1;
-  out.code15_1330.setText(randomCode(codes, kCodeLength));
+  out.code15_1330.setText(randomCode(codes, kPlayerCodeLength));
   out.byte_1346 = 0;
   out.int16_1347.set(0);
   out.int16_1349.set(0);

@@ -10,6 +10,9 @@
 
 namespace quorvex {
 
+// Every converted player record draws one code of this many characters.
+inline constexpr int kPlayerCodeLength = 15;
+
 // Converts `in` into the run's one output record `out`, which keeps its bytes from record to record:
 // text bytes behind each new text and the reserved fields are not written. The new fields get their
 // starting values and code15_1330 a fresh 15-character code drawn from `codes`.

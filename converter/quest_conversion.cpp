@@ -4,21 +4,8 @@
 
 namespace quorvex {
 
-namespace {
-
-std::optional<RangeViolation> firstRangeViolation(const QuestRecordV17& in) {
-  if (auto violation = checkRange("byte_0061", in.byte_0061, kQuestByte0061Range)) return violation;
-  if (auto violation = checkRange("byte_0062", in.byte_0062, kQuestByte0062Range)) return violation;
-  if (auto violation = checkRange("byte_0187", in.byte_0187, kQuestByte0187Range)) return violation;
-  if (auto violation = checkRange("byte_0231", in.byte_0231, kQuestByte0231Range)) return violation;
-  if (auto violation = checkRange("byte_0233", in.byte_0233, kQuestByte0233Range)) return violation;
-  return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<RangeViolation> convertQuestRecord(const QuestRecordV17& in, QuestRecordV18& out, Clock& clock) {
-  if (auto violation = firstRangeViolation(in)) return violation;
+  if (auto violation = findRangeViolation(in)) return violation;
 
   storeText(out.text20_0000, in.text20_0000);
   storeText(out.text30_0021, in.text30_0021);

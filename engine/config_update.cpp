@@ -6,6 +6,7 @@
 #include "toolkit/alerts.h"
 #include "toolkit/fatal_stop.h"
 #include "toolkit/file_checks.h"
+#include "toolkit/open_file.h"
 #include "toolkit/output.h"
 #include "toolkit/prompts.h"
 #include "toolkit/text.h"
@@ -16,34 +17,6 @@ namespace {
 
 constexpr std::string_view kHeading = "New/Changed Editor Option(s) for this Version";
 constexpr std::int16_t kHeadingLength = 45;
-
-// A file handle that is closed when it goes out of scope unless it was closed already, so that a
-// fatal stop leaves no file open. The close on that way out is not checked: the run is ending
-// with the failure that caused it.
-class OpenFile {
- public:
-  explicit OpenFile(Disk& disk) : disk_(disk) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (handle == kNotOpen) return;
-    try {
-      disk_.close(handle);
-    } catch (...) {
-      // A test disk that has "crashed" refuses everything; the run is over anyway.
-    }
-  }
-
-  int close() {
-    FileHandle closing = std::exchange(handle, kNotOpen);
-    return disk_.close(closing);
-  }
-
-  FileHandle handle = kNotOpen;
-
- private:
-  Disk& disk_;
-};
 
 void writePromptLines(Console& console, const std::vector<std::string>& prompt) {
   for (const auto& line : prompt) writeLineColored(console, Colour::Green, line);
@@ -194,8 +167,11 @@ bool updateConfig(Host& host, std::string_view version,
   writeColored(console, Colour::Yellow, version);
   writeColored(console, Colour::Green, " format...");
 
+  // Declared before the open file, so that on a fatal stop TEMP.CFG is closed and then erased.
+  TemporaryFile pending(disk, kTempConfigFile);
   OpenFile temp(disk);
   stopOnFileFailure(disk.create(kTempConfigFile, kConfigFile, temp.handle), "create", kTempConfigFile);
+  pending.made();
   OpenFile config(disk);
   stopOnFileFailure(disk.open(kConfigFile, OpenMode::Read, config.handle), "open", kConfigFile);
   LineReader reader(disk, config.handle);
@@ -209,11 +185,13 @@ bool updateConfig(Host& host, std::string_view version,
 
   // QUORVEX.CFG is not erased ahead of the rename: the rename replaces it in one step, so its name
   // never stands for a missing or partial file. An unerasable file (read-only) keeps its name
-  // taken, and the rename without replacing then fails, leaving the complete new file in TEMP.CFG.
+  // taken, and the rename without replacing then fails: a fatal stop that leaves QUORVEX.CFG as it
+  // was and takes TEMP.CFG away with it.
   bool erasable = disk.checkErasable(kConfigFile) == 0;
   if (!erasable) alertNoDelete(console, kConfigFile);
   stopOnFileFailure(disk.rename(kTempConfigFile, kConfigFile, erasable), "rename",
                     std::string(kTempConfigFile) + " to " + std::string(kConfigFile));
+  pending.renamed();
   writeLineColored(console, Colour::White, " DONE.");
 
   for (const auto& insertion : copy.unwritten) reportUnwritten(console, insertion, copy.linesRead);

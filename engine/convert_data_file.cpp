@@ -11,27 +11,29 @@ namespace quorvex {
 namespace {
 
 // The pass over one data file. Each step that fails writes its alert and marks the pass as failed; a
-// failed pass still closes both files but leaves the data file exactly as it was.
+// failed pass still closes both files, leaves the data file exactly as it was and erases the
+// temporary file, so that no part of a conversion stays behind to fill the disk.
 class DataFilePassRun {
  public:
   DataFilePassRun(Host& host, const DataFilePass& pass) : host_(host), pass_(pass) {}
   DataFilePassRun(const DataFilePassRun&) = delete;
   DataFilePassRun& operator=(const DataFilePassRun&) = delete;
 
-  // A fatal stop leaves the pass with its files open: they are closed on the way out. Those closes
-  // are not checked, since the run is ending with the failure that stopped it.
+  // A fatal stop leaves the pass with its files open and its temporary file made: they are closed
+  // and erased on the way out. None of that is checked, since the run is ending with the failure
+  // that stopped it.
   ~DataFilePassRun() {
-    for (FileHandle handle : {source_, temporary_}) {
-      if (handle == kNotOpen) continue;
-      try {
-        disk().close(handle);
-      } catch (...) {
-        // A test disk that has "crashed" refuses everything; the run is over anyway.
+    try {
+      for (FileHandle handle : {source_, temporary_}) {
+        if (handle != kNotOpen) disk().close(handle);
       }
+      if (temporaryMade_) disk().erase(pass_.temporary);
+    } catch (...) {
+      // A test disk that has "crashed" refuses everything; the run is over anyway.
     }
   }
 
-  bool run() {
+  PassOutcome run() {
     openSource();
     createTemporary();
     std::uint64_t records = countRecords();
@@ -58,13 +60,16 @@ class DataFilePassRun {
     }
   }
 
-  // The temporary file is created, closed and opened again, so that a leftover of an earlier run is
-  // replaced and the file is known to open before any record is written.
+  // The temporary file is created, closed and opened again, so that it is known to open before any
+  // record is written. A create that fails leaves no temporary file of the pass's own, and nothing
+  // of another is opened in its place.
   void createTemporary() {
     if (disk().create(pass_.temporary, pass_.source, temporary_) != 0) {
       alertNoCreate(console(), shown(pass_.temporary));
       fail();
+      return;
     }
+    temporaryMade_ = true;
     closeFile(temporary_, pass_.temporary);
     if (disk().open(pass_.temporary, OpenMode::ReadWrite, temporary_) != 0) {
       alertDeniedAccess(console(), shown(pass_.temporary));
@@ -88,6 +93,8 @@ class DataFilePassRun {
   }
 
   void convertRecords(std::uint64_t records) {
+    // Without a temporary file there is nowhere to write; that failure has been told.
+    if (temporary_ == kNotOpen) return;
     for (std::uint64_t record = 1; record <= records; ++record) {
       if (!readRecord()) return;
       if (!convertRecord(record)) return;
@@ -121,10 +128,7 @@ class DataFilePassRun {
     auto refusal = pass_.convert();
     if (!refusal) return true;
     console().endOpenLine();
-    writeLineColored(console(), Colour::LightRed,
-                     "Record " + std::to_string(record) + " of " + pass_.source + " holds " +
-                         std::to_string(refusal->value) + " in " + refusal->field + ", outside " +
-                         std::to_string(refusal->range.min) + ".." + std::to_string(refusal->range.max) + ".");
+    writeLineColored(console(), Colour::LightRed, refusalLine(record, pass_.source, *refusal));
     return fail();
   }
 
@@ -145,23 +149,27 @@ class DataFilePassRun {
 
   // The data file is never erased on its own: once it is known to be erasable, the complete temporary
   // file takes its name in one atomic rename, so the name never points at nothing or at a part.
-  bool replaceSource() {
+  PassOutcome replaceSource() {
     bool erasable = disk().checkErasable(pass_.source) == 0;
     if (!erasable) alertNoDelete(console(), shown(pass_.source));
     if (disk().rename(pass_.temporary, pass_.source, erasable) != 0) {
       alertNoRename(console(), pass_.temporary, pass_.source);
       return leaveUnchanged();
     }
+    temporaryMade_ = false;
     writeLineColored(console(), Colour::White, " DONE.");
     // The file is replaced, but the delete alert was shown: the run must not end as if all went well.
-    return erasable;
+    return erasable ? PassOutcome::Replaced : PassOutcome::ReplacedAfterAlert;
   }
 
-  bool leaveUnchanged() {
+  PassOutcome leaveUnchanged() {
+    // The erase of the temporary file is not alerted: the pass has told its failure already, and a
+    // temporary file that stays is removed by the next run.
+    if (temporaryMade_ && disk().erase(pass_.temporary) == 0) temporaryMade_ = false;
     console().endOpenLine();
     writeColored(console(), Colour::LightCyan, pass_.source);
     writeLineColored(console(), Colour::LightRed, " left unchanged.");
-    return false;
+    return PassOutcome::LeftUnchanged;
   }
 
   bool fail() {
@@ -173,11 +181,18 @@ class DataFilePassRun {
   const DataFilePass& pass_;
   FileHandle source_ = kNotOpen;
   FileHandle temporary_ = kNotOpen;
+  bool temporaryMade_ = false;  // the temporary file is there and has not taken the data file's name
   bool failed_ = false;
 };
 
 }  // namespace
 
-bool convertDataFile(Host& host, const DataFilePass& pass) { return DataFilePassRun(host, pass).run(); }
+std::string refusalLine(std::uint64_t record, std::string_view name, const RangeViolation& refusal) {
+  return "Record " + std::to_string(record) + " of " + std::string(name) + " holds " + std::to_string(refusal.value) +
+         " in " + refusal.field + ", outside " + std::to_string(refusal.range.min) + ".." +
+         std::to_string(refusal.range.max) + ".";
+}
+
+PassOutcome convertDataFile(Host& host, const DataFilePass& pass) { return DataFilePassRun(host, pass).run(); }
 
 }  // namespace quorvex

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/record_conversion.h"
 #include "toolkit/host.h"
@@ -25,8 +26,17 @@ struct DataFilePass {
   bool atLeastOneRecord = false;
 };
 
-// Converts the file and replaces it, or leaves it exactly as it was and says so. Gives true when the
-// file was replaced without any failure to report.
-bool convertDataFile(Host& host, const DataFilePass& pass);
+enum class PassOutcome {
+  Replaced,            // the file holds its converted records, and nothing failed
+  ReplacedAfterAlert,  // it holds them, but an alert was shown on the way
+  LeftUnchanged,       // it is exactly as it was, and so said
+};
+
+// Converts the file and replaces it, or leaves it exactly as it was and says so. Either way no
+// temporary file stays behind: a pass that fails, or that a fatal stop ends, erases it.
+PassOutcome convertDataFile(Host& host, const DataFilePass& pass);
+
+// The line of a refused record: "Record 3 of DATA\USERS.DAT holds -1 in byte_0063, outside 0..9."
+std::string refusalLine(std::uint64_t record, std::string_view name, const RangeViolation& refusal);
 
 }  // namespace quorvex

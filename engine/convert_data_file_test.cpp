@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/run_look.h"
 #include "engine/run_steps.h"
 #include "testsupport/memory_disk.h"
 #include "testsupport/scripted_console.h"
@@ -54,7 +55,7 @@ struct PassFixture {
            const char* temporary = "DATA\\MAIL.TMP") {
     DataFilePass pass{name,     temporary, records.in, records.out, records.conversion(),
                       form,     atLeastOne};
-    return convertDataFile(host, pass);
+    return convertDataFile(host, pass) == PassOutcome::Replaced;
   }
 };
 
@@ -122,7 +123,7 @@ TEST(ConvertDataFileTest, ADeleteAlertFailsThePassEvenWhenTheRenameThenWorks) {
   Host host{f.console, disk, f.clock};
   DataFilePass pass{"DATA\\MAIL.DAT", "DATA\\MAIL.TMP", f.records.in, f.records.out, f.records.conversion(),
                     PassForm::Section};
-  EXPECT_FALSE(convertDataFile(host, pass));
+  EXPECT_EQ(convertDataFile(host, pass), PassOutcome::ReplacedAfterAlert);
   EXPECT_EQ(f.disk.contents("DATA\\MAIL.DAT"), converted(kThreeRecords, 3));
   EXPECT_EQ(f.console.text(), "File-Alert! Unable to DELETE : DATA\\MAIL.DAT\n DONE.\n");
 }
@@ -135,7 +136,8 @@ TEST(ConvertDataFileTest, ARefusedRecordLeavesTheFileUnchanged) {
   f.console.write("Converting DATA\\USERS.DAT to 0.18 format...");
   EXPECT_FALSE(f.run(PassForm::Player, false, "DATA\\USERS.DAT", "DATA\\USERS.TMP"));
   EXPECT_EQ(f.disk.contents("DATA\\USERS.DAT"), old);
-  EXPECT_EQ(f.disk.contents("DATA\\USERS.TMP"), converted(old, 2));
+  // The two records converted before the refusal went with the temporary file.
+  EXPECT_FALSE(f.disk.hasFile("DATA\\USERS.TMP"));
   EXPECT_EQ(f.records.converted, 2);
   EXPECT_EQ(f.console.transcript(),
             "{LightGray}Converting DATA\\USERS.DAT to 0.18 format...\n"
@@ -148,7 +150,7 @@ TEST(ConvertDataFileTest, AReadOnlySectionFileGivesItsAlertsAndStaysAsItWas) {
   f.disk.addFile("DATA\\MAIL.DAT", kThreeRecords, /*readOnly=*/true);
   EXPECT_FALSE(f.run(PassForm::Section));
   EXPECT_EQ(f.disk.contents("DATA\\MAIL.DAT"), kThreeRecords);
-  EXPECT_EQ(f.disk.contents("DATA\\MAIL.TMP"), Bytes{});
+  EXPECT_FALSE(f.disk.hasFile("DATA\\MAIL.TMP"));
   EXPECT_EQ(f.console.transcript(),
             "{LightRed}File-Alert! Denied ACCESS : DATA\\MAIL.DAT\n"
             "File-Alert! Unable to get FILESIZE of : DATA\\MAIL.DAT\n"
@@ -168,17 +170,18 @@ TEST(ConvertDataFileTest, AReadOnlyPlayerFileStopsTheRunAtTheRecordCount) {
   }
   EXPECT_EQ(f.console.transcript(), "{LightRed}File-Alert! Denied ACCESS : FILEX\n");
   EXPECT_EQ(f.disk.contents("DATA\\USERS.DAT"), kThreeRecords);
-  EXPECT_EQ(f.disk.contents("DATA\\USERS.TMP"), Bytes{});
+  // The fatal stop took the temporary file it had made with it.
+  EXPECT_FALSE(f.disk.hasFile("DATA\\USERS.TMP"));
   EXPECT_EQ(f.disk.openHandles(), 0u);
 }
 
-TEST(ConvertDataFileTest, AFileThatCannotBeErasedKeepsBothFiles) {
+TEST(ConvertDataFileTest, AFileThatCannotBeErasedStaysAndItsTemporaryFileGoes) {
   PassFixture f;
   f.disk.addFile("DATA\\MAIL.DAT", kThreeRecords);
   f.disk.injectFault({.nth = 1, .error = 5, .op = DiskOp::CheckErasable});
   EXPECT_FALSE(f.run(PassForm::Section));
   EXPECT_EQ(f.disk.contents("DATA\\MAIL.DAT"), kThreeRecords);
-  EXPECT_EQ(f.disk.contents("DATA\\MAIL.TMP"), converted(kThreeRecords, 3));
+  EXPECT_FALSE(f.disk.hasFile("DATA\\MAIL.TMP"));
   EXPECT_EQ(f.console.transcript(),
             "{LightRed}File-Alert! Unable to DELETE : DATA\\MAIL.DAT\n"
             "File-Alert! Unable to RENAME \"DATA\\MAIL.TMP\" to \"DATA\\MAIL.DAT\"\n"
@@ -246,14 +249,24 @@ TEST(ConvertDataFileTest, FaultLoopOverEveryOperationOfBothPassForms) {
             EXPECT_EQ(text.substr(0, text.find('\n')), expectedAlert(op, static_cast<int>(nth), player));
             EXPECT_NE(text.find("DATA\\MAIL.DAT left unchanged.\n"), std::string::npos);
           }
-          // A fatal stop, too, leaves no file open behind it.
+          // A fatal stop, too, leaves no file open and no temporary file behind it.
           EXPECT_EQ(f.disk.openHandles(), 0u);
+          EXPECT_FALSE(f.disk.hasFile("DATA\\MAIL.TMP"));
         }
       }
     }
   }
   EXPECT_GT(faultsTried, 100);
 }
+
+// The test records as the look tells them: a 6-byte record that starts with 0xAA is of the new
+// layout; a 4-byte one that starts with 0xEE is refused.
+bool testMarks(std::span<const std::uint8_t> record) { return record[0] == 0xAA; }
+std::optional<RangeViolation> testCheck(std::span<const std::uint8_t> record) {
+  if (record[0] == 0xEE) return RangeViolation{"byte_0000", -18, {0, 9}};
+  return std::nullopt;
+}
+const DataFileLayouts kTestLayouts{"0.17", "0.18", 4, 6, testCheck, testMarks};
 
 TEST(PlayerFilesTest, NotFoundPlayerFilesAreReportedAndTheLastOneDecides) {
   struct Case {
@@ -270,11 +283,40 @@ TEST(PlayerFilesTest, NotFoundPlayerFilesAreReportedAndTheLastOneDecides) {
     PassFixture f;
     if (c.users) f.disk.addFile("DATA\\USERS.DAT", kThreeRecords);
     if (c.npcs) f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
-    PlayerFilesOutcome outcome = convertPlayerFiles(f.host, "0.18", f.records.in, f.records.out, f.records.conversion());
+    std::array<LookedAtFile, 2> files = {{{kUsersFile, kTestLayouts}, {kNpcsFile, kTestLayouts}}};
+    lookAtFiles(f.disk, files);
+    PlayerFilesOutcome outcome =
+        convertPlayerFiles(f.host, "0.18", files, f.records.in, f.records.out, f.records.conversion(), {});
     EXPECT_EQ(outcome.npcFileMissing, c.skipped);
     EXPECT_FALSE(outcome.failed);
+    EXPECT_TRUE(outcome.convertedRecords);
     EXPECT_EQ(f.console.text(), c.text);
   }
+}
+
+// A player file in the new layout is passed over with its line, and the run is told of it, so that
+// it can leave its buffers as the file's conversion would have left them; the next file is
+// converted as before.
+TEST(PlayerFilesTest, AFileInTheNewLayoutIsPassedOverAndTheNextOneConverted) {
+  PassFixture f;
+  const Bytes converted = {0xAA, 1, 2, 3, 4, 1, 0xAA, 5, 6, 7, 8, 2};
+  f.disk.addFile("DATA\\USERS.DAT", converted);
+  f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
+  std::array<LookedAtFile, 2> files = {{{kUsersFile, kTestLayouts}, {kNpcsFile, kTestLayouts}}};
+  lookAtFiles(f.disk, files);
+  ASSERT_EQ(files[0].look.state, FileState::New);
+  ASSERT_EQ(files[1].look.state, FileState::Old);
+  std::vector<Bytes> passedOver;
+  PlayerFilesOutcome outcome =
+      convertPlayerFiles(f.host, "0.18", files, f.records.in, f.records.out, f.records.conversion(),
+                         [&](const DataFileLook& look) { passedOver.push_back(look.lastRecord); });
+  EXPECT_EQ(passedOver, (std::vector<Bytes>{{0xAA, 5, 6, 7, 8, 2}}));
+  EXPECT_EQ(f.disk.contents("DATA\\USERS.DAT"), converted);
+  EXPECT_FALSE(outcome.failed);
+  EXPECT_TRUE(outcome.convertedRecords);
+  EXPECT_EQ(f.console.transcript(),
+            "{LightCyan}DATA\\USERS.DAT{Green} is already in 0.18 format. Skipped.\n"
+            "Converting {LightCyan}DATA\\NPCS.DAT{Green} to {Yellow}0.18{Green} format...{White} DONE.\n");
 }
 
 }  // namespace

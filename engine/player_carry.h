@@ -1,5 +1,5 @@
-// What the player conversions of both programs share: the check of the ranged fields and the
-// carrying of fields from one player layout to another.
+// What the player conversions of both programs share: the carrying of fields from one player layout
+// to another.
 //
 // A field keeps its name in every layout, so these work on any pair of player records that have the
 // fields, wherever each layout puts them; the fields themselves come from the one list of them.
@@ -7,11 +7,9 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
-#include <string>
-#include <type_traits>
 
 #include "engine/record_conversion.h"
+#include "records/player_checks.h"
 #include "records/player_fields.h"
 #include "toolkit/record_types.h"
 
@@ -36,36 +34,6 @@ void carryField(CountedString<Capacity>& to, const CountedString<Capacity>& from
 template <typename Element, std::size_t N>
 void carryField(std::array<Element, N>& to, const std::array<Element, N>& from) {
   for (std::size_t k = 0; k < N; ++k) carryField(to[k], from[k]);
-}
-
-// Only single bytes and arrays of bytes have declared ranges.
-template <typename Field>
-inline constexpr bool kIsByteArray = false;
-template <std::size_t N>
-inline constexpr bool kIsByteArray<std::array<Byte, N>> = true;
-
-// The first ranged field, in layout order, whose value lies outside its range; for an array, its
-// first element that does, named with its number ("bytes_0272[4]").
-template <typename Record>
-std::optional<RangeViolation> findPlayerRangeViolation(const Record& record) {
-  std::optional<RangeViolation> violation;
-  visitPlayerFieldsUpTo1297(
-      [&violation](const PlayerField& field, const auto& value) {
-        if (field.range == nullptr || violation) return;
-        using Field = std::remove_cvref_t<decltype(value)>;
-        if constexpr (std::is_same_v<Field, Byte>) {
-          violation = checkRange(field.name, value, *field.range);
-        } else if constexpr (kIsByteArray<Field>) {
-          for (std::size_t k = 0; k < value.size() && !violation; ++k) {
-            // The element's name is built only for a value that is refused.
-            if (!field.range->holds(value[k])) {
-              violation = checkRange(std::string(field.name) + "[" + std::to_string(k + 1) + "]", value[k], *field.range);
-            }
-          }
-        }
-      },
-      record);
-  return violation;
 }
 
 // Carries text30_0000 to byte_1297, in layout order.

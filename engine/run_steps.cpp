@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "records/game_files.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/output.h"
 #include "toolkit/prompts.h"
@@ -63,20 +62,49 @@ FilePresence reportIfNotFound(Host& host, std::string_view name) {
   return presence;
 }
 
-PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std::span<std::uint8_t> input,
-                                      std::span<const std::uint8_t> output, const RecordConversion& convert) {
+FileOutcome convertAsFound(Host& host, const LookedAtFile& file, const DataFilePass& pass, std::string_view version,
+                           const PassOver& passOver) {
+  switch (file.look.state) {
+    case FileState::Missing:
+      reportNotFound(host.console, file.names.data);
+      return FileOutcome::NotFound;
+    case FileState::Unreadable:
+      reportNotFound(host.console, file.names.data);
+      return FileOutcome::Unreadable;
+    case FileState::New:
+      reportAlreadyConverted(host.console, file.names.data, version);
+      if (passOver) passOver(file.look);
+      return FileOutcome::PassedOver;
+    default:
+      break;
+  }
+  writeProgressLine(host.console, "Converting", file.names.data, version);
+  switch (convertDataFile(host, pass)) {
+    case PassOutcome::Replaced: return FileOutcome::Converted;
+    case PassOutcome::ReplacedAfterAlert: return FileOutcome::ConvertedAfterAlert;
+    case PassOutcome::LeftUnchanged: break;
+  }
+  return FileOutcome::LeftUnchanged;
+}
+
+bool cleanOutcome(FileOutcome outcome) {
+  return outcome == FileOutcome::NotFound || outcome == FileOutcome::PassedOver || outcome == FileOutcome::Converted;
+}
+
+PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std::span<const LookedAtFile> files,
+                                      std::span<std::uint8_t> input, std::span<const std::uint8_t> output,
+                                      const RecordConversion& convert, const PassOver& passOver) {
   PlayerFilesOutcome outcome;
-  for (const DataFileNames& file : kPlayerFiles) {
-    // Cleared for each file, so that after both it tells whether the non-player characters were there.
-    outcome.npcFileMissing = false;
-    if (FilePresence presence = reportIfNotFound(host, file.data); presence != FilePresence::Present) {
-      outcome.npcFileMissing = true;
-      if (presence == FilePresence::Unreadable) outcome.failed = true;
-      continue;
+  for (const LookedAtFile& file : files) {
+    const DataFilePass pass{std::string(file.names.data), std::string(file.names.temporary), input, output, convert,
+                            PassForm::Player, false};
+    const FileOutcome done = convertAsFound(host, file, pass, version, passOver);
+    // Set for each file, so that after both it tells whether the non-player characters were there.
+    outcome.npcFileMissing = done == FileOutcome::NotFound || done == FileOutcome::Unreadable;
+    if (!cleanOutcome(done)) outcome.failed = true;
+    if ((done == FileOutcome::Converted || done == FileOutcome::ConvertedAfterAlert) && file.look.records > 0) {
+      outcome.convertedRecords = true;
     }
-    writeProgressLine(host.console, "Converting", file.data, version);
-    DataFilePass pass{std::string(file.data), std::string(file.temporary), input, output, convert, PassForm::Player, false};
-    if (!convertDataFile(host, pass)) outcome.failed = true;
   }
   return outcome;
 }

@@ -2,10 +2,12 @@
 // the player files, the existence reports, and the verdict.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string_view>
 
 #include "engine/convert_data_file.h"
+#include "engine/run_look.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/host.h"
 
@@ -24,14 +26,36 @@ void reportNotFound(Console& console, std::string_view name);
 // The open progress line of one file: "Converting <name> to <version> format...".
 void writeProgressLine(Console& console, std::string_view action, std::string_view name, std::string_view version);
 
+// What a run does for a data file that is already in the new layout, so that the files after it
+// come out as after an uninterrupted run (the player files pass codes and text tails on).
+using PassOver = std::function<void(const DataFileLook& look)>;
+
+// One data file, as the look found it: reported as not found, passed over with its skip line, or
+// converted under its progress line.
+enum class FileOutcome {
+  NotFound,            // not there: " not found. Skipped."
+  Unreadable,          // there but not opening: the same line, and a failure of the run
+  PassedOver,          // already in the new layout
+  Converted,           // replaced by its conversion
+  ConvertedAfterAlert, // replaced, but an alert was shown on the way
+  LeftUnchanged,       // the pass failed and left it as it was
+};
+FileOutcome convertAsFound(Host& host, const LookedAtFile& file, const DataFilePass& pass, std::string_view version,
+                           const PassOver& passOver = {});
+
+// Whether a file's outcome leaves the run without a failure to tell.
+bool cleanOutcome(FileOutcome outcome);
+
 // The player file and the non-player-character file, each through the data-file pass in the player
 // form with the run's one pair of player buffers.
 struct PlayerFilesOutcome {
   bool npcFileMissing = false;  // DATA\NPCS.DAT, the last player file, was not found
-  bool failed = false;       // a pass met a failure, refused a record, or a file would not open
+  bool failed = false;          // a pass met a failure, or a file would not open
+  bool convertedRecords = false;  // a file with records was converted in this run
 };
-PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std::span<std::uint8_t> input,
-                                      std::span<const std::uint8_t> output, const RecordConversion& convert);
+PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std::span<const LookedAtFile> files,
+                                      std::span<std::uint8_t> input, std::span<const std::uint8_t> output,
+                                      const RecordConversion& convert, const PassOver& passOver);
 
 // Tells whether a data file is there to be converted; one that is not is reported as not found and
 // skipped. A file that is there but will not open is reported so too, and the caller counts it as a

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
+#include "records/record_checks.h"
 #include "toolkit/record_types.h"
 
 namespace quorvex {
@@ -69,5 +71,12 @@ static_assert(offsetof(DrinkRecordV18, int16s_0189) == 189);
 // The declared ranges of the 0.18 layout. The 0.17 layout held these fields as signed 8-bit
 // numbers, and ByteRange reads them so.
 inline constexpr ByteRange kDrinkByte0177Range{0, 9};
+
+// A 0.17 record whose byte_0177 lies outside its 0.18 range.
+std::optional<RangeViolation> findRangeViolation(const DrinkRecordV17& record);
+
+// The marks of a 0.18 drinks record, whoever wrote it: its texts within their capacities, both date
+// texts in the 0.18 form and byte_0177 within its range.
+bool marksHold(const DrinkRecordV18& record);
 
 }  // namespace quorvex

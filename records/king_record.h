@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 
+#include "records/record_checks.h"
 #include "toolkit/record_types.h"
 
 namespace quorvex {
@@ -144,5 +145,9 @@ static_assert(offsetof(KingRecordV18, byte_0263) == 263);
 static_assert(offsetof(KingRecordV18, byte_0264) == 264);
 static_assert(offsetof(KingRecordV18, byte_0265) == 265);
 static_assert(offsetof(KingRecordV18, byte_0266) == 266);
+
+// The marks of a 0.18 King record, whoever wrote it: its texts within their capacities. (The record
+// has no ranged field and no date.)
+bool marksHold(const KingRecordV18& record);
 
 }  // namespace quorvex

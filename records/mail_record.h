@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 
+#include "records/record_checks.h"
 #include "toolkit/record_types.h"
 
 namespace quorvex {
@@ -51,5 +52,9 @@ static_assert(offsetof(MailRecordV18, text30_0042) == 42);
 static_assert(offsetof(MailRecordV18, byte_0073) == 73);
 static_assert(offsetof(MailRecordV18, byte_0074) == 74);
 static_assert(offsetof(MailRecordV18, texts100_0075) == 75);
+
+// The marks of a 0.18 mail record, whoever wrote it: its texts within their capacities and its date
+// text in the 0.18 form.
+bool marksHold(const MailRecordV18& record);
 
 }  // namespace quorvex

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
+#include "records/record_checks.h"
 #include "toolkit/record_types.h"
 
 namespace quorvex {
@@ -63,5 +65,12 @@ static_assert(offsetof(MarketRecordV18, byte_0150) == 150);
 // The declared ranges of the 0.18 layout. The 0.17 layout held these fields as signed 8-bit
 // numbers, and ByteRange reads them so.
 inline constexpr ByteRange kMarketByte0002Range{0, 14};
+
+// A 0.17 record whose byte_0002 lies outside its 0.18 range.
+std::optional<RangeViolation> findRangeViolation(const MarketRecordV17& record);
+
+// The marks of a 0.18 market record, whoever wrote it: its texts within their capacities, its date
+// text in the 0.18 form and byte_0002 within its range.
+bool marksHold(const MarketRecordV18& record);
 
 }  // namespace quorvex

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
+#include "records/record_checks.h"
 #include "toolkit/record_types.h"
 
 namespace quorvex {
@@ -123,5 +125,12 @@ inline constexpr ByteRange kQuestByte0062Range{0, 4};
 inline constexpr ByteRange kQuestByte0187Range{0, 9};
 inline constexpr ByteRange kQuestByte0231Range{0, 5};
 inline constexpr ByteRange kQuestByte0233Range{0, 5};
+
+// The first ranged field of a 0.17 record, in layout order, whose value lies outside its 0.18 range.
+std::optional<RangeViolation> findRangeViolation(const QuestRecordV17& record);
+
+// The marks of a 0.18 quest record, whoever wrote it: its texts within their capacities, its date
+// text in the 0.18 form and its ranged fields within their ranges.
+bool marksHold(const QuestRecordV18& record);
 
 }  // namespace quorvex

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 
+#include "records/record_checks.h"
 #include "toolkit/record_types.h"
 
 namespace quorvex {
@@ -62,5 +63,9 @@ static_assert(offsetof(WantedRecordV18, byte_0077) == 77);
 static_assert(offsetof(WantedRecordV18, byte_0078) == 78);
 static_assert(offsetof(WantedRecordV18, byte_0079) == 79);
 static_assert(offsetof(WantedRecordV18, byte_0080) == 80);
+
+// The marks of a 0.18 wanted record, whoever wrote it: its texts within their capacities and its
+// date text in the 0.18 form.
+bool marksHold(const WantedRecordV18& record);
 
 }  // namespace quorvex

@@ -65,10 +65,13 @@ TEST_P(FullDiskTest, AFullDiskFailsTheTemporaryFileAndKeepsTheDataFile) {
 
 // A disk that fills up while QUORVEX.CFG is rewritten, every data file having fitted: the fatal
 // stop names TEMP.CFG (its write, or its close, which hands the last buffered bytes over), and
-// QUORVEX.CFG stays as it was beside the converted data files.
+// QUORVEX.CFG stays as it was beside the converted data files. The upgrader gets one player record
+// (and a limit that it fits), since it updates QUORVEX.CFG only in a run that upgrades records.
 TEST_P(FullDiskTest, AFullDiskStopsTheConfigurationUpdateAndKeepsQuorvexCfg) {
   const ProgramUnderTest& program = *GetParam();
-  sample::SampleOptions options = sampleOf(program, 0, 0);
+  const bool upgrader = &program == &theUpgrader();
+  const rlim_t kLimit = upgrader ? 1400 : 1000;
+  sample::SampleOptions options = sampleOf(program, upgrader ? 1 : 0, 0);
   options.mail = 0;
   const GameFiles game = sampleGame(options);
   GameFiles converted;
@@ -77,11 +80,11 @@ TEST_P(FullDiskTest, AFullDiskStopsTheConfigurationUpdateAndKeepsQuorvexCfg) {
     ASSERT_EQ(runProgram(program, clean).exit, ChildExit::exited(0));
     converted = clean.files();
   }
-  ASSERT_GT(converted.at("QUORVEX.CFG").size(), 1000u);
+  ASSERT_GT(converted.at("QUORVEX.CFG").size(), kLimit);
 
   Workspace workspace(game);
   ChildOptions limited = workspace.options(program.answers);
-  limited.fileSizeLimit = 1000;
+  limited.fileSizeLimit = kLimit;
   const ProgramRun run = runProgram(program, limited);
   EXPECT_EQ(run.exit, ChildExit::exited(101)) << run.errors;
   const bool named = run.screen.ends_with(" format...\nRuntime error 101 at write of TEMP.CFG.\n") ||

@@ -15,18 +15,20 @@ namespace {
 
 constexpr std::string_view kFailureVerdict = "Something went wrong! Replace your backup and repeat the process.\n";
 constexpr std::string_view kSuccessVerdict = "DONE!";
+constexpr std::string_view kNothingChanged = "\nNothing was changed.\n*Press a key*\n";
 
 bool hasText(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 // The end of a run's screen, where its verdict stands, for the messages of a failed check.
 std::string ending(const std::string& text) { return text.size() > 400 ? "..." + text.substr(text.size() - 400) : text; }
 
-// A run that met a failure ends in the failure verdict with status 1, or in a fatal stop that names
-// its error; it never shows the success verdict.
+// A run that met a failure ends in the failure verdict with status 1, or stops before it changes
+// anything ("Nothing was changed.", status 1), or ends in a fatal stop that names its error; it never
+// shows the success verdict.
 void expectFailureTold(const RunOutcome& run) {
   EXPECT_FALSE(hasText(run.text, kSuccessVerdict)) << ending(run.text);
   if (run.status == 1) {
-    EXPECT_TRUE(hasText(run.text, kFailureVerdict)) << ending(run.text);
+    EXPECT_TRUE(hasText(run.text, kFailureVerdict) || run.text.ends_with(kNothingChanged)) << ending(run.text);
     EXPECT_TRUE(run.text.ends_with("*Press a key*\n")) << ending(run.text);
     EXPECT_EQ(run.openHandles, 0u);
   } else {
@@ -34,6 +36,18 @@ void expectFailureTold(const RunOutcome& run) {
     EXPECT_TRUE(run.status == 2 || run.status == 3 || run.status == 5 || run.status == 100 || run.status == 101 ||
                 run.status == 103)
         << "status " << run.status;
+  }
+}
+
+bool isTemporaryFile(const std::string& name) { return name.ends_with(".TMP") || name == "TEMP.CFG"; }
+
+// A run that met a failure leaves no temporary file of its own behind: any there afterwards is one
+// that an earlier run left, exactly as it was.
+void expectNoTemporaryFileMade(const GameFiles& before, const GameFiles& after) {
+  for (const auto& [name, bytes] : after) {
+    if (!isTemporaryFile(name)) continue;
+    auto old = before.find(name);
+    EXPECT_TRUE(old != before.end() && old->second == bytes) << name << " left behind";
   }
 }
 
@@ -118,6 +132,10 @@ TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure)
       continue;
     }
     expectFailureTold(run);
+    expectNoTemporaryFileMade(game, run.files);
+    if (run.text.ends_with(kNothingChanged)) {
+      EXPECT_EQ(differences(game, run.files), "");
+    }
   }
   std::cout << program.name << ", " << shapeName(GetParam().shape) << ", error " << error << ": " << faultPoints
             << " fault points, " << filesLost << " files lost or corrupted\n";

@@ -241,7 +241,7 @@ TEST(ConverterProgram, AReadOnlyPlayerFileIsAFatalStopWithNothingChanged) {
                                    "Runtime error 103 at file size of DATA\\USERS.DAT.\n"))
       << run.output;
   EXPECT_EQ(game.read("DATA/USERS.DAT"), users);
-  EXPECT_EQ(game.read("DATA/USERS.TMP"), Bytes());
+  EXPECT_FALSE(game.read("DATA/USERS.TMP").has_value());  // the stop took it away
   EXPECT_EQ(game.read("DATA/NPCS.DAT"), Bytes(kOld, 0));
 }
 

@@ -165,6 +165,8 @@ inline void expectEveryFaultKeepsConfig(const std::function<bool(Host&)>& update
     }
     EXPECT_EQ(run.file("QUORVEX.CFG"), config);
     EXPECT_EQ(run.disk.openHandles(), 0u);
+    // A stop on the way takes its part of TEMP.CFG with it.
+    EXPECT_FALSE(run.disk.hasFile("TEMP.CFG"));
     if (nth == 1) {
       // The existence test's open: the file counts as missing.
       EXPECT_EQ(run.result, std::optional<bool>(true));
@@ -175,7 +177,6 @@ inline void expectEveryFaultKeepsConfig(const std::function<bool(Host&)>& update
       // The erase test failed: its alert, then the rename that finds the name taken.
       EXPECT_NE(run.console.text().find("File-Alert! Unable to DELETE : QUORVEX.CFG\n"),
                 std::string::npos);
-      EXPECT_EQ(run.file("TEMP.CFG"), updated);
     } else {
       EXPECT_EQ(run.stop->code(), kInjectedError);
     }

@@ -97,9 +97,14 @@ std::string describe(const std::vector<TracedOperation>& operations, std::uint64
 bool isExistenceTest(const std::vector<TracedOperation>& operations, std::uint64_t nth) {
   if (nth == 0 || nth >= operations.size()) return false;
   const TracedOperation& open = operations[nth - 1];
+  if (open.op != DiskOp::Open || open.mode != OpenMode::Read || open.result != 0) return false;
   const TracedOperation& next = operations[nth];
-  return open.op == DiskOp::Open && open.mode == OpenMode::Read && open.result == 0 &&
-         next.op == DiskOp::Close && next.handle == open.handle;
+  if (next.op == DiskOp::Close && next.handle == open.handle) return true;
+  // The first open of a file in the whole run is where the run learns whether it is there.
+  for (std::uint64_t k = 0; k + 1 < nth; ++k) {
+    if (operations[k].file == open.file) return false;
+  }
+  return true;
 }
 
 }  // namespace quorvex::testsupport

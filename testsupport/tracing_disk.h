@@ -51,7 +51,8 @@ class TracingDisk final : public ForwardingDisk {
 std::string describe(const std::vector<TracedOperation>& operations, std::uint64_t nth);
 
 // Whether the nth operation (from 1) is the open of an existence test: an open for reading that the
-// very next operation closes again.
+// very next operation closes again, or the first open of its file in the run (the look that tells
+// whether the file is there).
 bool isExistenceTest(const std::vector<TracedOperation>& operations, std::uint64_t nth);
 
 }  // namespace quorvex::testsupport

@@ -24,6 +24,25 @@ std::uint32_t RandomGenerator::draw(std::uint32_t n) {
   return static_cast<std::uint32_t>((static_cast<std::uint64_t>(state_) * n) >> 32);
 }
 
+void RandomGenerator::skip(std::uint64_t count) {
+  // One draw maps s to a*s + c (modulo 2^32). Applying that map twice gives a^2*s + (a*c + c), so
+  // the map of 2^k draws comes from squaring, and `count` draws combine the squares its bits name.
+  std::uint32_t multiplier = 1;
+  std::uint32_t increment = 0;
+  std::uint32_t stepMultiplier = 134775813u;
+  std::uint32_t stepIncrement = 1u;
+  for (std::uint64_t left = count; left != 0; left >>= 1) {
+    if ((left & 1) != 0) {
+      multiplier *= stepMultiplier;
+      increment = increment * stepMultiplier + stepIncrement;
+    }
+    stepIncrement = stepIncrement * stepMultiplier + stepIncrement;
+    stepMultiplier *= stepMultiplier;
+  }
+  state_ = state_ * multiplier + increment;
+  draws_ += count;
+}
+
 std::string randomCode(RandomGenerator& generator, int length) {
   constexpr std::size_t kBuilt = 100;  // the text being built holds at most this many characters
   constexpr std::size_t kKept = 70;
@@ -34,6 +53,10 @@ std::string randomCode(RandomGenerator& generator, int length) {
   }
   if (code.size() > kKept) code.resize(kKept);
   return code;
+}
+
+void skipCodes(RandomGenerator& generator, std::uint64_t codes, int length) {
+  generator.skip(codes * static_cast<std::uint64_t>(length < 0 ? 0 : length));
 }
 
 }  // namespace quorvex

@@ -22,6 +22,9 @@ class RandomGenerator {
  public:
   // A number from 0 to n-1.
   std::uint32_t draw(std::uint32_t n);
+  // Moves the state on as `count` draws would, in a number of steps that grows with the logarithm of
+  // `count` only.
+  void skip(std::uint64_t count);
   std::uint32_t state() const { return state_; }
   std::uint64_t draws() const { return draws_; }
 
@@ -32,5 +35,8 @@ class RandomGenerator {
 
 // `length` characters (0 to 255) drawn from the 65-character code alphabet, at most 70 kept.
 std::string randomCode(RandomGenerator& generator, int length);
+
+// Draws and drops what `codes` codes of `length` characters would draw.
+void skipCodes(RandomGenerator& generator, std::uint64_t codes, int length);
 
 }  // namespace quorvex

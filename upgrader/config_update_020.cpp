@@ -16,7 +16,7 @@ const std::vector<OptionQuestion> kOptions195And196 = {
 
 // Both options go in front of the old line 195, so that each lands on the line of its number.
 std::vector<ConfigInsertion> askOptionsOf020(Console& console) {
-  return {askInsertion(console, 195, /*dropsOldLine=*/false, kOptions195And196)};
+  return {askInsertion(console, kLinesNeededBy020, /*dropsOldLine=*/false, kOptions195And196)};
 }
 
 }  // namespace

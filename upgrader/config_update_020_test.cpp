@@ -130,7 +130,7 @@ TEST(UpdateConfigTo020, AReadOnlyFileGivesTheDeleteAlertAndStopsAtTheRename) {
   EXPECT_EQ(run.stop->code(), kAccessDenied);
   EXPECT_EQ(run.stop->where(), "rename of TEMP.CFG to QUORVEX.CFG");
   EXPECT_EQ(run.file("QUORVEX.CFG"), config);
-  EXPECT_EQ(run.file("TEMP.CFG"), crLfFile(withOptions(old, "5", "Ulgmog")));
+  EXPECT_FALSE(run.disk.hasFile("TEMP.CFG"));
   const std::string transcript = run.console.transcript();
   const std::string ending = "format...{LightRed}File-Alert! Unable to DELETE : QUORVEX.CFG\n";
   ASSERT_GE(transcript.size(), ending.size());

@@ -1,10 +1,15 @@
 #include "upgrader/upgrader_run.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 
+#include "engine/file_look.h"
+#include "engine/run_look.h"
 #include "engine/run_steps.h"
 #include "records/game_files.h"
+#include "records/player_checks.h"
+#include "toolkit/output.h"
 #include "upgrader/config_update_020.h"
 #include "upgrader/player_upgrade.h"
 
@@ -12,7 +17,12 @@ namespace quorvex {
 
 namespace {
 
+constexpr std::string_view kOldVersion = "0.19";
 constexpr std::string_view kVersion = "0.20";
+
+// 0.17 player records, which the converter takes first.
+constexpr OtherVersion kOlderPlayerRecords[] = {
+    otherVersionOf<PlayerRecordV17>("It holds whole 0.17 records: convert it with converter first.")};
 
 constexpr std::array<std::string_view, 2> kListedFiles = {kUsersFile.data, kNpcsFile.data};
 
@@ -24,20 +34,50 @@ struct UpgraderBuffers {
 
 }  // namespace
 
+std::array<LookedAtFile, 2> upgraderDataFiles() {
+  return {{
+      {kUsersFile, layoutsOf<PlayerRecordV18, PlayerRecordV20>(kOldVersion, kVersion, kOlderPlayerRecords)},
+      {kNpcsFile, layoutsOf<PlayerRecordV18, PlayerRecordV20>(kOldVersion, kVersion, kOlderPlayerRecords)},
+  }};
+}
+
 int runUpgrader(Host& host) {
   Console& console = host.console;
-  showStartScreen(console, "Upgrader", "0.19", kVersion);
+  showStartScreen(console, "Upgrader", kOldVersion, kVersion);
   if (!confirmRun(console, "This program will Update the following files :", kListedFiles)) return 0;
 
+  // Both player files and the configuration are looked at before anything changes.
+  std::array<LookedAtFile, 2> files = upgraderDataFiles();
+  lookAtFiles(host.disk, files);
+  const ConfigLook config = lookAtConfig(host.disk, kConfigFile, {});
+  if (reportProblems(console, files, config, {kVersion, kLinesNeededBy020, {}})) return endWithNothingChanged(console);
+
   auto buffers = std::make_unique<UpgraderBuffers>();
+  // A player file upgraded already leaves its last record in the output buffer, whose text tails the
+  // next file takes on; the upgrader draws no codes.
+  auto passOver = [&](const DataFileLook& look) {
+    std::memcpy(&buffers->playerOut, look.lastRecord.data(), sizeof(PlayerRecordV20));
+  };
   PlayerFilesOutcome players =
-      convertPlayerFiles(host, kVersion, recordBytes(buffers->playerIn), recordBytes(buffers->playerOut),
-                         [&] { return upgradePlayerRecord(buffers->playerIn, buffers->playerOut); });
+      convertPlayerFiles(host, kVersion, files, recordBytes(buffers->playerIn), recordBytes(buffers->playerOut),
+                         [&] { return upgradePlayerRecord(buffers->playerIn, buffers->playerOut); }, passOver);
   bool failed = players.npcFileMissing || players.failed;
   // The other data files of the game: this version leaves them as they are, but the operator is told
   // which ones are missing. One that will not open changes nothing this run does.
   for (const DataFileNames& file : kSectionFiles) reportIfNotFound(host, file.data);
-  if (!updateConfigTo020(host)) failed = true;
+
+  // QUORVEX.CFG cannot show whether it holds options 195 and 196: they go in with the run that
+  // upgrades the player records, and only then, so that a second run never adds them twice.
+  if (config.presence != FilePresence::Present) {
+    reportNotFound(console, kConfigFile);
+    if (config.presence == FilePresence::Unreadable) failed = true;
+  } else if (players.convertedRecords) {
+    if (!updateConfigTo020(host)) failed = true;
+  } else {
+    writeColored(console, Colour::LightCyan, kConfigFile);
+    writeLineColored(console, Colour::LightRed, " left as it is: check options 195 and 196.");
+    failed = true;
+  }
   return finishRun(console, failed);
 }
 

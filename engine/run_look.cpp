@@ -1,0 +1,120 @@
+#include "engine/run_look.h"
+
+#include <string>
+
+#include "engine/convert_data_file.h"
+#include "toolkit/alerts.h"
+#include "toolkit/output.h"
+#include "toolkit/prompts.h"
+#include "toolkit/text.h"
+
+namespace quorvex {
+
+namespace {
+
+// The alert of the operation that stopped the look at a file.
+void alertFailedLook(Console& console, DiskOp op, std::string_view name) {
+  switch (op) {
+    case DiskOp::Size: return alertNoFileSize(console, name);
+    case DiskOp::Close: return alertNoClose(console, name);
+    case DiskOp::Seek: return alertNoSeek(console, 1, name);
+    default: return alertNoRead(console, name);
+  }
+}
+
+void reportProblem(Console& console, const LookedAtFile& file) {
+  const DataFileLook& look = file.look;
+  switch (look.state) {
+    case FileState::OtherVersion:
+      writeColored(console, Colour::LightCyan, file.names.data);
+      writeLineColored(console, Colour::LightRed,
+                       " is in neither " + std::string(file.layouts.oldVersion) + " nor " +
+                           std::string(file.layouts.newVersion) + " format.");
+      if (look.otherVersion != nullptr) writeLineColored(console, Colour::White, look.otherVersion->advice);
+      return;
+    case FileState::Refused:
+      writeLineColored(console, Colour::LightRed, refusalLine(look.refusedRecord, file.names.data, *look.refusal));
+      return;
+    case FileState::Failed:
+      alertFailedLook(console, look.failedOp, file.names.data);
+      return;
+    default:
+      return;
+  }
+}
+
+bool isProblem(const DataFileLook& look) {
+  return look.state == FileState::OtherVersion || look.state == FileState::Refused || look.state == FileState::Failed;
+}
+
+std::string linesText(std::int32_t lines) { return plainNumberText(lines) + (lines == 1 ? " line" : " lines"); }
+
+// The configuration's problem, if it has one.
+bool reportConfigProblem(Console& console, const ConfigLook& config, const ConfigRule& rule) {
+  if (config.presence != FilePresence::Present) return false;
+  if (config.failed) {
+    alertFailedLook(console, config.failedOp, kConfigFile);
+    return true;
+  }
+  if (config.marked || config.lines >= rule.linesNeeded) return false;
+  writeColored(console, Colour::LightCyan, kConfigFile);
+  const std::string needed = "the " + std::string(rule.version) + " options need at least ";
+  if (config.ctrlZLine != 0) {
+    writeLineColored(console, Colour::LightRed,
+                     " ends at a Ctrl-Z on line " + plainNumberText(config.ctrlZLine) + ": " + needed +
+                         linesText(rule.linesNeeded) + ".");
+  } else {
+    writeLineColored(console, Colour::LightRed,
+                     " has only " + linesText(config.lines) + ": " + needed + plainNumberText(rule.linesNeeded) + ".");
+  }
+  return true;
+}
+
+}  // namespace
+
+void lookAtFiles(Disk& disk, std::span<LookedAtFile> files) {
+  for (LookedAtFile& file : files) file.look = lookAtDataFile(disk, file.names.data, file.layouts);
+}
+
+bool reportProblems(Console& console, std::span<const LookedAtFile> files, const ConfigLook& config,
+                    const ConfigRule& rule) {
+  bool any = false;
+  for (const LookedAtFile& file : files) {
+    if (!isProblem(file.look)) continue;
+    reportProblem(console, file);
+    any = true;
+  }
+  if (reportConfigProblem(console, config, rule)) any = true;
+  return any;
+}
+
+int endWithNothingChanged(Console& console) {
+  writeBlankLine(console);
+  writeLineColored(console, Colour::LightRed, "Nothing was changed.");
+  pressAKey(console);
+  return 1;
+}
+
+void reportAlreadyConverted(Console& console, std::string_view name, std::string_view version) {
+  writeColored(console, Colour::LightCyan, name);
+  writeLineColored(console, Colour::Green, " is already in " + std::string(version) + " format. Skipped.");
+}
+
+bool onlyConvertedFilesLeft(std::span<const LookedAtFile> files, const ConfigLook* config) {
+  int left = 0;
+  int converted = 0;
+  for (const LookedAtFile& file : files) {
+    if (file.look.state == FileState::Old) ++left;
+    if (file.look.state == FileState::New) ++converted;
+  }
+  if (config != nullptr && config->presence == FilePresence::Present) {
+    if (config->marked) {
+      ++converted;
+    } else {
+      ++left;
+    }
+  }
+  return left == 0 && converted > 0;
+}
+
+}  // namespace quorvex

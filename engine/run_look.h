@@ -1,0 +1,52 @@
+// The look of a run before it changes anything, as the run uses it: the files it would convert with
+// what the look found in each, the problems that stop it, and how much is left to do.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "engine/file_look.h"
+#include "records/game_files.h"
+#include "toolkit/console.h"
+#include "toolkit/disk.h"
+
+namespace quorvex {
+
+// A data file the run would convert: its names, its layouts, and what the look found in it.
+struct LookedAtFile {
+  DataFileNames names;
+  DataFileLayouts layouts;
+  DataFileLook look;
+};
+
+// Looks at each file in turn.
+void lookAtFiles(Disk& disk, std::span<LookedAtFile> files);
+
+// What the configuration file must hold for the run to place every new option: at least
+// `linesNeeded` lines, and (where a version can tell) the lines that show the options are in it.
+struct ConfigRule {
+  std::string_view version;  // "0.18"
+  std::int32_t linesNeeded = 0;
+  std::span<const ConfigLine> marks;
+};
+
+// Writes a line for each problem that the look found, in the order of the files and the
+// configuration last: a file of another version (with what to do about it), a refused record, a
+// file that could not be read, a configuration too short for the new options. Gives whether there
+// was one.
+bool reportProblems(Console& console, std::span<const LookedAtFile> files, const ConfigLook& config,
+                    const ConfigRule& rule);
+
+// The end of a run that stopped before changing anything: a blank line, "Nothing was changed." in
+// LightRed, the final key, and exit status 1.
+int endWithNothingChanged(Console& console);
+
+// "<name> is already in <version> format. Skipped.", in place of a file's progress line.
+void reportAlreadyConverted(Console& console, std::string_view name, std::string_view version);
+
+// Whether a run has nothing left to convert and found something converted already: the files, and
+// the configuration when its look can tell.
+bool onlyConvertedFilesLeft(std::span<const LookedAtFile> files, const ConfigLook* config);
+
+}  // namespace quorvex

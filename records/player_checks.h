@@ -1,0 +1,120 @@
+// What the player records' own bytes tell: the first ranged field outside its range, and whether a
+// record shows the marks that every player record since 0.18 shows, whoever wrote it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "records/player_fields.h"
+#include "records/player_record_v17.h"
+#include "records/player_record_v18.h"
+#include "records/player_record_v20.h"
+#include "records/record_checks.h"
+
+namespace quorvex {
+
+namespace player_checks {
+
+template <typename Field>
+inline constexpr bool kIsByteArray = false;
+template <std::size_t N>
+inline constexpr bool kIsByteArray<std::array<Byte, N>> = true;
+
+template <typename Field>
+inline constexpr bool kIsText = false;
+template <std::size_t N>
+inline constexpr bool kIsText<CountedString<N>> = true;
+template <std::size_t N, std::size_t K>
+inline constexpr bool kIsText<std::array<CountedString<N>, K>> = true;
+
+// Whether one field holds a value that any writer of the layout would write: a text within its
+// capacity, a ranged field within its range.
+template <typename Field>
+bool fieldHolds(const PlayerField& field, const Field& value) {
+  if constexpr (kIsText<Field>) {
+    return holdsText(value);
+  } else if constexpr (std::is_same_v<Field, Byte>) {
+    return field.range == nullptr || field.range->holds(value);
+  } else if constexpr (kIsByteArray<Field>) {
+    if (field.range == nullptr) return true;
+    for (Byte element : value) {
+      if (!field.range->holds(element)) return false;
+    }
+    return true;
+  } else {
+    return true;
+  }
+}
+
+}  // namespace player_checks
+
+// The first ranged field, in layout order, whose value lies outside its range; for an array, its
+// first element that does, named with its number ("bytes_0272[4]").
+template <typename Record>
+std::optional<RangeViolation> findPlayerRangeViolation(const Record& record) {
+  std::optional<RangeViolation> violation;
+  visitPlayerFieldsUpTo1297(
+      [&violation](const PlayerField& field, const auto& value) {
+        if (field.range == nullptr || violation) return;
+        using Field = std::remove_cvref_t<decltype(value)>;
+        if constexpr (std::is_same_v<Field, Byte>) {
+          violation = checkRange(field.name, value, *field.range);
+        } else if constexpr (player_checks::kIsByteArray<Field>) {
+          for (std::size_t k = 0; k < value.size() && !violation; ++k) {
+            // The element's name is built only for a value that is refused.
+            if (!field.range->holds(value[k])) {
+              violation = checkRange(std::string(field.name) + "[" + std::to_string(k + 1) + "]", value[k], *field.range);
+            }
+          }
+        }
+      },
+      record);
+  return violation;
+}
+
+// The marks of a player record of 0.18 or later (PlayerRecordV18, PlayerRecordV20): every text
+// within its capacity, every ranged field within its range, the reserved bytes zero and a code
+// text of 15 code characters. The game keeps all of them as it plays, so a converted file that has
+// been played since still shows them; a record of another layout read in this one almost never
+// does.
+template <typename Record>
+bool playerMarksHold(const Record& record) {
+  bool holds = allZero(record.reserved16_1313) && allZero(record.reserved2_1351) &&
+               holdsCodeText(record.code15_1330);
+  auto check = [&holds](const PlayerField& field, const auto& value) {
+    holds = holds && player_checks::fieldHolds(field, value);
+  };
+  if (holds) visitPlayerFieldsUpTo1297(check, record);
+  if (holds) visitPlayerFieldsFrom1298(check, record);
+  return holds;
+}
+
+// The marks of a 0.17 player record: its texts within their capacities and its ranged fields within
+// their ranges (the layout has no reserved bytes and no code).
+inline bool playerMarksHold(const PlayerRecordV17& record) {
+  bool holds = true;
+  visitPlayerFieldsUpTo1297(
+      [&holds](const PlayerField& field, const auto& value) {
+        holds = holds && player_checks::fieldHolds(field, value);
+      },
+      record);
+  return holds;
+}
+
+// The checks by layout, as the look at a file before the run calls them: a 0.17 record is checked
+// before the converter takes it, a 0.19 record (the 0.18 layout) before the upgrader takes it; 0.18
+// and 0.20 records are told by their marks.
+inline std::optional<RangeViolation> findRangeViolation(const PlayerRecordV17& record) {
+  return findPlayerRangeViolation(record);
+}
+inline std::optional<RangeViolation> findRangeViolation(const PlayerRecordV18& record) {
+  return findPlayerRangeViolation(record);
+}
+inline bool marksHold(const PlayerRecordV17& record) { return playerMarksHold(record); }
+inline bool marksHold(const PlayerRecordV18& record) { return playerMarksHold(record); }
+inline bool marksHold(const PlayerRecordV20& record) { return playerMarksHold(record); }
+
+}  // namespace quorvex

@@ -1,0 +1,9 @@
+#include "records/wanted_record.h"
+
+namespace quorvex {
+
+bool marksHold(const WantedRecordV18& record) {
+  return holdsText(record.text30_0000) && holdsDateText(record.date_0032) && holdsText(record.text30_0041);
+}
+
+}  // namespace quorvex
