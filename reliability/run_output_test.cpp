@@ -29,19 +29,19 @@ const std::string kOutputLost = "Runtime error 101 at write of console output.\n
 
 std::string programName(const testing::TestParamInfo<const ProgramUnderTest*>& info) { return info.param->name; }
 
-// Makes a signal ignored for a scope, so that a child started meanwhile starts with it ignored, as
-// under nohup.
-class IgnoredSignal {
+// Gives a signal a disposition for a scope, so that a child started meanwhile starts with it: ignored
+// as under nohup, or the default whatever the tests were started under.
+class SignalDisposition {
  public:
-  explicit IgnoredSignal(int signo) : signo_(signo) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(signo_, &ignore, &saved_);
+  SignalDisposition(int signo, void (*handler)(int)) : signo_(signo) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signo_, &action, &saved_);
   }
-  ~IgnoredSignal() { ::sigaction(signo_, &saved_, nullptr); }
-  IgnoredSignal(const IgnoredSignal&) = delete;
-  IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+  ~SignalDisposition() { ::sigaction(signo_, &saved_, nullptr); }
+  SignalDisposition(const SignalDisposition&) = delete;
+  SignalDisposition& operator=(const SignalDisposition&) = delete;
 
  private:
   int signo_;
@@ -170,8 +170,7 @@ TEST_P(HangupTest, ARunUnderNohupSurvivesAHangup) {
   AnswerFifo input(workspace.outside("answers"));
   std::optional<ChildProcess> run;
   {
-    std::optional<IgnoredSignal> nohup;
-    if (hangup.ignoredAtStart) nohup.emplace(SIGHUP);
+    const SignalDisposition atStart(SIGHUP, hangup.ignoredAtStart ? SIG_IGN : SIG_DFL);
     run.emplace(programPath(program), ChildOptions{workspace.gameDirectory(), input.path()});
   }
   const auto deadline = std::chrono::steady_clock::now() + 60s;
