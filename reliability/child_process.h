@@ -41,7 +41,8 @@ std::ostream& operator<<(std::ostream& out, const ChildExit& exit);
 
 class ChildProcess {
  public:
-  // Starts `program` with no arguments. Throws std::runtime_error when it cannot be started.
+  // Starts `program` with no arguments. Throws std::runtime_error when it cannot be started, with
+  // the step that failed and why ("chdir to /tmp/x/game failed: No such file or directory").
   ChildProcess(const std::string& program, const ChildOptions& options);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

@@ -47,7 +47,8 @@ struct ProcessOptions {
 class PtySession {
  public:
   // Starts `program` with `args` (not counting argv[0]) on a new pseudo-terminal of 80 by 24.
-  // Throws std::runtime_error when the terminal or the process cannot be made.
+  // Throws std::runtime_error when the terminal or the process cannot be made, or the program cannot
+  // be started ("exec of PROGRAM failed: No such file or directory").
   PtySession(const std::string& program, const std::vector<std::string>& args, const ProcessOptions& options = {});
   // Kills a child that is still running.
   ~PtySession();
@@ -106,7 +107,7 @@ struct PipedRun {
 };
 
 // Runs `program` with `input` as its standard input (a pipe, closed after the input) and pipes for
-// its standard output and error.
+// its standard output and error. Throws std::runtime_error when it cannot be started, as PtySession.
 PipedRun runPiped(const std::string& program, const std::vector<std::string>& args, std::string_view input,
                   const ProcessOptions& options = {}, std::chrono::milliseconds timeout = kDefaultTimeout);
 

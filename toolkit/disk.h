@@ -24,7 +24,9 @@ inline constexpr FileHandle kNotOpen = -1;
 enum class OpenMode { Read, ReadWrite };
 
 // What a Disk can be asked to do; MemoryDisk counts and fails operations by these kinds.
-enum class DiskOp { Open, Create, Read, Write, Flush, Size, Seek, Close, CheckErasable, Erase, Rename };
+enum class DiskOp {
+  Open, Create, Read, Write, Flush, Size, Seek, Close, CheckErasable, Erase, Rename, CheckCreatable, FreeSpace
+};
 std::string_view diskOpName(DiskOp op);
 
 class Disk {
@@ -56,6 +58,12 @@ class Disk {
 
   // Tells whether the file could be erased now (0), without erasing it.
   virtual int checkErasable(std::string_view name) = 0;
+  // Tells whether a file of this name could be created now (0), without creating it: the directories
+  // on the way are there, and the one it would go into takes new names.
+  virtual int checkCreatable(std::string_view name) = 0;
+  // The bytes this program may still write on the disk that holds `name` (a file, or the directory
+  // a new file of that name would go into).
+  virtual int freeSpace(std::string_view name, std::uint64_t& bytes) = 0;
   virtual int erase(std::string_view name) = 0;
   // Renames `from` to `to`. With replace, an existing `to` is replaced atomically and the directory is
   // made durable; `from` first gets the permission bits of the file it replaces and, where the

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -660,6 +661,26 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
   if (::rename(source.path.c_str(), final.c_str()) != 0) return errorNumber(errno, Doing::Naming);
   syncDirectory(finalDirectory);
   if (!sameDirectory(source.directory, finalDirectory)) syncDirectory(source.directory);
+  return 0;
+}
+
+int RealDisk::checkCreatable(std::string_view name) {
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  // A name that is taken by a leftover must be given up first: a read-only file or a directory is not.
+  if (found.exists && (!S_ISREG(found.info.st_mode) || readOnly(found.info))) return kAccessDenied;
+  if (directoryReadOnly(found.directory)) return kAccessDenied;
+  if (::access(listable(found.directory).c_str(), W_OK | X_OK) != 0) return errorNumber(errno, Doing::Naming);
+  return 0;
+}
+
+int RealDisk::freeSpace(std::string_view name, std::uint64_t& bytes) {
+  bytes = 0;
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  struct statvfs space {};
+  if (::statvfs(listable(found.directory).c_str(), &space) != 0) return errorNumber(errno, Doing::Naming);
+  bytes = static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
   return 0;
 }
 
