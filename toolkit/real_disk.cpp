@@ -665,10 +665,13 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
 }
 
 int RealDisk::checkCreatable(std::string_view name) {
-  const Found found = state_->find(name);
+  const Found found = state_->find(name, /*followLast=*/false);
   if (found.error != 0) return found.error;
-  // A name that is taken by a leftover must be given up first: a read-only file or a directory is not.
-  if (found.exists && (!S_ISREG(found.info.st_mode) || readOnly(found.info))) return kAccessDenied;
+  // A name that is taken by a leftover must be given up first, as create gives it up: a read-only file
+  // or a directory is not given up; a link is, whatever it leads to.
+  if (found.exists && (S_ISDIR(found.info.st_mode) || (!S_ISLNK(found.info.st_mode) && readOnly(found.info)))) {
+    return kAccessDenied;
+  }
   if (directoryReadOnly(found.directory)) return kAccessDenied;
   if (::access(listable(found.directory).c_str(), W_OK | X_OK) != 0) return errorNumber(errno, Doing::Naming);
   return 0;

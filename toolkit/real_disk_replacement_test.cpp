@@ -130,6 +130,7 @@ TEST_F(RealDiskReplacementTest, ALeftoverUnderTheTemporaryNameIsNeverWrittenThro
     SCOPED_TRACE(leftover.what);
     const fs::path name = root / "DATA" / "USERS.TMP";
     leftover.make(name, top / "elsewhere" / "PRECIOUS.DAT");
+    EXPECT_EQ(disk->checkCreatable("DATA\\USERS.TMP"), leftover.expected) << "the check and the create disagree";
     EXPECT_EQ(createWith("DATA\\USERS.TMP", "DATA\\USERS.DAT", "converted"), leftover.expected);
 
     EXPECT_EQ(slurp("elsewhere/PRECIOUS.DAT"), bytesOf("someone else's"));
