@@ -49,6 +49,7 @@ std::string shownDirectory(const std::string& directory) {
 // A file the run would write: its temporary file, and the bytes the new file needs.
 struct NewFile {
   std::string temporary;
+  std::string replacing;
   std::uint64_t bytes;
 };
 
@@ -137,7 +138,8 @@ class Check {
     }
     // The run replaces this file through its temporary file.
     checkReplaceable(name);
-    newFiles_.push_back({std::string(file.names.temporary), std::max<std::uint64_t>(look.records, 1) * file.layouts.newSize});
+    newFiles_.push_back({std::string(file.names.temporary), std::string(name),
+                         std::max<std::uint64_t>(look.records, 1) * file.layouts.newSize});
   }
 
   void checkReplaceable(std::string_view name) {
@@ -180,7 +182,7 @@ class Check {
              " options can all be placed.");
     somethingToConvert_ = true;
     checkReplaceable(kConfigFile);
-    newFiles_.push_back({std::string(kTempConfigFile),
+    newFiles_.push_back({std::string(kTempConfigFile), std::string(kConfigFile),
                          config_.lineBytes + static_cast<std::uint64_t>(plan_.configLinesAdded) * kOptionLineBytes});
   }
 
@@ -190,7 +192,7 @@ class Check {
     for (const NewFile& file : newFiles_) {
       const std::string directory = directoryOf(file.temporary);
       int& error = directories.try_emplace(directory, 0).first->second;
-      if (error == 0) error = host_.disk.checkCreatable(file.temporary);
+      if (error == 0) error = host_.disk.checkCreatable(file.temporary, file.replacing);
     }
     for (const auto& [directory, error] : directories) {
       if (error == 0) {
@@ -208,7 +210,7 @@ class Check {
     const NewFile* largest = nullptr;
     for (const NewFile& file : newFiles_) {
       std::uint64_t free = 0;
-      if (host_.disk.freeSpace(file.temporary, free) != 0) {
+      if (host_.disk.freeSpace(file.temporary, file.replacing, free) != 0) {
         writeLineColored(console_, Colour::White, "The room left on the disk cannot be told.");
         return;
       }

@@ -335,7 +335,7 @@ int MemoryDisk::checkErasable(std::string_view name) {
   return state_->files.at(place.key).inode->readOnly ? kAccessDenied : 0;
 }
 
-int MemoryDisk::checkCreatable(std::string_view name) {
+int MemoryDisk::checkCreatable(std::string_view name, std::string_view /*replacing*/) {
   if (auto error = state_->begin(DiskOp::CheckCreatable, name)) return *error;
   const Place place = state_->locate(name);
   if (place.error != 0) return place.error;
@@ -344,7 +344,7 @@ int MemoryDisk::checkCreatable(std::string_view name) {
   return 0;
 }
 
-int MemoryDisk::freeSpace(std::string_view name, std::uint64_t& bytes) {
+int MemoryDisk::freeSpace(std::string_view name, std::string_view /*replacing*/, std::uint64_t& bytes) {
   bytes = 0;
   if (auto error = state_->begin(DiskOp::FreeSpace, name)) return *error;
   const Place place = state_->locate(name);

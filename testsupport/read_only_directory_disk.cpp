@@ -16,9 +16,9 @@ int ReadOnlyDirectoryDisk::create(std::string_view name, std::string_view replac
   return disk_.create(name, replacing, handle);
 }
 
-int ReadOnlyDirectoryDisk::checkCreatable(std::string_view name) {
+int ReadOnlyDirectoryDisk::checkCreatable(std::string_view name, std::string_view replacing) {
   if (inDirectory(name) && !disk_.hasFile(name)) return kAccessDenied;
-  return disk_.checkCreatable(name);
+  return disk_.checkCreatable(name, replacing);
 }
 
 int ReadOnlyDirectoryDisk::checkErasable(std::string_view name) {

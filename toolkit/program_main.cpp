@@ -9,6 +9,7 @@
 
 #include "toolkit/fatal_stop.h"
 #include "toolkit/real_disk.h"
+#include "toolkit/run_lock.h"
 #include "toolkit/std_console.h"
 
 namespace quorvex {
@@ -52,6 +53,10 @@ int programMain(int argc, char** argv, const ProgramEntry& program) {
     writeAll(2, usageErrorText(program.summary, "cannot work in '" + line.directory + "': " + std::strerror(errno)));
     return kUsageStatus;
   }
+  // Before anything is shown or read: a second run in the same game directory refuses at once. The
+  // check takes it too, since it reads files that a run may be replacing.
+  RunLock lock(".");
+  if (!reportRunLock(lock)) return 1;
   StdConsole console;
   RealDisk disk;
   SystemClock clock;

@@ -169,12 +169,12 @@ TEST_F(RealDiskTest, NameOperationsGiveTheirErrorNumbers) {
       {"checkErasable missing", [](RealDisk& d) { return d.checkErasable("NONE.DAT"); }, 2},
       {"checkErasable missing dir", [](RealDisk& d) { return d.checkErasable("NONE\\A.DAT"); }, 3},
       {"checkErasable directory", [](RealDisk& d) { return d.checkErasable("DATA"); }, 5},
-      {"checkCreatable new", [](RealDisk& d) { return d.checkCreatable("DATA\\NEW.TMP"); }, 0},
-      {"checkCreatable over a file", [](RealDisk& d) { return d.checkCreatable("data\\users.dat"); }, 0},
-      {"checkCreatable over read-only", [](RealDisk& d) { return d.checkCreatable("QUORVEX.CFG"); }, 5},
-      {"checkCreatable over a directory", [](RealDisk& d) { return d.checkCreatable("DATA"); }, 5},
-      {"checkCreatable in missing dir", [](RealDisk& d) { return d.checkCreatable("NONE\\NEW.TMP"); }, 3},
-      {"freeSpace in missing dir", [](RealDisk& d) { std::uint64_t b = 0; return d.freeSpace("NONE\\A", b); }, 3},
+      {"checkCreatable new", [](RealDisk& d) { return d.checkCreatable("DATA\\NEW.TMP", ""); }, 0},
+      {"checkCreatable over a file", [](RealDisk& d) { return d.checkCreatable("data\\users.dat", ""); }, 0},
+      {"checkCreatable over read-only", [](RealDisk& d) { return d.checkCreatable("QUORVEX.CFG", ""); }, 5},
+      {"checkCreatable over a directory", [](RealDisk& d) { return d.checkCreatable("DATA", ""); }, 5},
+      {"checkCreatable in missing dir", [](RealDisk& d) { return d.checkCreatable("NONE\\NEW.TMP", ""); }, 3},
+      {"freeSpace in missing dir", [](RealDisk& d) { std::uint64_t b = 0; return d.freeSpace("NONE\\A", "", b); }, 3},
       {"erase read-only", [](RealDisk& d) { return d.erase("QUORVEX.CFG"); }, 5},
       {"erase missing", [](RealDisk& d) { return d.erase("DATA\\NONE.DAT"); }, 2},
       {"erase in missing dir", [](RealDisk& d) { return d.erase("NONE\\A.DAT"); }, 3},
@@ -332,7 +332,7 @@ TEST_F(RealDiskTest, ReadOnlyFilesStayUntouchedButCanBeRead) {
 TEST_F(RealDiskTest, FreeSpaceIsThatOfTheFileSystemOfTheName) {
   put("DATA/USERS.DAT", "players");
   std::uint64_t free = 0;
-  ASSERT_EQ(disk->freeSpace("DATA\\USERS.DAT", free), 0);
+  ASSERT_EQ(disk->freeSpace("DATA\\USERS.DAT", "", free), 0);
   struct statvfs space {};
   ASSERT_EQ(::statvfs(root.c_str(), &space), 0);
   const std::uint64_t expected = std::uint64_t{space.f_bavail} * space.f_frsize;
@@ -346,8 +346,8 @@ TEST_F(RealDiskTest, AReadOnlyDirectoryKeepsItsNames) {
   ASSERT_EQ(::chmod((root / "DATA").c_str(), 0555), 0);
   FileHandle handle = kNotOpen;
   EXPECT_EQ(disk->create("DATA\\MAIL.TMP", "", handle), kAccessDenied);
-  EXPECT_EQ(disk->checkCreatable("DATA\\MAIL.TMP"), kAccessDenied);
-  EXPECT_EQ(disk->checkCreatable("QUORVEX.CFG"), 0);  // the game directory itself still takes names
+  EXPECT_EQ(disk->checkCreatable("DATA\\MAIL.TMP", ""), kAccessDenied);
+  EXPECT_EQ(disk->checkCreatable("QUORVEX.CFG", ""), 0);  // the game directory itself still takes names
   EXPECT_EQ(disk->checkErasable("DATA\\USERS.DAT"), kAccessDenied);
   EXPECT_EQ(disk->erase("DATA\\USERS.DAT"), kAccessDenied);
   EXPECT_EQ(disk->rename("DATA\\USERS.TMP", "DATA\\USERS.DAT", true), kAccessDenied);
