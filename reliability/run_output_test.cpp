@@ -245,8 +245,8 @@ TEST_P(GoneReaderTest, StopsTheRunBeforeAnyFileIsTouched) {
 INSTANTIATE_TEST_SUITE_P(BothPrograms, GoneReaderTest, testing::Values(&theConverter(), &theUpgrader()),
                          programName);
 
-// Output into a file, and a kill -9 while the players' file converts: the file holds every line the
-// run had finished, exactly as a whole run's screen begins.
+// Output into a file, and a kill -9 while the players' file converts: the file holds everything the
+// run had said, exactly as a whole run's screen begins, up to the open line of the file in hand.
 TEST(LogFileTest, AKilledRunsLogHoldsEveryLineUpToTheKill) {
   const ProgramUnderTest& program = theConverter();
   constexpr std::uint32_t kPlayers = 30000;
@@ -258,8 +258,9 @@ TEST(LogFileTest, AKilledRunsLogHoldsEveryLineUpToTheKill) {
     ASSERT_EQ(run.exit, ChildExit::exited(0)) << run.errors;
     screen = run.screen;
   }
-  const std::size_t players = screen.find("Converting DATA\\USERS.DAT");
+  const std::size_t players = screen.find("Converting DATA\\USERS.DAT to 0.18 format...");
   ASSERT_NE(players, std::string::npos) << screen;
+  const std::size_t inHand = players + std::string("Converting DATA\\USERS.DAT to 0.18 format...").size();
 
   Workspace workspace(game);
   const ChildOptions options = workspace.options(program.answers);
@@ -286,7 +287,7 @@ TEST(LogFileTest, AKilledRunsLogHoldsEveryLineUpToTheKill) {
   }
   ASSERT_TRUE(killed) << "the players' temporary file never grew to half its size";
   EXPECT_EQ(run.wait(), ChildExit::signalled(SIGKILL));
-  EXPECT_EQ(textDifference(screen.substr(0, players), readText(logPath)), "");
+  EXPECT_EQ(textDifference(screen.substr(0, inHand), readText(logPath)), "");
 }
 
 }  // namespace

@@ -62,7 +62,10 @@ struct ExecArguments {
         if (!overridden) envStrings.emplace_back(entry);
       }
     }
-    envStrings.insert(envStrings.end(), options.environment.begin(), options.environment.end());
+    // An entry without "=" only takes its variable away.
+    for (const auto& own : options.environment) {
+      if (own.find('=') != std::string::npos) envStrings.push_back(own);
+    }
     for (auto& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
     for (auto& e : envStrings) envp.push_back(e.data());
@@ -117,8 +120,26 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
   return out;
 }
 
+namespace {
+
+// A pseudo-terminal of the test's own is a terminal that takes colours, whatever the test itself runs
+// under (CI often has no TERM, a user may have NO_COLOR): a test that wants another says so.
+ProcessOptions asTerminal(ProcessOptions options) {
+  auto names = [&](std::string_view name) {
+    return std::any_of(options.environment.begin(), options.environment.end(), [&](const std::string& own) {
+      return std::string_view(own).substr(0, own.find('=')) == name;
+    });
+  };
+  if (!names("TERM")) options.environment.push_back("TERM=xterm");
+  if (!names("NO_COLOR")) options.environment.push_back("NO_COLOR");
+  return options;
+}
+
+}  // namespace
+
 PtySession::PtySession(const std::string& program, const std::vector<std::string>& args,
-                       const ProcessOptions& options) {
+                       const ProcessOptions& givenOptions) {
+  const ProcessOptions options = asTerminal(givenOptions);
   ExecArguments exec(program, args, options);
   StartReport report;
   winsize size{};

@@ -37,7 +37,9 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 struct ProcessOptions {
   // The child's current directory; empty keeps the test's own.
   std::string workingDirectory;
-  // "NAME=value" entries set on top of the inherited environment (or instead of it).
+  // "NAME=value" entries set on top of the inherited environment (or instead of it); a "NAME" entry
+  // takes the variable away. A pseudo-terminal session has TERM=xterm and no NO_COLOR unless these
+  // say otherwise.
   std::vector<std::string> environment;
   bool inheritEnvironment = true;
   // The terminal settings the child starts with; by default those of a fresh pseudo-terminal.

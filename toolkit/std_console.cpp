@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -26,9 +27,6 @@ constexpr std::string_view kReadWhere = "read from the console";
 // Bytes that arrive within this time after the first byte of a key belong to the same key press (an
 // escape sequence or a multi-byte character); a person does not type two keys this fast.
 constexpr int kKeyBurstMillis = 40;
-
-// Output is written out at the latest when this much is waiting.
-constexpr std::size_t kOutputBufferLimit = 64 * 1024;
 
 // What the signal handlers need to put the terminal back and to take it again. There is one console
 // per process; these are set before the handlers are installed and cleared after they are removed.
@@ -180,6 +178,10 @@ struct StdConsole::State {
   int outputFd;
   bool inputIsTerminal;
   bool outputIsTerminal;
+  // Escape sequences go only to a terminal that takes them: TERM set, not empty and not "dumb".
+  // NO_COLOR (set and not empty) leaves the clearing of the screen and takes the colours away.
+  bool clearsScreen = false;
+  bool writesColour = false;
   termios saved{};
   std::string pending;         // output not written yet
   bool outputBroken = false;   // a write failed: the rest of the output is dropped
@@ -267,11 +269,15 @@ StdConsole::StdConsole(int inputFd, int outputFd) : state_(std::make_unique<Stat
   s.outputFd = outputFd;
   s.outputIsTerminal = isTerminal(outputFd);
   s.inputIsTerminal = isTerminal(inputFd) && tcgetattr(inputFd, &s.saved) == 0;
+  const char* term = std::getenv("TERM");
+  const char* noColour = std::getenv("NO_COLOR");
+  s.clearsScreen = s.outputIsTerminal && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+  s.writesColour = s.clearsScreen && (noColour == nullptr || *noColour == '\0');
 
   gSignalInputFd = inputFd;
   gSignalOutputFd = outputFd;
   gSignalRestoreTerminal = s.inputIsTerminal;
-  gSignalResetColour = s.outputIsTerminal;
+  gSignalResetColour = s.writesColour;
   gSignalSavedTermios = s.saved;
 
   // A signal that was ignored when the program started stays ignored: a run under nohup survives the
@@ -304,7 +310,7 @@ StdConsole::StdConsole(int inputFd, int outputFd) : state_(std::make_unique<Stat
 StdConsole::~StdConsole() {
   State& s = *state_;
   try {
-    if (s.outputIsTerminal) s.pending.append(kColourReset);
+    if (s.writesColour) s.pending.append(kColourReset);
     flush();
   } catch (...) {
     // A console that cannot be written to at the end has nothing left to tell.
@@ -350,25 +356,22 @@ bool StdConsole::outputLost() const { return state_->outputBroken; }
 
 void StdConsole::doSetColour(Colour colour) {
   State& s = *state_;
-  if (!s.outputIsTerminal) return;
+  if (!s.writesColour) return;
   gSignalColourCode = ansiForegroundCode(colour);
   s.pending.append("\x1b[" + std::to_string(ansiForegroundCode(colour)) + "m");
 }
 
 void StdConsole::doWrite(std::string_view text) {
   state_->pending.append(text);
-  // On a terminal what the run says shows at once: a long conversion follows its open progress line,
-  // and if the run is interrupted there, the screen must show the file that was in hand. To a pipe or
-  // a file each line is written out as it ends, so that a log holds every line up to any stop, and a
-  // reader that has gone stops the run at the next line, before it touches another file.
-  if (state_->outputIsTerminal || text.find('\n') != std::string_view::npos ||
-      state_->pending.size() >= kOutputBufferLimit) {
-    flush();
-  }
+  // What the run says is written out at once, on a terminal and to a pipe or a file alike: a long
+  // conversion follows its open progress line, and if the run is stopped there, the screen or the
+  // log must show the file that was in hand. A reader that has gone stops the run at that write,
+  // before it touches the file.
+  flush();
 }
 
 void StdConsole::doClearScreen() {
-  if (state_->outputIsTerminal) state_->pending.append(kClearScreen);
+  if (state_->clearsScreen) state_->pending.append(kClearScreen);
 }
 
 std::optional<std::string> StdConsole::doReadLine() {

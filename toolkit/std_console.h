@@ -1,6 +1,8 @@
 // The console of a real run: standard output and standard input.
 //
-// Colours and screen clearing are written only when standard output is a terminal. From a terminal, a
+// Colours and screen clearing are written only when standard output is a terminal that takes them
+// (TERM set, not empty and not "dumb"); NO_COLOR, set and not empty, keeps the clearing and drops the
+// colours. From a terminal, a
 // line is read in the terminal's own line mode and a key without echo in non-canonical mode (a key
 // that sends several bytes counts once, and nothing of it is left behind); the terminal's settings and
 // colour are restored on every way out, signals included. From a pipe or a file, one answer is one

@@ -173,21 +173,14 @@ TEST(StdConsole, WritesNoEscapeSequenceToAPipe) {
   EXPECT_EQ(piped.finalOutput(), "red blue\n");
 }
 
-TEST(StdConsole, OutputWaitsInMemoryUntilFlushed) {
-  PipedConsole piped("");
-  piped.console->write("held");
-  EXPECT_EQ(piped.output.takeAvailable(), "");
-  piped.console->flush();
-  EXPECT_EQ(piped.output.takeAvailable(), "held");
-}
-
-// To a pipe or a file a line goes out as it ends, so that a log holds every line up to any stop.
-TEST(StdConsole, WritesEachLineOutAsItEnds) {
+// To a pipe or a file what the run says goes out at once, an open progress line too, so that a log
+// holds everything up to any stop, the file in hand included.
+TEST(StdConsole, WritesEachPieceOutAtOnce) {
   PipedConsole piped("");
   piped.console->write("Converting DATA\\USERS.DAT to 0.18 format...");
-  EXPECT_EQ(piped.output.takeAvailable(), "");
+  EXPECT_EQ(piped.output.takeAvailable(), "Converting DATA\\USERS.DAT to 0.18 format...");
   piped.console->write(" DONE.\n");
-  EXPECT_EQ(piped.output.takeAvailable(), "Converting DATA\\USERS.DAT to 0.18 format... DONE.\n");
+  EXPECT_EQ(piped.output.takeAvailable(), " DONE.\n");
   piped.console->write("one\ntwo\n");
   EXPECT_EQ(piped.output.takeAvailable(), "one\ntwo\n");
 }
@@ -236,9 +229,8 @@ TEST(StdConsole, FailedWriteIsAFatalStopOnce) {
     Pipe input;
     {
       StdConsole console(input.readEnd(), fd);
-      console.write("lost");
       try {
-        console.flush();
+        console.write("lost");
         ADD_FAILURE() << "no fatal stop";
       } catch (const FatalStop& stop) {
         EXPECT_EQ(stop.code(), 101);
