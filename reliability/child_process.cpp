@@ -28,6 +28,7 @@ struct StartPlan {
   const char* program;
   const char* input;
   const char* directory;
+  char* const* argv;  // the program's name and its arguments, ended by nullptr
   std::string openInput;
   std::string redirect = "dup2 of the standard streams";
   std::string chdirTo;
@@ -64,8 +65,7 @@ struct StartPlan {
   if (options.user && ::setresuid(*options.user, *options.user, *options.user) != 0) {
     report.fail(plan.setresuid.c_str(), kCannotStart);
   }
-  char* const argv[] = {const_cast<char*>(plan.program), nullptr};
-  ::execv(plan.program, argv);
+  ::execv(plan.program, plan.argv);
   report.fail(plan.exec.c_str(), kCannotStart);
 }
 
@@ -102,7 +102,13 @@ ChildProcess::ChildProcess(const std::string& program, const ChildOptions& optio
   // Every string the child needs is made before the fork.
   const std::string directory = options.workingDirectory.string();
   const std::string input = options.input.string();
-  StartPlan plan{.program = program.c_str(), .input = input.c_str(), .directory = directory.c_str()};
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  StartPlan plan{
+      .program = program.c_str(), .input = input.c_str(), .directory = directory.c_str(), .argv = argv.data()};
   plan.openInput = "open of the input " + input;
   plan.chdirTo = "chdir to " + directory;
   if (options.group) plan.setresgid = "setresgid to " + std::to_string(*options.group);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace quorvex::reliability {
 
@@ -26,6 +27,7 @@ struct ChildOptions {
   // Runs as this user and group, with no supplementary groups.
   std::optional<uid_t> user;
   std::optional<gid_t> group;
+  std::vector<std::string> arguments{};  // behind the program's name
 };
 
 struct ChildExit {
