@@ -199,13 +199,16 @@ std::string expectedAlert(DiskOp op, int nth, bool player) {
     case DiskOp::Size: return "File-Alert! Unable to get FILESIZE of : " + source;
     case DiskOp::Read: return "File-Alert! Unable to READ : " + source;
     case DiskOp::Write:
-    case DiskOp::Flush: return "File-Alert! Unable to WRITE : " + temporary;
+    case DiskOp::Flush:
+    case DiskOp::Reserve:
+    case DiskOp::Writeback: return "File-Alert! Unable to WRITE : " + temporary;
     case DiskOp::Close: return "File-Alert! Unable to CLOSE : " + (nth == 2 ? source : temporary);
     case DiskOp::CheckErasable: return "File-Alert! Unable to DELETE : " + source;
     case DiskOp::Rename: return "File-Alert! Unable to RENAME \"DATA\\MAIL.TMP\" to \"DATA\\MAIL.DAT\"";
     case DiskOp::Erase:
     case DiskOp::CheckCreatable:
-    case DiskOp::FreeSpace: break;
+    case DiskOp::FreeSpace:
+    case DiskOp::DropCache: break;
   }
   return "?";
 }

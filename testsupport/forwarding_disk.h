@@ -18,6 +18,16 @@ class ForwardingDisk : public Disk {
     return below_.read(handle, into, got);
   }
   int write(FileHandle handle, std::span<const std::uint8_t> bytes) override { return below_.write(handle, bytes); }
+  int writeAt(FileHandle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    return below_.writeAt(handle, offset, bytes);
+  }
+  int reserve(FileHandle handle, std::uint64_t bytes) override { return below_.reserve(handle, bytes); }
+  int startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t length) override {
+    return below_.startWriteback(handle, offset, length);
+  }
+  int dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t length) override {
+    return below_.dropCache(handle, offset, length);
+  }
   int flush(FileHandle handle) override { return below_.flush(handle); }
   int size(FileHandle handle, std::uint64_t& bytes) override { return below_.size(handle, bytes); }
   int seek(FileHandle handle, std::uint64_t position) override { return below_.seek(handle, position); }

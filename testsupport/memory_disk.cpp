@@ -13,6 +13,7 @@ struct Inode {
   Bytes current;
   Bytes durable;
   bool readOnly = false;
+  std::uint64_t reserved = 0;  // room set aside by reserve()
 };
 
 struct FileEntry {
@@ -154,13 +155,18 @@ std::size_t readAt(OpenFile& file, std::span<std::uint8_t> into, std::size_t lim
   return count;
 }
 
-void writeAt(OpenFile& file, std::span<const std::uint8_t> bytes) {
+// Puts the bytes at `offset`; a file shorter than that grows with zeros up to it.
+void putAt(OpenFile& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   Bytes& data = file.inode->current;
-  const std::uint64_t end = file.position + bytes.size();
+  const std::uint64_t end = offset + bytes.size();
   if (data.size() < end) data.resize(static_cast<std::size_t>(end), 0);
-  std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(file.position));
-  file.position = end;
+  std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(offset));
   file.wrote = true;
+}
+
+void putAtPosition(OpenFile& file, std::span<const std::uint8_t> bytes) {
+  putAt(file, file.position, bytes);
+  file.position += bytes.size();
 }
 
 }  // namespace
@@ -231,6 +237,11 @@ std::map<std::string, Bytes> MemoryDisk::durableFiles() const {
 
 std::size_t MemoryDisk::openHandles() const { return state_->handles.size(); }
 
+std::uint64_t MemoryDisk::reserved(std::string_view name) const {
+  auto it = state_->files.find(keyOf(name));
+  return it == state_->files.end() ? 0 : it->second.inode->reserved;
+}
+
 int MemoryDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   handle = kNotOpen;
   if (auto error = state_->begin(DiskOp::Open, name)) return *error;
@@ -258,6 +269,7 @@ int MemoryDisk::create(std::string_view name, std::string_view /*replacing*/, Fi
     if (inode->readOnly) return kAccessDenied;
     inode->current.clear();
     inode->durable.clear();
+    inode->reserved = 0;
   } else {
     inode = std::make_shared<Inode>();
     state_->files[place.key] = FileEntry{place.newName, inode};
@@ -285,13 +297,50 @@ int MemoryDisk::write(FileHandle handle, std::span<const std::uint8_t> bytes) {
   OpenFile* file = state_->handle(handle);
   if (error) {
     // A short write puts about half of the bytes on the disk.
-    if (*error == kDiskWriteFailed && file && file->writable) writeAt(*file, bytes.first(bytes.size() / 2));
+    if (*error == kDiskWriteFailed && file && file->writable) putAtPosition(*file, bytes.first(bytes.size() / 2));
     return *error;
   }
   if (!file) return kFileNotOpen;
   if (!file->writable) return kAccessDenied;
-  writeAt(*file, bytes);
+  putAtPosition(*file, bytes);
   return 0;
+}
+
+int MemoryDisk::writeAt(FileHandle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  const auto error = state_->begin(DiskOp::Write, state_->handleName(handle));
+  OpenFile* file = state_->handle(handle);
+  if (error) {
+    // A short write puts about half of the bytes on the disk.
+    if (*error == kDiskWriteFailed && file && file->writable) putAt(*file, offset, bytes.first(bytes.size() / 2));
+    return *error;
+  }
+  if (!file) return kFileNotOpen;
+  if (!file->writable) return kAccessDenied;
+  putAt(*file, offset, bytes);
+  return 0;
+}
+
+int MemoryDisk::reserve(FileHandle handle, std::uint64_t bytes) {
+  if (auto error = state_->begin(DiskOp::Reserve, state_->handleName(handle))) return *error;
+  OpenFile* file = state_->handle(handle);
+  if (!file) return kFileNotOpen;
+  if (!file->writable) return kAccessDenied;
+  file->inode->reserved = bytes;
+  return 0;
+}
+
+int MemoryDisk::startWriteback(FileHandle handle, std::uint64_t /*offset*/, std::uint64_t /*length*/) {
+  // Writeback that has only been started makes nothing durable: a crash keeps what the last close
+  // synced, as ever.
+  if (auto error = state_->begin(DiskOp::Writeback, state_->handleName(handle))) return *error;
+  OpenFile* file = state_->handle(handle);
+  if (!file) return kFileNotOpen;
+  return file->writable ? 0 : kAccessDenied;
+}
+
+int MemoryDisk::dropCache(FileHandle handle, std::uint64_t /*offset*/, std::uint64_t /*length*/) {
+  if (auto error = state_->begin(DiskOp::DropCache, state_->handleName(handle))) return *error;
+  return state_->handle(handle) ? 0 : kFileNotOpen;
 }
 
 int MemoryDisk::flush(FileHandle handle) {

@@ -51,6 +51,10 @@ class MemoryDisk final : public Disk {
   // Every file name, as created, in sorted order.
   std::vector<std::string> fileNames() const;
 
+  // The room reserve() last set aside for a file (0 for none); a reservation is not data and adds
+  // nothing to the file's contents, current or durable.
+  std::uint64_t reserved(std::string_view name) const;
+
   void injectFault(DiskFault fault);
   // Operations seen so far, and whether the injected fault has struck.
   std::uint64_t operations() const;
@@ -64,6 +68,10 @@ class MemoryDisk final : public Disk {
   int create(std::string_view name, std::string_view replacing, FileHandle& handle) override;
   int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override;
   int write(FileHandle handle, std::span<const std::uint8_t> bytes) override;
+  int writeAt(FileHandle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+  int reserve(FileHandle handle, std::uint64_t bytes) override;
+  int startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  int dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   int flush(FileHandle handle) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
   int seek(FileHandle handle, std::uint64_t position) override;

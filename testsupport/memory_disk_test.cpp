@@ -119,6 +119,10 @@ TEST_F(MemoryDiskTest, HandleOperationsOnAFileThatIsNotOpenGive103) {
     EXPECT_EQ(disk.read(handle, buffer, got), kFileNotOpen);
     EXPECT_EQ(got, 0u);
     EXPECT_EQ(disk.write(handle, view(bytesOf("x"))), kFileNotOpen);
+    EXPECT_EQ(disk.writeAt(handle, 0, view(bytesOf("x"))), kFileNotOpen);
+    EXPECT_EQ(disk.reserve(handle, 10), kFileNotOpen);
+    EXPECT_EQ(disk.startWriteback(handle, 0, 1), kFileNotOpen);
+    EXPECT_EQ(disk.dropCache(handle, 0, 1), kFileNotOpen);
     EXPECT_EQ(disk.flush(handle), kFileNotOpen);
     EXPECT_EQ(disk.size(handle, bytes), kFileNotOpen);
     EXPECT_EQ(disk.seek(handle, 0), kFileNotOpen);
@@ -165,6 +169,36 @@ TEST_F(MemoryDiskTest, WritesOverwriteExtendAndFillAGapWithZeros) {
   ASSERT_EQ(disk.flush(handle), 0);
   ASSERT_EQ(disk.close(handle), 0);
   EXPECT_EQ(disk.contents("DATA\\USERS.DAT"), (Bytes{'a', 'b', 'X', 'Y', 'e', 'f', 0, 0, 'Z'}));
+}
+
+// A write at an offset puts its bytes there, past a gap of zeros, and leaves the position for the
+// next write at the position; a reservation sets room aside and is no part of the file.
+TEST_F(MemoryDiskTest, AWriteAtAnOffsetLeavesThePositionAndAReservationIsNoData) {
+  FileHandle handle = kNotOpen;
+  ASSERT_EQ(disk.create("DATA\\USERS.TMP", "DATA\\USERS.DAT", handle), 0);
+  ASSERT_EQ(disk.reserve(handle, 100), 0);
+  EXPECT_EQ(disk.reserved("DATA\\USERS.TMP"), 100u);
+  EXPECT_EQ(disk.contents("DATA\\USERS.TMP"), Bytes{});
+  ASSERT_EQ(disk.write(handle, view(bytesOf("ab"))), 0);
+  ASSERT_EQ(disk.writeAt(handle, 5, view(bytesOf("XY"))), 0);
+  ASSERT_EQ(disk.writeAt(handle, 1, view(bytesOf("Q"))), 0);
+  ASSERT_EQ(disk.write(handle, view(bytesOf("c"))), 0);
+  ASSERT_EQ(disk.startWriteback(handle, 0, 7), 0);
+  EXPECT_EQ(disk.contents("DATA\\USERS.TMP"), (Bytes{'a', 'Q', 'c', 0, 0, 'X', 'Y'}));
+  // Started writeback makes nothing durable; the close does.
+  EXPECT_EQ(disk.durableFiles().at("DATA\\USERS.TMP"), Bytes{});
+  ASSERT_EQ(disk.close(handle), 0);
+  EXPECT_EQ(disk.durableFiles().at("DATA\\USERS.TMP"), (Bytes{'a', 'Q', 'c', 0, 0, 'X', 'Y'}));
+
+  // On a file opened for reading: no writes, no reservation, no writeback; its cache may go.
+  const FileHandle reading = openOrFail("DATA\\USERS.DAT", OpenMode::Read);
+  EXPECT_EQ(disk.writeAt(reading, 0, view(bytesOf("x"))), kAccessDenied);
+  EXPECT_EQ(disk.reserve(reading, 10), kAccessDenied);
+  EXPECT_EQ(disk.startWriteback(reading, 0, 1), kAccessDenied);
+  EXPECT_EQ(disk.dropCache(reading, 0, 6), 0);
+  EXPECT_EQ(disk.close(reading), 0);
+  EXPECT_EQ(disk.contents("DATA\\USERS.DAT"), bytesOf("abcdef"));
+  EXPECT_EQ(disk.reserved("DATA\\USERS.DAT"), 0u);
 }
 
 TEST_F(MemoryDiskTest, CreateTruncatesAnExistingFileAndKeepsItsName) {
@@ -341,6 +375,46 @@ TEST(MemoryDiskFaultTest, AFailedWriteWith101WritesPartOfTheBytes) {
   EXPECT_EQ(disk.contents("A.DAT"), bytesOf("1234abc"));
 }
 
+// The operations the data-file pass added strike as faults by their kind, a write at an offset as a
+// write; a failed one changes nothing but what a short write puts on the disk.
+TEST(MemoryDiskFaultTest, ReservationsWritesAtAnOffsetAndHintsFailByTheirKind) {
+  struct Case {
+    DiskOp op;
+    int error;
+    Bytes after;            // the file after the steps
+    std::uint64_t reserved;
+  };
+  const Case cases[] = {
+      {DiskOp::Reserve, kDiskWriteFailed, bytesOf("--abcdef"), 0},
+      {DiskOp::Write, kDiskWriteFailed, bytesOf("--abc"), 64},
+      {DiskOp::Write, kAccessDenied, bytesOf("--"), 64},
+      {DiskOp::Writeback, kReadPastEnd, bytesOf("--abcdef"), 64},
+      {DiskOp::DropCache, kAccessDenied, bytesOf("--abcdef"), 64},
+  };
+  for (const Case& c : cases) {
+    MemoryDisk disk;
+    disk.addFile("A.DAT", bytesOf("--"));
+    // The second of its kind: the first, on another handle, goes through.
+    disk.injectFault({2, c.error, c.op, "", false});
+    FileHandle other = kNotOpen;
+    FileHandle h = kNotOpen;
+    ASSERT_EQ(disk.create("B.TMP", "", other), 0);
+    ASSERT_EQ(disk.reserve(other, 1), 0);
+    ASSERT_EQ(disk.writeAt(other, 0, view(bytesOf("b"))), 0);
+    ASSERT_EQ(disk.startWriteback(other, 0, 1), 0);
+    ASSERT_EQ(disk.dropCache(other, 0, 1), 0);
+    ASSERT_EQ(disk.open("A.DAT", OpenMode::ReadWrite, h), 0);
+    const std::vector<int> errors = {disk.reserve(h, 64), disk.writeAt(h, 2, view(bytesOf("abcdef"))),
+                                     disk.startWriteback(h, 2, 6), disk.dropCache(h, 0, 8)};
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), c.error), 1) << diskOpName(c.op);
+    EXPECT_TRUE(disk.faultStruck()) << diskOpName(c.op);
+    EXPECT_EQ(disk.close(h), 0);
+    EXPECT_EQ(disk.close(other), 0);
+    EXPECT_EQ(disk.contents("A.DAT"), c.after) << diskOpName(c.op);
+    EXPECT_EQ(disk.reserved("A.DAT"), c.reserved) << diskOpName(c.op);
+  }
+}
+
 TEST(MemoryDiskFaultTest, AFailedCloseFreesTheHandleButLeavesTheWritesUnsynced) {
   MemoryDisk disk;
   disk.injectFault({1, kDiskWriteFailed, DiskOp::Close, "", false});
@@ -414,17 +488,19 @@ TEST(MemoryDiskCrashTest, TheDiskKeepsSyncedFilesAndCompletedRenamesOnly) {
 }
 
 TEST(MemoryDiskCrashTest, ACrashAtAWriteOrCloseLosesTheUnsyncedBytes) {
-  for (DiskOp op : {DiskOp::Write, DiskOp::Close}) {
+  for (DiskOp op : {DiskOp::Write, DiskOp::Close, DiskOp::Reserve, DiskOp::Writeback, DiskOp::DropCache}) {
     MemoryDisk disk;
     disk.addFile("QUORVEX.CFG", bytesOf("old"));
     disk.injectFault({op == DiskOp::Write ? 2u : 1u, 0, op, "", true});
     FileHandle h = kNotOpen;
     ASSERT_EQ(disk.open("QUORVEX.CFG", OpenMode::ReadWrite, h), 0);
     ASSERT_EQ(disk.write(h, view(bytesOf("new"))), 0);
-    if (op == DiskOp::Write) {
-      EXPECT_THROW(disk.write(h, view(bytesOf("more"))), DiskCrash);
-    } else {
-      EXPECT_THROW(disk.close(h), DiskCrash);
+    switch (op) {
+      case DiskOp::Write: EXPECT_THROW(disk.writeAt(h, 3, view(bytesOf("more"))), DiskCrash); break;
+      case DiskOp::Reserve: EXPECT_THROW(disk.reserve(h, 1000), DiskCrash); break;
+      case DiskOp::Writeback: EXPECT_THROW(disk.startWriteback(h, 0, 3), DiskCrash); break;
+      case DiskOp::DropCache: EXPECT_THROW(disk.dropCache(h, 0, 3), DiskCrash); break;
+      default: EXPECT_THROW(disk.close(h), DiskCrash); break;
     }
     EXPECT_EQ(disk.contents("QUORVEX.CFG"), bytesOf("new")) << diskOpName(op);
     EXPECT_THAT(disk.durableFiles(), ElementsAre(Pair("QUORVEX.CFG", bytesOf("old")))) << diskOpName(op);

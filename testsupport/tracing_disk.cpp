@@ -44,6 +44,30 @@ int TracingDisk::write(FileHandle handle, std::span<const std::uint8_t> bytes) {
   return operations_[at].result = ForwardingDisk::write(handle, bytes);
 }
 
+int TracingDisk::writeAt(FileHandle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Write, nameOf(handle), handle);
+  return operations_[at].result = ForwardingDisk::writeAt(handle, offset, bytes);
+}
+
+int TracingDisk::reserve(FileHandle handle, std::uint64_t bytes) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Reserve, nameOf(handle), handle);
+  return operations_[at].result = ForwardingDisk::reserve(handle, bytes);
+}
+
+int TracingDisk::startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Writeback, nameOf(handle), handle);
+  return operations_[at].result = ForwardingDisk::startWriteback(handle, offset, length);
+}
+
+int TracingDisk::dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::DropCache, nameOf(handle), handle);
+  return operations_[at].result = ForwardingDisk::dropCache(handle, offset, length);
+}
+
 int TracingDisk::flush(FileHandle handle) {
   const std::size_t at = operations_.size();
   note(DiskOp::Flush, nameOf(handle), handle);

@@ -30,6 +30,10 @@ class TracingDisk final : public ForwardingDisk {
   int create(std::string_view name, std::string_view replacing, FileHandle& handle) override;
   int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override;
   int write(FileHandle handle, std::span<const std::uint8_t> bytes) override;
+  int writeAt(FileHandle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+  int reserve(FileHandle handle, std::uint64_t bytes) override;
+  int startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  int dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   int flush(FileHandle handle) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
   int seek(FileHandle handle, std::uint64_t position) override;

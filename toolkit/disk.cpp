@@ -17,6 +17,9 @@ std::string_view diskOpName(DiskOp op) {
     case DiskOp::Rename: return "rename";
     case DiskOp::CheckCreatable: return "check-creatable";
     case DiskOp::FreeSpace: return "free-space";
+    case DiskOp::Reserve: return "reserve";
+    case DiskOp::Writeback: return "writeback";
+    case DiskOp::DropCache: return "drop-cache";
   }
   return "operation";
 }

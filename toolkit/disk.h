@@ -23,9 +23,25 @@ inline constexpr FileHandle kNotOpen = -1;
 
 enum class OpenMode { Read, ReadWrite };
 
-// What a Disk can be asked to do; MemoryDisk counts and fails operations by these kinds.
+// What a Disk can be asked to do; MemoryDisk counts and fails operations by these kinds. A write at
+// an offset is a Write like any other.
 enum class DiskOp {
-  Open, Create, Read, Write, Flush, Size, Seek, Close, CheckErasable, Erase, Rename, CheckCreatable, FreeSpace
+  Open,
+  Create,
+  Read,
+  Write,
+  Flush,
+  Size,
+  Seek,
+  Close,
+  CheckErasable,
+  Erase,
+  Rename,
+  CheckCreatable,
+  FreeSpace,
+  Reserve,
+  Writeback,
+  DropCache,
 };
 std::string_view diskOpName(DiskOp op);
 
@@ -49,6 +65,21 @@ class Disk {
   // Writes the bytes at the current position. Writes may be buffered; a failure shows at this call or
   // at the next flush or close.
   virtual int write(FileHandle handle, std::span<const std::uint8_t> bytes) = 0;
+  // Writes the bytes at `offset`, straight from the caller's buffer, and leaves the current position
+  // where it was. A file shorter than `offset` grows with zeros up to it. Like every write, it is
+  // durable only once the file is closed.
+  virtual int writeAt(FileHandle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  // Sets room aside on the disk for the file to grow to `bytes` without changing its size or its
+  // contents, so that a disk too full for it (or a quota, or a size limit) fails here with 101 rather
+  // than at a write. A file system that cannot reserve room gives 0, and its writes find out as ever.
+  virtual int reserve(FileHandle handle, std::uint64_t bytes) = 0;
+  // Asks the disk to start writing back the bytes written at [offset, offset + length), without
+  // waiting for them, so that the close has less left to wait for. Changes nothing of the file and
+  // makes nothing durable; a disk that cannot say when to write back gives 0.
+  virtual int startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t length) = 0;
+  // Tells the disk that the bytes at [offset, offset + length) have been read for the last time, so
+  // that it need not keep them in memory. Changes nothing of the file.
+  virtual int dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t length) = 0;
   // Hands every buffered byte of the file to the system.
   virtual int flush(FileHandle handle) = 0;
   virtual int size(FileHandle handle, std::uint64_t& bytes) = 0;

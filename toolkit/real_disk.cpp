@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -542,6 +543,72 @@ int RealDisk::write(FileHandle handle, std::span<const std::uint8_t> bytes) {
     }
   }
   return 0;
+}
+
+int RealDisk::writeAt(FileHandle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (!file->writable) return kAccessDenied;
+  // What write() holds goes first, so that the writes reach the file in the order they were made.
+  if (int error = flushPending(*file); error != 0) return error;
+  if (bytes.empty()) return 0;
+  if (file->holds == OpenFile::Holds::ReadAhead && offset < file->start + file->length &&
+      file->start < offset + bytes.size()) {
+    file->holds = OpenFile::Holds::Nothing;
+  }
+  file->wrote = true;
+  return writeAll(file->fd, bytes.data(), bytes.size(), offset);
+}
+
+namespace {
+
+// What a file system answers when it has no such operation: the caller then goes on without it.
+bool notSupported(int error) { return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == ESPIPE; }
+
+}  // namespace
+
+int RealDisk::reserve(FileHandle handle, std::uint64_t bytes) {
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (!file->writable) return kAccessDenied;
+  if (bytes == 0) return 0;
+  // A reservation that keeps the size is not held to the process's limit on file sizes, as a write
+  // beyond it is; the limit is looked at here, so that a file it will stop fails before its first
+  // record as on a full disk.
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes > limit.rlim_cur) {
+    return kDiskWriteFailed;
+  }
+  for (;;) {
+    if (::fallocate(file->fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (notSupported(errno)) return 0;
+    return errorNumber(errno, Doing::Writing);
+  }
+}
+
+int RealDisk::startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (!file->writable) return kAccessDenied;
+  if (int error = flushPending(*file); error != 0) return error;
+  if (length == 0) return 0;
+  if (::sync_file_range(file->fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE) ==
+      0) {
+    return 0;
+  }
+  return notSupported(errno) ? 0 : errorNumber(errno, Doing::Writing);
+}
+
+int RealDisk::dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  // A length of 0 would mean "to the end of the file" to the system.
+  if (length == 0) return 0;
+  const int error =
+      ::posix_fadvise(file->fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_DONTNEED);
+  if (error == 0 || notSupported(error)) return 0;
+  return errorNumber(error, Doing::Reading);
 }
 
 int RealDisk::flush(FileHandle handle) {

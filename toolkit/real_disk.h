@@ -3,9 +3,12 @@
 // `DATA\USERS.DAT` is a path relative to the current directory with `\` as the separator; each
 // component is looked up without regard to letter case, an exact match first, and a new file is created
 // with its letters as written in the directory found. A file whose owner-write bit is clear is
-// read-only for every user, root included. Reads and writes are buffered. A temporary file is made
-// new and exclusive (mode 0600); a replaced file keeps its permission bits, its owner and group where
-// the process may keep them, and its symbolic link if it has one.
+// read-only for every user, root included. Reads and writes are buffered, but for writeAt and reads
+// of a buffer's size or more, which go straight between the file and the caller's buffer. A
+// reservation is an fallocate that keeps the file's size, a writeback a sync_file_range, a dropped
+// cache a posix_fadvise; on a file system that has none of them the writes go on as plain writes. A
+// temporary file is made new and exclusive (mode 0600); a replaced file keeps its permission bits,
+// its owner and group where the process may keep them, and its symbolic link if it has one.
 #pragma once
 
 #include <memory>
@@ -25,6 +28,10 @@ class RealDisk final : public Disk {
   int create(std::string_view name, std::string_view replacing, FileHandle& handle) override;
   int read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) override;
   int write(FileHandle handle, std::span<const std::uint8_t> bytes) override;
+  int writeAt(FileHandle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+  int reserve(FileHandle handle, std::uint64_t bytes) override;
+  int startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
+  int dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   int flush(FileHandle handle) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
   int seek(FileHandle handle, std::uint64_t position) override;
