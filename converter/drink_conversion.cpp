@@ -1,16 +1,14 @@
 #include "converter/drink_conversion.h"
 
-#include <string>
-
 #include "toolkit/generators.h"
 
 namespace quorvex {
 
-std::optional<RangeViolation> convertDrinkRecord(const DrinkRecordV17& in, DrinkRecordV18& out, Clock& clock) {
+std::optional<RangeViolation> convertDrinkRecord(const DrinkRecordV17& in, DrinkRecordV18& out, DateSource& dates) {
   if (auto violation = findRangeViolation(in)) return violation;
 
   // One reading for both date fields, so a record never carries two different dates.
-  const std::string today = currentDateText(clock);
+  const std::string_view today = dates.today();
 
   storeText(out.text30_0000, in.text30_0000);
   storeText(out.text30_0031, in.text30_0031);
@@ -24,6 +22,11 @@ std::optional<RangeViolation> convertDrinkRecord(const DrinkRecordV17& in, Drink
   out.byte_0188 = in.byte_0188;
   out.int16s_0189 = in.int16s_0189;
   return std::nullopt;
+}
+
+std::optional<RangeViolation> convertDrinkRecord(const DrinkRecordV17& in, DrinkRecordV18& out, Clock& clock) {
+  ClockDates dates(clock);
+  return convertDrinkRecord(in, out, dates);
 }
 
 }  // namespace quorvex

@@ -6,12 +6,15 @@
 #include "engine/record_conversion.h"
 #include "records/drink_record.h"
 #include "toolkit/clock.h"
+#include "toolkit/generators.h"
 
 namespace quorvex {
 
-// Refuses a record whose byte_0177 lies outside 0..9, leaving the output record and the clock alone.
-// Otherwise carries the fields over and stores today's date, read once from the clock for this
+// Refuses a record whose byte_0177 lies outside 0..9, leaving the output record and the dates alone.
+// Otherwise carries the fields over and stores today's date, taken once from `dates` for this
 // record, in both date fields.
+std::optional<RangeViolation> convertDrinkRecord(const DrinkRecordV17& in, DrinkRecordV18& out, DateSource& dates);
+// The same with the date read straight from a clock.
 std::optional<RangeViolation> convertDrinkRecord(const DrinkRecordV17& in, DrinkRecordV18& out, Clock& clock);
 
 }  // namespace quorvex

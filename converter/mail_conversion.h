@@ -6,12 +6,15 @@
 #include "engine/record_conversion.h"
 #include "records/mail_record.h"
 #include "toolkit/clock.h"
+#include "toolkit/generators.h"
 
 namespace quorvex {
 
-// Carries the fields over, sets the two new bytes to 0 and stores today's date, read from the clock
+// Carries the fields over, sets the two new bytes to 0 and stores today's date, taken from `dates`
 // for this record. A message line whose old length byte exceeds 90 keeps only its own 90 characters.
 // No value has a range, so it never refuses a record.
+std::optional<RangeViolation> convertMailRecord(const MailRecordV17& in, MailRecordV18& out, DateSource& dates);
+// The same with the date read straight from a clock.
 std::optional<RangeViolation> convertMailRecord(const MailRecordV17& in, MailRecordV18& out, Clock& clock);
 
 }  // namespace quorvex

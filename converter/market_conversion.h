@@ -6,11 +6,14 @@
 #include "engine/record_conversion.h"
 #include "records/market_record.h"
 #include "toolkit/clock.h"
+#include "toolkit/generators.h"
 
 namespace quorvex {
 
-// Refuses a record whose byte_0002 lies outside 0..14, leaving the output record and the clock alone.
-// Otherwise carries the fields over and stores today's date, read from the clock for this record.
+// Refuses a record whose byte_0002 lies outside 0..14, leaving the output record and the dates alone.
+// Otherwise carries the fields over and stores today's date, taken from `dates` for this record.
+std::optional<RangeViolation> convertMarketRecord(const MarketRecordV17& in, MarketRecordV18& out, DateSource& dates);
+// The same with the date read straight from a clock.
 std::optional<RangeViolation> convertMarketRecord(const MarketRecordV17& in, MarketRecordV18& out, Clock& clock);
 
 }  // namespace quorvex

@@ -4,12 +4,12 @@
 
 namespace quorvex {
 
-std::optional<RangeViolation> convertQuestRecord(const QuestRecordV17& in, QuestRecordV18& out, Clock& clock) {
+std::optional<RangeViolation> convertQuestRecord(const QuestRecordV17& in, QuestRecordV18& out, DateSource& dates) {
   if (auto violation = findRangeViolation(in)) return violation;
 
   storeText(out.text20_0000, in.text20_0000);
   storeText(out.text30_0021, in.text30_0021);
-  out.date_0052.setText(currentDateText(clock));
+  out.date_0052.setText(dates.today());
   out.byte_0061 = in.byte_0061;
   out.byte_0062 = in.byte_0062;
   out.byte_0063 = in.byte_0063;
@@ -31,6 +31,11 @@ std::optional<RangeViolation> convertQuestRecord(const QuestRecordV17& in, Quest
   out.byte_0233 = in.byte_0233;
   out.int16pairs_0234 = in.int16pairs_0234;
   return std::nullopt;
+}
+
+std::optional<RangeViolation> convertQuestRecord(const QuestRecordV17& in, QuestRecordV18& out, Clock& clock) {
+  ClockDates dates(clock);
+  return convertQuestRecord(in, out, dates);
 }
 
 }  // namespace quorvex

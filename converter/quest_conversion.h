@@ -6,12 +6,15 @@
 #include "engine/record_conversion.h"
 #include "records/quest_record.h"
 #include "toolkit/clock.h"
+#include "toolkit/generators.h"
 
 namespace quorvex {
 
 // Refuses a record whose ranged bytes do not fit their 0.18 ranges, naming the first such field in
-// layout order; the output record and the clock are then left alone. Otherwise carries the fields
-// over and stores today's date, read from the clock for this record.
+// layout order; the output record and the dates are then left alone. Otherwise carries the fields
+// over and stores today's date, taken from `dates` for this record.
+std::optional<RangeViolation> convertQuestRecord(const QuestRecordV17& in, QuestRecordV18& out, DateSource& dates);
+// The same with the date read straight from a clock.
 std::optional<RangeViolation> convertQuestRecord(const QuestRecordV17& in, QuestRecordV18& out, Clock& clock);
 
 }  // namespace quorvex

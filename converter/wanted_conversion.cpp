@@ -4,10 +4,10 @@
 
 namespace quorvex {
 
-std::optional<RangeViolation> convertWantedRecord(const WantedRecordV17& in, WantedRecordV18& out, Clock& clock) {
+std::optional<RangeViolation> convertWantedRecord(const WantedRecordV17& in, WantedRecordV18& out, DateSource& dates) {
   storeText(out.text30_0000, in.text30_0000);
   out.byte_0031 = in.byte_0031;
-  out.date_0032.setText(currentDateText(clock));
+  out.date_0032.setText(dates.today());
   storeText(out.text30_0041, in.text30_0041);
   out.int32_0072 = in.int32_0072;
   out.byte_0076 = in.byte_0076;
@@ -16,6 +16,11 @@ std::optional<RangeViolation> convertWantedRecord(const WantedRecordV17& in, Wan
   out.byte_0079 = in.byte_0079;
   out.byte_0080 = in.byte_0080;
   return std::nullopt;
+}
+
+std::optional<RangeViolation> convertWantedRecord(const WantedRecordV17& in, WantedRecordV18& out, Clock& clock) {
+  ClockDates dates(clock);
+  return convertWantedRecord(in, out, dates);
 }
 
 }  // namespace quorvex

@@ -6,11 +6,14 @@
 #include "engine/record_conversion.h"
 #include "records/wanted_record.h"
 #include "toolkit/clock.h"
+#include "toolkit/generators.h"
 
 namespace quorvex {
 
-// Carries the fields over and stores today's date, read from the clock for this record. No value
+// Carries the fields over and stores today's date, taken from `dates` for this record. No value
 // has a range, so it never refuses a record.
+std::optional<RangeViolation> convertWantedRecord(const WantedRecordV17& in, WantedRecordV18& out, DateSource& dates);
+// The same with the date read straight from a clock.
 std::optional<RangeViolation> convertWantedRecord(const WantedRecordV17& in, WantedRecordV18& out, Clock& clock);
 
 }  // namespace quorvex

@@ -5,10 +5,14 @@
 namespace quorvex {
 
 CalendarDate SystemClock::today() {
-  std::time_t now = std::time(nullptr);
+  const std::time_t now = std::time(nullptr);
+  if (read_ && static_cast<std::int64_t>(now) == second_) return date_;
   std::tm local{};
   localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  second_ = static_cast<std::int64_t>(now);
+  date_ = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  read_ = true;
+  return date_;
 }
 
 }  // namespace quorvex

@@ -13,9 +13,25 @@ std::string padded(int value, std::size_t width) {
 
 }  // namespace
 
-std::string currentDateText(Clock& clock) {
-  CalendarDate date = clock.today();
+std::string dateText(const CalendarDate& date) {
   return padded(date.month, 2) + padded(date.day, 2) + padded(date.year, 4);
+}
+
+std::string currentDateText(Clock& clock) { return dateText(clock.today()); }
+
+std::string_view ClockDates::today() {
+  const CalendarDate date = clock_.today();
+  if (!read_ || !(date == date_)) {
+    text_ = dateText(date);
+    date_ = date;
+    read_ = true;
+  }
+  return text_;
+}
+
+std::optional<std::string_view> ClockDates::latest() const {
+  if (!read_) return std::nullopt;
+  return std::string_view(text_);
 }
 
 std::uint32_t RandomGenerator::draw(std::uint32_t n) {

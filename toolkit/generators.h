@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,37 @@ namespace quorvex {
 inline constexpr std::string_view kCodeAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz#$%0123456789";
 static_assert(kCodeAlphabet.size() == 65);
 
+// A date as MMDDYYYY.
+std::string dateText(const CalendarDate& date);
+
 // Today as MMDDYYYY, read from the clock anew on each call.
 std::string currentDateText(Clock& clock);
+
+// Where a conversion gets today's date text from, once for each record that takes it.
+class DateSource {
+ public:
+  // Today as MMDDYYYY; the text stays valid until the next call.
+  virtual std::string_view today() = 0;
+
+ protected:
+  ~DateSource() = default;
+};
+
+// Today's date from a clock, as a run's conversions take it: the clock is read at every call, but
+// the text is made anew only when the clock shows another day than at the call before.
+class ClockDates final : public DateSource {
+ public:
+  explicit ClockDates(Clock& clock) : clock_(clock) {}
+  std::string_view today() override;
+  // The text the latest call gave, or nothing before the first.
+  std::optional<std::string_view> latest() const;
+
+ private:
+  Clock& clock_;
+  CalendarDate date_{};
+  std::string text_;
+  bool read_ = false;
+};
 
 // The run's code generator: a 32-bit linear congruential state that starts at 0, so every run draws
 // the same sequence of codes.
@@ -27,6 +57,7 @@ class RandomGenerator {
   void skip(std::uint64_t count);
   std::uint32_t state() const { return state_; }
   std::uint64_t draws() const { return draws_; }
+  friend bool operator==(const RandomGenerator&, const RandomGenerator&) = default;
 
  private:
   std::uint32_t state_ = 0;

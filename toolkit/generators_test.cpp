@@ -27,6 +27,29 @@ TEST(CurrentDateTextTest, ReadsTheClockAnewOnEachCall) {
   EXPECT_EQ(currentDateText(clock), "01012000");
 }
 
+// The run's dates read the clock for every record that takes one, and turn at midnight.
+TEST(ClockDatesTest, ReadsTheClockAtEveryCallAndTurnsWithIt) {
+  SetClock clock([](int call) { return call < 2 ? CalendarDate{1999, 12, 31} : CalendarDate{2000, 1, 1}; });
+  ClockDates dates(clock);
+  EXPECT_EQ(dates.latest(), std::nullopt);
+  EXPECT_EQ(dates.today(), "12311999");
+  EXPECT_EQ(dates.today(), "12311999");
+  EXPECT_EQ(dates.latest(), "12311999");
+  EXPECT_EQ(dates.today(), "01012000");
+  EXPECT_EQ(dates.latest(), "01012000");
+  EXPECT_EQ(clock.calls(), 3);
+}
+
+TEST(RandomGeneratorTest, SkippingEqualsDrawing) {
+  for (std::uint64_t count : {0u, 1u, 15u, 1000u, 15000u, 65537u}) {
+    RandomGenerator drawn;
+    for (std::uint64_t k = 0; k < count; ++k) drawn.draw(65);
+    RandomGenerator skipped;
+    skipped.skip(count);
+    EXPECT_EQ(skipped, drawn) << count;
+  }
+}
+
 // The first codes of every run, worked out from the generator: s = s * 134775813 + 1 (mod 2^32)
 // from s = 0, character floor(s * 65 / 2^32) of A-Z a-z # $ % 0-9. The first draw gives s = 1 and so
 // "A"; the second s = 134775814, 134775814 * 65 / 2^32 = 2.04, so "C".

@@ -68,46 +68,36 @@ void BM_UpgradePlayerRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_UpgradePlayerRecord);
 
-// The section conversions read the date from the host's clock for every record, as the runs do.
-template <typename In, typename Out, typename Convert>
-void sectionBenchmark(benchmark::State& state, In (*make)(SampleRandom&), Convert convert) {
+// The section conversions take the date from the run's dates, which read the host's clock for every
+// record, as the runs do.
+template <typename In, typename Out>
+void sectionBenchmark(benchmark::State& state, In (*make)(SampleRandom&),
+                      std::optional<RangeViolation> (*convert)(const In&, Out&, DateSource&)) {
   auto in = pool(make);
   Out out{};
   SystemClock clock;
+  ClockDates dates(clock);
   std::size_t i = 0;
   for (auto _ : state) {
-    convert(in[i++ % kPool], out, clock);
+    benchmark::DoNotOptimize(convert(in[i++ % kPool], out, dates));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sizeof(In)));
 }
 
-void BM_ConvertMailRecord(benchmark::State& state) {
-  sectionBenchmark<MailRecordV17, MailRecordV18>(state, sampleMailV17, convertMailRecord);
-}
+void BM_ConvertMailRecord(benchmark::State& state) { sectionBenchmark(state, sampleMailV17, convertMailRecord); }
 BENCHMARK(BM_ConvertMailRecord);
 
-void BM_ConvertQuestRecord(benchmark::State& state) {
-  sectionBenchmark<QuestRecordV17, QuestRecordV18>(
-      state, sampleQuestV17, [](auto& in, auto& out, Clock& clock) { benchmark::DoNotOptimize(convertQuestRecord(in, out, clock)); });
-}
+void BM_ConvertQuestRecord(benchmark::State& state) { sectionBenchmark(state, sampleQuestV17, convertQuestRecord); }
 BENCHMARK(BM_ConvertQuestRecord);
 
-void BM_ConvertDrinkRecord(benchmark::State& state) {
-  sectionBenchmark<DrinkRecordV17, DrinkRecordV18>(
-      state, sampleDrinkV17, [](auto& in, auto& out, Clock& clock) { benchmark::DoNotOptimize(convertDrinkRecord(in, out, clock)); });
-}
+void BM_ConvertDrinkRecord(benchmark::State& state) { sectionBenchmark(state, sampleDrinkV17, convertDrinkRecord); }
 BENCHMARK(BM_ConvertDrinkRecord);
 
-void BM_ConvertMarketRecord(benchmark::State& state) {
-  sectionBenchmark<MarketRecordV17, MarketRecordV18>(
-      state, sampleMarketV17, [](auto& in, auto& out, Clock& clock) { benchmark::DoNotOptimize(convertMarketRecord(in, out, clock)); });
-}
+void BM_ConvertMarketRecord(benchmark::State& state) { sectionBenchmark(state, sampleMarketV17, convertMarketRecord); }
 BENCHMARK(BM_ConvertMarketRecord);
 
-void BM_ConvertWantedRecord(benchmark::State& state) {
-  sectionBenchmark<WantedRecordV17, WantedRecordV18>(state, sampleWantedV17, convertWantedRecord);
-}
+void BM_ConvertWantedRecord(benchmark::State& state) { sectionBenchmark(state, sampleWantedV17, convertWantedRecord); }
 BENCHMARK(BM_ConvertWantedRecord);
 
 void BM_CurrentDateText(benchmark::State& state) {
