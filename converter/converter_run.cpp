@@ -7,20 +7,21 @@
 #include <string>
 
 #include "converter/config_update_018.h"
-#include "converter/drink_conversion.h"
-#include "converter/king_conversion.h"
-#include "converter/mail_conversion.h"
-#include "converter/market_conversion.h"
+#include "converter/conversion_kinds.h"
 #include "converter/player_conversion.h"
-#include "converter/quest_conversion.h"
-#include "converter/wanted_conversion.h"
 #include "engine/check_report.h"
 #include "engine/file_look.h"
 #include "engine/run_look.h"
 #include "engine/run_steps.h"
+#include "records/drink_record.h"
 #include "records/game_files.h"
+#include "records/king_record.h"
+#include "records/mail_record.h"
+#include "records/market_record.h"
 #include "records/player_checks.h"
 #include "records/player_record_v20.h"
+#include "records/quest_record.h"
+#include "records/wanted_record.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/generators.h"
 #include "toolkit/output.h"
@@ -81,19 +82,19 @@ constexpr OtherVersion kNewerPlayerRecords[] = {
 constexpr std::string_view kOldVersion = "0.17";
 
 // Gives false when a section file was found but not converted cleanly.
-bool convertSectionFiles(Host& host, ConverterBuffers& b, std::span<const LookedAtFile, 6> files) {
-  Clock& clock = host.clock;
-  auto pass = [](DataFileNames names, auto& in, auto& out, RecordConversion convert, bool atLeastOneRecord = false) {
+bool convertSectionFiles(Host& host, ConverterBuffers& b, std::span<const LookedAtFile, 6> files,
+                         const RunSettings& settings, ClockDates& dates) {
+  auto pass = [&](DataFileNames names, auto& in, auto& out, const RecordKind& kind, bool atLeastOneRecord = false) {
     return DataFilePass{std::string(names.data), std::string(names.temporary), recordBytes(in), recordBytes(out),
-                        std::move(convert), PassForm::Section, atLeastOneRecord};
+                        {}, PassForm::Section, atLeastOneRecord, chunkedConversion(settings, kind, nullptr, &dates)};
   };
   const DataFilePass passes[] = {
-      pass(kKingFile, b.kingIn, b.kingOut, [&] { return convertKingRecord(b.kingIn, b.kingOut); }, true),
-      pass(kMailFile, b.mailIn, b.mailOut, [&] { return convertMailRecord(b.mailIn, b.mailOut, clock); }),
-      pass(kQuestsFile, b.questIn, b.questOut, [&] { return convertQuestRecord(b.questIn, b.questOut, clock); }),
-      pass(kDrinksFile, b.drinkIn, b.drinkOut, [&] { return convertDrinkRecord(b.drinkIn, b.drinkOut, clock); }),
-      pass(kMarketFile, b.marketIn, b.marketOut, [&] { return convertMarketRecord(b.marketIn, b.marketOut, clock); }),
-      pass(kWantedFile, b.wantedIn, b.wantedOut, [&] { return convertWantedRecord(b.wantedIn, b.wantedOut, clock); }),
+      pass(kKingFile, b.kingIn, b.kingOut, kKingConversion, true),
+      pass(kMailFile, b.mailIn, b.mailOut, kMailConversion),
+      pass(kQuestsFile, b.questIn, b.questOut, kQuestConversion),
+      pass(kDrinksFile, b.drinkIn, b.drinkOut, kDrinkConversion),
+      pass(kMarketFile, b.marketIn, b.marketOut, kMarketConversion),
+      pass(kWantedFile, b.wantedIn, b.wantedOut, kWantedConversion),
   };
   bool clean = true;
   // Each section file has buffers of its own, so one already converted passes nothing on.
@@ -118,7 +119,9 @@ std::array<LookedAtFile, 8> converterDataFiles() {
   }};
 }
 
-int runConverter(Host& host) {
+int runConverter(Host& host) { return runConverter(host, RunSettings{}); }
+
+int runConverter(Host& host, const RunSettings& settings) {
   Console& console = host.console;
   showStartScreen(console, "Converter", kOldVersion, kVersion);
   if (!confirmRun(console, "This program will Convert the following files :", kListedFiles)) return 0;
@@ -139,6 +142,8 @@ int runConverter(Host& host) {
   // Heap-held: the buffers are a few kilobytes, and zero from the start.
   auto buffers = std::make_unique<ConverterBuffers>();
   RandomGenerator codes;
+  // One date text for the whole run, made anew only should the clock turn to another day.
+  ClockDates dates(host.clock);
   // A player file converted already is passed over as its conversion would have left the run: its
   // codes drawn and its last record in the output buffer, whose text tails the next file takes on.
   auto passOver = [&](const DataFileLook& look) {
@@ -147,10 +152,10 @@ int runConverter(Host& host) {
   };
   PlayerFilesOutcome players =
       convertPlayerFiles(host, kVersion, std::span(files).first<2>(), recordBytes(buffers->playerIn),
-                         recordBytes(buffers->playerOut),
-                         [&] { return convertPlayerRecord(buffers->playerIn, buffers->playerOut, codes); }, passOver);
+                         recordBytes(buffers->playerOut), {}, passOver,
+                         chunkedConversion(settings, kPlayerConversion, &codes));
   failed = players.npcFileMissing || players.failed || failed;
-  if (!convertSectionFiles(host, *buffers, std::span(files).last<6>())) failed = true;
+  if (!convertSectionFiles(host, *buffers, std::span(files).last<6>(), settings, dates)) failed = true;
   if (config.presence != FilePresence::Present) {
     reportNotFound(console, kConfigFile);
     // A configuration that is there but will not open keeps its old options: that is a failure.

@@ -216,8 +216,9 @@ std::string expectedAlert(DiskOp op, int nth, bool player) {
 // Every operation of a pass, failed in turn with each kind of error: the data file is either exactly
 // as it was or wholly converted, a failure never ends in " DONE.", and the alert names the operation.
 TEST(ConvertDataFileTest, FaultLoopOverEveryOperationOfBothPassForms) {
-  const DiskOp ops[] = {DiskOp::Open, DiskOp::Create, DiskOp::Seek,  DiskOp::Size,          DiskOp::Read,
-                        DiskOp::Write, DiskOp::Flush, DiskOp::Close, DiskOp::CheckErasable, DiskOp::Rename};
+  const DiskOp ops[] = {DiskOp::Open,  DiskOp::Create,    DiskOp::Seek,  DiskOp::Size,
+                        DiskOp::Read,  DiskOp::Write,     DiskOp::Flush, DiskOp::Close,
+                        DiskOp::CheckErasable, DiskOp::Rename, DiskOp::Reserve, DiskOp::Writeback};
   int faultsTried = 0;
   for (bool player : {false, true}) {
     for (int error : {kFileNotFound, kAccessDenied, kReadPastEnd, kDiskWriteFailed}) {

@@ -1,18 +1,62 @@
-// What a record conversion hands back to the data-file pass.
+// What a record conversion hands back to the data-file pass, and the two ways the pass can call one.
 //
 // A conversion first checks every ranged field of the record just read; a record with a value outside
-// its new range is refused before anything is converted, so it draws no code and leaves the output
-// buffer as it was. The pass then stops and leaves the data file unchanged.
+// its new range is refused before anything is converted, so it draws no code, takes no date and leaves
+// the output buffer as it was. The pass then stops and leaves the data file unchanged.
+//
+// Otherwise a conversion writes a set of the output record's bytes that depends only on the record it
+// converts, the codes it draws and the date it takes, never on what the output record held before;
+// the other bytes (the bytes behind each text, the reserved fields) keep what an earlier record left
+// there. That is what lets the pass convert a chunk of records before the record in front of it is
+// known, and complete it from that record afterwards.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 #include "records/record_checks.h"
+#include "toolkit/generators.h"
 
 namespace quorvex {
 
 // Converts the record in the pass's input buffer into its output buffer, or refuses it.
 using RecordConversion = std::function<std::optional<RangeViolation>()>;
+
+// What a conversion draws on besides the record it converts: the run's codes, and today's date.
+struct ConversionContext {
+  RandomGenerator& codes;
+  DateSource& dates;
+};
+
+// A conversion from one record layout to the next that works on records wherever they lie: in the
+// run's own buffers, or in a chunk of records read together, on whichever thread converts it.
+struct RecordKind {
+  std::size_t oldSize = 0;
+  std::size_t newSize = 0;
+  // The code draws of every record it converts (a refused record draws none).
+  std::uint64_t drawsPerRecord = 0;
+  // Converts the old record at `in` into the output record at `out`, or refuses it.
+  std::optional<RangeViolation> (*convert)(const std::uint8_t* in, std::uint8_t* out, ConversionContext& context) =
+      nullptr;
+};
+
+template <typename Old, typename New>
+using ConversionOf = std::optional<RangeViolation> (*)(const Old&, New&, ConversionContext&);
+
+// The kind of a conversion between two record layouts. Records are structs of bytes only, with an
+// alignment of 1 and no constructor of their own, so any run of bytes of their size holds one: in
+// storage from operator new such a record exists wherever it is used.
+template <typename Old, typename New, ConversionOf<Old, New> Convert>
+constexpr RecordKind recordKind(std::uint64_t drawsPerRecord = 0) {
+  static_assert(alignof(Old) == 1 && alignof(New) == 1);
+  static_assert(std::is_trivially_copyable_v<Old> && std::is_trivially_copyable_v<New>);
+  return {sizeof(Old), sizeof(New), drawsPerRecord,
+          [](const std::uint8_t* in, std::uint8_t* out, ConversionContext& context) {
+            return Convert(*reinterpret_cast<const Old*>(in), *reinterpret_cast<New*>(out), context);
+          }};
+}
 
 }  // namespace quorvex

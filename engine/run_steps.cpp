@@ -92,12 +92,13 @@ bool cleanOutcome(FileOutcome outcome) {
 }
 
 PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std::span<const LookedAtFile> files,
-                                      std::span<std::uint8_t> input, std::span<const std::uint8_t> output,
-                                      const RecordConversion& convert, const PassOver& passOver) {
+                                      std::span<std::uint8_t> input, std::span<std::uint8_t> output,
+                                      const RecordConversion& convert, const PassOver& passOver,
+                                      const ChunkedConversion& chunked) {
   PlayerFilesOutcome outcome;
   for (const LookedAtFile& file : files) {
     const DataFilePass pass{std::string(file.names.data), std::string(file.names.temporary), input, output, convert,
-                            PassForm::Player, false};
+                            PassForm::Player, false, chunked};
     const FileOutcome done = convertAsFound(host, file, pass, version, passOver);
     // Set for each file, so that after both it tells whether the non-player characters were there.
     outcome.npcFileMissing = done == FileOutcome::NotFound || done == FileOutcome::Unreadable;

@@ -47,15 +47,16 @@ FileOutcome convertAsFound(Host& host, const LookedAtFile& file, const DataFileP
 bool cleanOutcome(FileOutcome outcome);
 
 // The player file and the non-player-character file, each through the data-file pass in the player
-// form with the run's one pair of player buffers.
+// form with the run's one pair of player buffers, converted with `convert` or, given it, `chunked`.
 struct PlayerFilesOutcome {
   bool npcFileMissing = false;  // DATA\NPCS.DAT, the last player file, was not found
   bool failed = false;          // a pass met a failure, or a file would not open
   bool convertedRecords = false;  // a file with records was converted in this run
 };
 PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std::span<const LookedAtFile> files,
-                                      std::span<std::uint8_t> input, std::span<const std::uint8_t> output,
-                                      const RecordConversion& convert, const PassOver& passOver);
+                                      std::span<std::uint8_t> input, std::span<std::uint8_t> output,
+                                      const RecordConversion& convert, const PassOver& passOver,
+                                      const ChunkedConversion& chunked = {});
 
 // Tells whether a data file is there to be converted; one that is not is reported as not found and
 // skipped. A file that is there but will not open is reported so too, and the caller counts it as a

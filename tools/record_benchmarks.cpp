@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "converter/conversion_kinds.h"
 #include "converter/drink_conversion.h"
 #include "converter/king_conversion.h"
 #include "converter/mail_conversion.h"
@@ -107,9 +108,10 @@ void BM_CurrentDateText(benchmark::State& state) {
 BENCHMARK(BM_CurrentDateText);
 
 // The whole player-file pass over an in-memory disk: the pass's own cost per record, on top of the
-// conversion, without the host's file system.
+// conversion, without the host's file system; with the given number of conversion threads.
 void BM_PlayerFilePassInMemory(benchmark::State& state) {
   const auto records = static_cast<std::size_t>(state.range(0));
+  const auto threads = static_cast<unsigned>(state.range(1));
   Bytes file(records * sizeof(PlayerRecordV17));
   SampleRandom random(1);
   for (std::size_t k = 0; k < records; ++k) {
@@ -127,14 +129,14 @@ void BM_PlayerFilePassInMemory(benchmark::State& state) {
     SystemClock clock;
     Host host{console, disk, clock};
     state.ResumeTiming();
-    DataFilePass pass{"DATA\\USERS.DAT", "DATA\\USERS.TMP", recordBytes(*in), recordBytes(*out),
-                      [&] { return convertPlayerRecord(*in, *out, codes); }, PassForm::Player};
+    DataFilePass pass{"DATA\\USERS.DAT", "DATA\\USERS.TMP", recordBytes(*in), recordBytes(*out), {}, PassForm::Player,
+                      false, {&kPlayerConversion, &codes, nullptr, threads}};
     benchmark::DoNotOptimize(convertDataFile(host, pass));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
-BENCHMARK(BM_PlayerFilePassInMemory)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerFilePassInMemory)->Args({10000, 1})->Args({10000, 2})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvex::sample

@@ -12,7 +12,7 @@
 #include "records/player_checks.h"
 #include "toolkit/output.h"
 #include "upgrader/config_update_020.h"
-#include "upgrader/player_upgrade.h"
+#include "upgrader/upgrade_kind.h"
 
 namespace quorvex {
 
@@ -42,7 +42,9 @@ std::array<LookedAtFile, 2> upgraderDataFiles() {
   }};
 }
 
-int runUpgrader(Host& host) {
+int runUpgrader(Host& host) { return runUpgrader(host, RunSettings{}); }
+
+int runUpgrader(Host& host, const RunSettings& settings) {
   Console& console = host.console;
   showStartScreen(console, "Upgrader", kOldVersion, kVersion);
   if (!confirmRun(console, "This program will Update the following files :", kListedFiles)) return 0;
@@ -60,8 +62,8 @@ int runUpgrader(Host& host) {
     std::memcpy(&buffers->playerOut, look.lastRecord.data(), sizeof(PlayerRecordV20));
   };
   PlayerFilesOutcome players =
-      convertPlayerFiles(host, kVersion, files, recordBytes(buffers->playerIn), recordBytes(buffers->playerOut),
-                         [&] { return upgradePlayerRecord(buffers->playerIn, buffers->playerOut); }, passOver);
+      convertPlayerFiles(host, kVersion, files, recordBytes(buffers->playerIn), recordBytes(buffers->playerOut), {},
+                         passOver, chunkedConversion(settings, kPlayerUpgrade));
   bool failed = players.npcFileMissing || players.failed;
   // The other data files of the game: this version leaves them as they are, but the operator is told
   // which ones are missing. One that will not open changes nothing this run does.

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/run_look.h"
+#include "engine/run_settings.h"
 #include "toolkit/host.h"
 
 namespace quorvex {
@@ -12,6 +13,7 @@ namespace quorvex {
 std::array<LookedAtFile, 2> upgraderDataFiles();
 
 // Runs the whole upgrade from 0.19 to 0.20 and gives the exit status, as runConverter does.
+int runUpgrader(Host& host, const RunSettings& settings);
 int runUpgrader(Host& host);
 
 // Tells what a run would do with the game and changes nothing, as checkConverter does.

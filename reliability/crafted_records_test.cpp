@@ -1,0 +1,256 @@
+// A table of crafted records, taken through the data-file pass with the programs' own conversions,
+// files in a row as a run takes them: the pass on its own thread with one chunk of 1,000 records,
+// and in every other form (chunks of one, two and three records, two and three threads converting
+// ahead of turn), gives the same files, screen, output record, codes and clock readings byte for byte.
+// The records hold what makes converting ahead hard: texts whose tails carry over from record to
+// record and from file to file, ranged fields at both ends of their ranges, a refused record after
+// another, the King's one record from an empty or short file, empty and ragged files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <type_traits>
+
+#include "converter/conversion_kinds.h"
+#include "engine/convert_data_file.h"
+#include "engine/run_settings.h"
+#include "engine/run_steps.h"
+#include "records/player_checks.h"
+#include "reliability/game_files.h"
+#include "testsupport/record_bytes.h"
+#include "testsupport/scripted_console.h"
+#include "testsupport/set_clock.h"
+#include "tools/sample_random.h"
+#include "tools/sample_records.h"
+#include "upgrader/upgrade_kind.h"
+
+namespace quorvex::reliability {
+namespace {
+
+using sample::SampleRandom;
+using testsupport::hexDump;
+using testsupport::ScriptedConsole;
+using testsupport::SetClock;
+
+template <typename Record>
+Bytes fileOf(const std::vector<Record>& records, std::size_t partBytes = 0) {
+  Bytes file;
+  for (const Record& record : records) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
+    file.insert(file.end(), bytes, bytes + sizeof record);
+  }
+  file.insert(file.end(), partBytes, 0x5A);
+  return file;
+}
+
+template <typename Record>
+std::vector<Record> samples(Record (*make)(SampleRandom&), std::size_t count, std::uint64_t seed) {
+  SampleRandom random(seed);
+  std::vector<Record> records;
+  for (std::size_t k = 0; k < count; ++k) records.push_back(make(random));
+  return records;
+}
+
+template <std::size_t N>
+void fillText(CountedString<N>& text, std::uint8_t length, std::uint8_t character) {
+  text.length = length;
+  std::fill(text.chars.begin(), text.chars.end(), character);
+}
+template <std::size_t N, std::size_t K>
+void fillText(std::array<CountedString<N>, K>& texts, std::uint8_t length, std::uint8_t character) {
+  for (auto& text : texts) fillText(text, length, character);
+}
+template <typename Field>
+void fillText(Field&, std::uint8_t, std::uint8_t) {}
+
+// Every text of a player record at `length` (beyond the capacity: cut to it), in `character`s.
+template <typename Record>
+Record withPlayerTexts(Record record, std::uint8_t length, std::uint8_t character) {
+  visitPlayerFieldsUpTo1297([&](const PlayerField&, auto& field) { fillText(field, length, character); }, record);
+  return record;
+}
+
+template <typename Record>
+Record withRangedEnds(Record record, bool high) {
+  record.byte_0063 = high ? 9 : 0;
+  record.bytes_0272.fill(high ? 14 : 0);
+  record.bytes_0272[3] = high ? 0 : 14;
+  record.byte_0714 = high ? 10 : 0;
+  return record;
+}
+
+// The tails the first records leave: full texts, then shorter ones, then none at all.
+template <typename Record>
+std::vector<Record> playersWithTails(Record (*make)(SampleRandom&), std::size_t count, std::uint64_t seed) {
+  std::vector<Record> records = samples(make, count, seed);
+  records.at(0) = withPlayerTexts(records.at(0), 255, 'W');
+  records.at(2) = withPlayerTexts(records.at(2), 3, 'x');
+  records.at(3) = withPlayerTexts(records.at(3), 0, 'y');
+  return records;
+}
+
+struct CraftedCase {
+  std::string what;
+  const RecordKind* kind;
+  PassForm form = PassForm::Section;
+  bool atLeastOneRecord = false;
+  bool drawsCodes = false;
+  std::vector<std::pair<std::string, Bytes>> files;  // converted in a row, with one pair of buffers
+};
+
+std::vector<CraftedCase> craftedCases() {
+  std::vector<CraftedCase> cases;
+  const auto player = [&](std::string what, std::vector<std::pair<std::string, Bytes>> files) {
+    cases.push_back({"converter players: " + what, &kPlayerConversion, PassForm::Player, false, true, std::move(files)});
+  };
+  player("tails across records and files",
+         {{"DATA\\USERS.DAT", fileOf(playersWithTails(sample::samplePlayerV17, 9, 1))},
+          {"DATA\\NPCS.DAT", fileOf(samples(sample::samplePlayerV17, 6, 2))}});
+  {
+    std::vector<PlayerRecordV17> records = samples(sample::samplePlayerV17, 7, 3);
+    for (std::size_t k = 0; k < records.size(); ++k) records[k] = withRangedEnds(records[k], k % 2 == 0);
+    player("ranged fields at both ends of their ranges", {{"DATA\\USERS.DAT", fileOf(records)}});
+  }
+  {
+    std::vector<PlayerRecordV17> records = playersWithTails(sample::samplePlayerV17, 10, 4);
+    records.at(4).byte_0063 = 10;
+    records.at(7).bytes_0272[4] = 0xFF;
+    player("the lower of two refused records, and the file after it",
+           {{"DATA\\USERS.DAT", fileOf(records)}, {"DATA\\NPCS.DAT", fileOf(samples(sample::samplePlayerV17, 5, 5))}});
+  }
+  player("an empty file and a ragged one", {{"DATA\\USERS.DAT", {}},
+                                            {"DATA\\NPCS.DAT", fileOf(playersWithTails(sample::samplePlayerV17, 5, 6), 700)}});
+  cases.push_back({"upgrader players: tails across records and files", &kPlayerUpgrade, PassForm::Player, false, false,
+                   {{"DATA\\USERS.DAT", fileOf(playersWithTails(sample::samplePlayerV19, 8, 7))},
+                    {"DATA\\NPCS.DAT", fileOf(samples(sample::samplePlayerV19, 7, 8), 1)}}});
+
+  for (const auto& [what, bytes] : std::vector<std::pair<std::string, Bytes>>{
+           {"an empty file", {}},
+           {"a short file", Bytes{3, 'A', 'b', 'c', 'd'}},
+           {"one record", fileOf(samples(sample::sampleKingV17, 1, 9))},
+           {"three records and a part", fileOf(samples(sample::sampleKingV17, 3, 10), 100)}}) {
+    cases.push_back({"King: " + what, &kKingConversion, PassForm::Section, true, false, {{"DATA\\KING.DAT", bytes}}});
+  }
+  {
+    std::vector<MailRecordV17> records = samples(sample::sampleMailV17, 9, 11);
+    fillText(records.at(0).text30_0000, 30, 'F');
+    fillText(records.at(0).texts100_0075, 90, 'L');
+    fillText(records.at(1).texts100_0075, 200, 'M');
+    fillText(records.at(2).texts100_0075, 0, 'N');
+    cases.push_back({"mail: tails and message lines beyond 90", &kMailConversion, PassForm::Section, false, false,
+                     {{"DATA\\MAIL.DAT", fileOf(records)}}});
+  }
+  {
+    std::vector<QuestRecordV17> records = samples(sample::sampleQuestV17, 8, 12);
+    fillText(records.at(0).text90_0065, 90, 'Q');
+    for (std::size_t k = 1; k < 4; ++k) {
+      const bool high = k % 2 == 1;
+      records[k].byte_0061 = high ? 1 : 0;
+      records[k].byte_0062 = high ? 4 : 0;
+      records[k].byte_0187 = high ? 9 : 0;
+      records[k].byte_0231 = high ? 5 : 0;
+      records[k].byte_0233 = high ? 5 : 0;
+    }
+    records.at(6).byte_0062 = 5;
+    cases.push_back({"quests: ranged ends and a refused record", &kQuestConversion, PassForm::Section, false, false,
+                     {{"DATA\\RQUESTS.DAT", fileOf(records)}}});
+  }
+  {
+    std::vector<DrinkRecordV17> records = samples(sample::sampleDrinkV17, 7, 13);
+    fillText(records.at(0).text70_0071, 70, 'D');
+    records.at(1).byte_0177 = 9;
+    records.at(2).byte_0177 = 0;
+    cases.push_back({"drinks: ranged ends and tails", &kDrinkConversion, PassForm::Section, false, false,
+                     {{"DATA\\DRINKS.DAT", fileOf(records, 3)}}});
+    records.at(5).byte_0177 = 0x80;
+    cases.push_back({"drinks: a refused record", &kDrinkConversion, PassForm::Section, false, false,
+                     {{"DATA\\DRINKS.DAT", fileOf(records)}}});
+  }
+  {
+    std::vector<MarketRecordV17> records = samples(sample::sampleMarketV17, 6, 14);
+    fillText(records.at(0).text70_0079, 70, 'P');
+    records.at(1).byte_0002 = 14;
+    records.at(2).byte_0002 = 0;
+    records.at(4).byte_0002 = 15;
+    cases.push_back({"market: ranged ends and a refused record", &kMarketConversion, PassForm::Section, false, false,
+                     {{"DATA\\PLMARKET.DAT", fileOf(records)}}});
+  }
+  cases.push_back({"wanted: a ragged file", &kWantedConversion, PassForm::Section, false, false,
+                   {{"DATA\\WANTED.DAT", fileOf(samples(sample::sampleWantedV17, 11, 15), 40)}}});
+  return cases;
+}
+
+struct Outcome {
+  GameFiles files;
+  std::string transcript;
+  Bytes output;  // the run's output record after the last file
+  RandomGenerator codes;
+  int clockReadings = 0;
+};
+
+std::string temporaryOf(const std::string& name) { return name.substr(0, name.size() - 3) + "TMP"; }
+
+Outcome convertInRow(const CraftedCase& c, const RunSettings& settings, int clockTurn) {
+  MemoryDisk disk;
+  for (const auto& [name, bytes] : c.files) disk.addFile(name, bytes);
+  ScriptedConsole console;
+  SetClock clock([clockTurn](int call) { return call < clockTurn ? CalendarDate{2031, 3, 9} : CalendarDate{2031, 3, 10}; });
+  Host host{console, disk, clock};
+  Bytes input(c.kind->oldSize);
+  Bytes output(c.kind->newSize);
+  RandomGenerator codes;
+  ClockDates dates(clock);
+  for (const auto& [name, bytes] : c.files) {
+    const DataFilePass pass{name,   temporaryOf(name), input, output, {}, c.form, c.atLeastOneRecord,
+                            chunkedConversion(settings, *c.kind, c.drawsCodes ? &codes : nullptr, &dates)};
+    convertDataFile(host, pass);
+  }
+  Outcome outcome;
+  for (const std::string& name : disk.fileNames()) outcome.files[name] = *disk.contents(name);
+  outcome.transcript = console.transcript();
+  outcome.output = output;
+  outcome.codes = codes;
+  outcome.clockReadings = clock.calls();
+  return outcome;
+}
+
+TEST(CraftedRecordsTest, EveryFormOfThePassGivesWhatOneThreadGives) {
+  const RunSettings oneThread{1, kRecordsPerChunk};
+  const RunSettings forms[] = {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {2, kRecordsPerChunk}};
+  for (const CraftedCase& c : craftedCases()) {
+    for (int clockTurn : {3, 1 << 30}) {
+      const Outcome expected = convertInRow(c, oneThread, clockTurn);
+      for (const RunSettings& form : forms) {
+        SCOPED_TRACE(c.what + ", " + std::to_string(form.conversionThreads) + " threads, chunks of " +
+                     std::to_string(form.recordsPerChunk) + ", clock turning at reading " + std::to_string(clockTurn));
+        const Outcome outcome = convertInRow(c, form, clockTurn);
+        EXPECT_EQ(differences(expected.files, outcome.files), "");
+        EXPECT_EQ(expected.transcript, outcome.transcript);
+        EXPECT_EQ(hexDump(expected.output), hexDump(outcome.output));
+        EXPECT_TRUE(expected.codes == outcome.codes);
+        EXPECT_EQ(expected.clockReadings, outcome.clockReadings);
+      }
+    }
+  }
+}
+
+// The table means what it says: its refused records are refused, the lower one named, and the
+// file after them converted all the same.
+TEST(CraftedRecordsTest, TheRefusedRecordsOfTheTableAreRefused) {
+  const std::vector<CraftedCase> cases = craftedCases();
+  const auto find = [&](std::string_view what) {
+    return *std::find_if(cases.begin(), cases.end(), [&](const CraftedCase& c) { return c.what.starts_with(what); });
+  };
+  const Outcome players = convertInRow(find("converter players: the lower"), RunSettings{}, 1 << 30);
+  EXPECT_NE(players.transcript.find("Record 5 of DATA\\USERS.DAT holds 10 in byte_0063, outside 0..9."),
+            std::string::npos)
+      << players.transcript;
+  EXPECT_NE(players.transcript.find("{White} DONE."), std::string::npos) << players.transcript;
+  const Outcome market = convertInRow(find("market"), RunSettings{}, 1 << 30);
+  EXPECT_NE(market.transcript.find("Record 5 of DATA\\PLMARKET.DAT holds 15 in byte_0002, outside 0..14."),
+            std::string::npos)
+      << market.transcript;
+}
+
+}  // namespace
+}  // namespace quorvex::reliability

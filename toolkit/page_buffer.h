@@ -1,0 +1,49 @@
+// A buffer for the bytes of a large read or write, its start on a page boundary.
+//
+// The kernel copies between the page cache and a buffer fastest when both sides are page-aligned. A
+// std::vector starts 16 bytes into a page; this buffer starts on one, and can place its bytes at the
+// same distance from a page boundary as the file offset they belong at, so that every page of the
+// file meets a page of the buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <span>
+#include <utility>
+
+namespace quorvex {
+
+inline constexpr std::size_t kPageBytes = 4096;
+
+class PageBuffer {
+ public:
+  PageBuffer() = default;
+  // Room for `bytes` bytes at any page offset.
+  explicit PageBuffer(std::size_t bytes)
+      : capacity_(bytes + kPageBytes),
+        start_(static_cast<std::uint8_t*>(::operator new(capacity_, std::align_val_t{kPageBytes}))) {}
+  PageBuffer(PageBuffer&& other) noexcept
+      : capacity_(std::exchange(other.capacity_, 0)), start_(std::exchange(other.start_, nullptr)) {}
+  PageBuffer& operator=(PageBuffer&& other) noexcept {
+    std::swap(capacity_, other.capacity_);
+    std::swap(start_, other.start_);
+    return *this;
+  }
+  PageBuffer(const PageBuffer&) = delete;
+  PageBuffer& operator=(const PageBuffer&) = delete;
+  ~PageBuffer() {
+    if (start_ != nullptr) ::operator delete(start_, std::align_val_t{kPageBytes});
+  }
+
+  // `bytes` bytes that lie as far from a page boundary as `fileOffset` does.
+  std::span<std::uint8_t> at(std::uint64_t fileOffset, std::size_t bytes) {
+    return {start_ + fileOffset % kPageBytes, bytes};
+  }
+
+ private:
+  std::size_t capacity_ = 0;
+  std::uint8_t* start_ = nullptr;
+};
+
+}  // namespace quorvex
