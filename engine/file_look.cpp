@@ -3,14 +3,16 @@
 #include <algorithm>
 
 #include "toolkit/open_file.h"
+#include "toolkit/page_buffer.h"
 #include "toolkit/text_file.h"
 
 namespace quorvex {
 
 namespace {
 
-// The look reads a file in pieces of about this size, whole records each.
-constexpr std::size_t kPieceBytes = 256 * 1024;
+// The look reads a file in pieces of about this size, whole records each, straight into a buffer
+// that lies on the pages as the piece lies in the file: the system's copy is fastest so.
+constexpr std::size_t kPieceBytes = 1024 * 1024;
 
 bool notThere(int error) { return error == kFileNotFound || error == kPathNotFound; }
 
@@ -29,10 +31,10 @@ class RecordScan {
       return error;
     }
     const std::size_t perPiece = std::max<std::size_t>(1, kPieceBytes / recordSize_);
-    std::vector<std::uint8_t> piece;
+    PageBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(perPiece, records_)) * recordSize_);
     for (std::uint64_t first = 0; first < records_; first += perPiece) {
       const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(perPiece, records_ - first));
-      piece.resize(count * recordSize_);
+      const std::span<std::uint8_t> piece = buffer.at(first * recordSize_, count * recordSize_);
       std::size_t got = 0;
       if (int error = disk_.read(handle_, piece, got); error != 0) {
         failedOp = DiskOp::Read;
