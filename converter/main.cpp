@@ -1,7 +1,22 @@
 // converter: takes a game installation in the current directory (or the one -C names) from version
 // 0.17 to 0.18; `converter --help` tells the command line.
+#include <cstdlib>
+
 #include "converter/converter_run.h"
 #include "toolkit/program_main.h"
+
+namespace {
+
+// QUORVEX_CONVERSION_THREADS, a measuring aid for the benchmark: how many threads convert the data
+// files (two unless it says 1 to 64).
+int run(quorvex::Host& host) {
+  quorvex::RunSettings settings;
+  settings.conversionThreads =
+      quorvex::conversionThreadsFrom(std::getenv("QUORVEX_CONVERSION_THREADS"), settings.conversionThreads);
+  return quorvex::runConverter(host, settings);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const quorvex::ProgramEntry converter{
@@ -10,7 +25,7 @@ int main(int argc, char** argv) {
        "files under DATA, deletes the files 0.17 left\nthat 0.18 must not find, and asks for the new settings, "
        "which it writes into QUORVEX.CFG.",
        QUORVEX_VERSION},
-      quorvex::runConverter,
+      run,
       quorvex::checkConverter};
   return quorvex::programMain(argc, argv, converter);
 }

@@ -1,7 +1,22 @@
 // upgrader: takes a game installation in the current directory (or the one -C names) from version
 // 0.19 to 0.20; `upgrader --help` tells the command line.
+#include <cstdlib>
+
 #include "toolkit/program_main.h"
 #include "upgrader/upgrader_run.h"
+
+namespace {
+
+// QUORVEX_CONVERSION_THREADS, a measuring aid for the benchmark: how many threads convert the data
+// files (two unless it says 1 to 64).
+int run(quorvex::Host& host) {
+  quorvex::RunSettings settings;
+  settings.conversionThreads =
+      quorvex::conversionThreadsFrom(std::getenv("QUORVEX_CONVERSION_THREADS"), settings.conversionThreads);
+  return quorvex::runUpgrader(host, settings);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const quorvex::ProgramEntry upgrader{
@@ -9,7 +24,7 @@ int main(int argc, char** argv) {
        "it upgrades the player and non-player-character\nfiles under DATA and asks for the two new settings, "
        "which it adds to QUORVEX.CFG.",
        QUORVEX_VERSION},
-      quorvex::runUpgrader,
+      run,
       quorvex::checkUpgrader};
   return quorvex::programMain(argc, argv, upgrader);
 }
