@@ -48,7 +48,7 @@ using ConversionOf = std::optional<RangeViolation> (*)(const Old&, New&, Convers
 
 // The kind of a conversion between two record layouts. Records are structs of bytes only, with an
 // alignment of 1 and no constructor of their own, so any run of bytes of their size holds one: in
-// storage from operator new such a record exists wherever it is used.
+// storage from operator new or from mapped pages such a record exists wherever it is used.
 template <typename Old, typename New, ConversionOf<Old, New> Convert>
 constexpr RecordKind recordKind(std::uint64_t drawsPerRecord = 0) {
   static_assert(alignof(Old) == 1 && alignof(New) == 1);

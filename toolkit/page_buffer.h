@@ -3,8 +3,11 @@
 // The kernel copies between the page cache and a buffer fastest when both sides are page-aligned. A
 // std::vector starts 16 bytes into a page; this buffer starts on one, and can place its bytes at the
 // same distance from a page boundary as the file offset they belong at, so that every page of the
-// file meets a page of the buffer.
+// file meets a page of the buffer. Its pages are mapped for it alone and given back when it goes, so
+// that the buffers of one file's pass never stay behind in the heap for the next.
 #pragma once
+
+#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +22,8 @@ inline constexpr std::size_t kPageBytes = 4096;
 class PageBuffer {
  public:
   PageBuffer() = default;
-  // Room for `bytes` bytes at any page offset.
-  explicit PageBuffer(std::size_t bytes)
-      : capacity_(bytes + kPageBytes),
-        start_(static_cast<std::uint8_t*>(::operator new(capacity_, std::align_val_t{kPageBytes}))) {}
+  // Room for `bytes` bytes at any page offset. Throws std::bad_alloc when the system has no room.
+  explicit PageBuffer(std::size_t bytes) : capacity_(bytes + kPageBytes), start_(map(capacity_)) {}
   PageBuffer(PageBuffer&& other) noexcept
       : capacity_(std::exchange(other.capacity_, 0)), start_(std::exchange(other.start_, nullptr)) {}
   PageBuffer& operator=(PageBuffer&& other) noexcept {
@@ -33,7 +34,7 @@ class PageBuffer {
   PageBuffer(const PageBuffer&) = delete;
   PageBuffer& operator=(const PageBuffer&) = delete;
   ~PageBuffer() {
-    if (start_ != nullptr) ::operator delete(start_, std::align_val_t{kPageBytes});
+    if (start_ != nullptr) ::munmap(start_, capacity_);
   }
 
   // `bytes` bytes that lie as far from a page boundary as `fileOffset` does.
@@ -42,6 +43,12 @@ class PageBuffer {
   }
 
  private:
+  static std::uint8_t* map(std::size_t bytes) {
+    void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<std::uint8_t*>(pages);
+  }
+
   std::size_t capacity_ = 0;
   std::uint8_t* start_ = nullptr;
 };

@@ -15,6 +15,8 @@
 #include <map>
 #include <vector>
 
+#include "toolkit/page_buffer.h"
+
 namespace quorvex {
 
 namespace {
@@ -242,12 +244,18 @@ struct OpenFile {
   Holds holds = Holds::Nothing;
   std::uint64_t start = 0;
   std::size_t length = 0;
-  std::vector<std::uint8_t> buffer;  // kBufferSize once used
+  PageBuffer buffer;  // room for kBufferSize bytes once used
+  std::uint8_t* held = nullptr;  // the held bytes, placed at the page offset of `start`
   // Written bytes below this offset have been handed to the disk's writeback already.
   std::uint64_t writebackStarted = 0;
 
-  void useBuffer() {
-    if (buffer.empty()) buffer.resize(kBufferSize);
+  // Makes the buffer hold bytes from `at` on: the system copies between the page cache and the
+  // buffer fastest when the bytes lie as far from a page boundary in both.
+  void holdFrom(std::uint64_t at) {
+    if (held == nullptr) buffer = PageBuffer(kBufferSize);
+    start = at;
+    length = 0;
+    held = buffer.at(at, kBufferSize).data();
   }
 };
 
@@ -298,7 +306,7 @@ void startWriteback(OpenFile& file, std::uint64_t end) {
 // lost and the failure is reported once.
 int flushPending(OpenFile& file) {
   if (file.holds != OpenFile::Holds::PendingWrites) return 0;
-  const int error = writeAll(file.fd, file.buffer.data(), file.length, file.start);
+  const int error = writeAll(file.fd, file.held, file.length, file.start);
   if (error == 0) startWriteback(file, file.start + file.length);
   file.holds = OpenFile::Holds::Nothing;
   file.length = 0;
@@ -483,7 +491,7 @@ int RealDisk::read(FileHandle handle, std::span<std::uint8_t> into, std::size_t&
         file->position < file->start + file->length) {
       const std::size_t offset = static_cast<std::size_t>(file->position - file->start);
       const std::size_t take = std::min(into.size() - done, file->length - offset);
-      std::memcpy(into.data() + done, file->buffer.data() + offset, take);
+      std::memcpy(into.data() + done, file->held + offset, take);
       done += take;
       file->position += take;
       continue;
@@ -497,12 +505,11 @@ int RealDisk::read(FileHandle handle, std::span<std::uint8_t> into, std::size_t&
       file->position += came;
       if (error == 0) break;
     } else {
-      file->useBuffer();
       file->holds = OpenFile::Holds::Nothing;
-      error = readAll(file->fd, file->buffer.data(), kBufferSize, file->position, came);
+      file->holdFrom(file->position);
+      error = readAll(file->fd, file->held, kBufferSize, file->position, came);
       if (error == 0 && came > 0) {
         file->holds = OpenFile::Holds::ReadAhead;
-        file->start = file->position;
         file->length = came;
         continue;
       }
@@ -528,13 +535,11 @@ int RealDisk::write(FileHandle handle, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     if (file->holds != OpenFile::Holds::PendingWrites) {
-      file->useBuffer();
+      file->holdFrom(file->position);
       file->holds = OpenFile::Holds::PendingWrites;
-      file->start = file->position;
-      file->length = 0;
     }
     const std::size_t take = std::min(bytes.size() - done, kBufferSize - file->length);
-    std::memcpy(file->buffer.data() + file->length, bytes.data() + done, take);
+    std::memcpy(file->held + file->length, bytes.data() + done, take);
     file->length += take;
     file->position += take;
     done += take;

@@ -208,6 +208,10 @@ TEST_F(RealDiskTest, HandleOperationsOnAFileThatIsNotOpenGive103) {
     EXPECT_EQ(disk->read(handle, buffer, got), kFileNotOpen);
     EXPECT_EQ(got, 0u);
     EXPECT_EQ(disk->write(handle, bytesOf("x")), kFileNotOpen);
+    EXPECT_EQ(disk->writeAt(handle, 0, bytesOf("x")), kFileNotOpen);
+    EXPECT_EQ(disk->reserve(handle, 10), kFileNotOpen);
+    EXPECT_EQ(disk->startWriteback(handle, 0, 1), kFileNotOpen);
+    EXPECT_EQ(disk->dropCache(handle, 0, 1), kFileNotOpen);
     EXPECT_EQ(disk->flush(handle), kFileNotOpen);
     EXPECT_EQ(disk->size(handle, size), kFileNotOpen);
     EXPECT_EQ(disk->seek(handle, 0), kFileNotOpen);
@@ -284,6 +288,46 @@ TEST_F(RealDiskTest, BufferedWritesAndReadsGiveTheExactBytes) {
   Bytes large(expected.size() - 1);
   ASSERT_EQ(disk->read(in, large, got), 0);
   EXPECT_TRUE(std::equal(large.begin(), large.end(), expected.begin() + 1));
+  EXPECT_EQ(disk->close(in), 0);
+}
+
+// A write at an offset lands after what write() still holds, leaves the position where it was, and
+// a gap before it reads as zeros; a reservation sets room aside without making the file longer.
+TEST_F(RealDiskTest, AWriteAtAnOffsetAndAReservationKeepTheFileAsWritten) {
+  FileHandle out = kNotOpen;
+  ASSERT_EQ(disk->create("USERS.TMP", "USERS.DAT", out), 0);
+  constexpr std::uint64_t kReserved = 1 << 20;
+  ASSERT_EQ(disk->reserve(out, kReserved), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat((root / "USERS.TMP").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 0);
+  ASSERT_EQ(disk->write(out, bytesOf("ab")), 0);
+  ASSERT_EQ(disk->writeAt(out, 5, bytesOf("XY")), 0);
+  ASSERT_EQ(disk->writeAt(out, 1, bytesOf("Q")), 0);
+  ASSERT_EQ(disk->write(out, bytesOf("c")), 0);
+  // A large write at an offset, across the buffer's size, straight from a buffer at any address.
+  Bytes large(600 * 1024 + 3);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 13 + 1);
+  ASSERT_EQ(disk->writeAt(out, 4099, std::span<const std::uint8_t>(large).subspan(3)), 0);
+  ASSERT_EQ(disk->startWriteback(out, 0, 4099 + large.size() - 3), 0);
+  ASSERT_EQ(disk->close(out), 0);
+
+  Bytes expected = {'a', 'Q', 'c', 0, 0, 'X', 'Y'};
+  expected.resize(4099, 0);
+  expected.insert(expected.end(), large.begin() + 3, large.end());
+  EXPECT_EQ(slurp("USERS.TMP"), expected);
+
+  // On a file opened for reading: no writes, no reservation, no writeback; its cache may go.
+  const FileHandle in = openOrFail("USERS.TMP", OpenMode::Read);
+  EXPECT_EQ(disk->writeAt(in, 0, bytesOf("x")), kAccessDenied);
+  EXPECT_EQ(disk->reserve(in, 10), kAccessDenied);
+  EXPECT_EQ(disk->startWriteback(in, 0, 1), kAccessDenied);
+  EXPECT_EQ(disk->dropCache(in, 0, expected.size()), 0);
+  EXPECT_EQ(disk->dropCache(in, 0, 0), 0);
+  Bytes back(expected.size());
+  std::size_t got = 0;
+  EXPECT_EQ(disk->read(in, back, got), 0);
+  EXPECT_EQ(back, expected);
   EXPECT_EQ(disk->close(in), 0);
 }
 
@@ -434,6 +478,20 @@ TEST_F(RealDiskTest, AWriteBeyondTheFileSizeLimitGives101) {
   }
   EXPECT_EQ(disk->close(handle), kFileNotOpen);
   EXPECT_EQ(fs::file_size(root / "BIG.TMP"), kLimit);
+}
+
+// A reservation beyond the limit on file sizes fails as a write beyond it would, before anything
+// is written, and sets nothing aside; one within the limit goes through.
+TEST_F(RealDiskTest, AReservationBeyondTheFileSizeLimitGives101) {
+  FileHandle handle = kNotOpen;
+  ASSERT_EQ(disk->create("BIG.TMP", "", handle), 0);
+  {
+    FileSizeLimit limit(1000);
+    EXPECT_EQ(disk->reserve(handle, 1001), kDiskWriteFailed);
+    EXPECT_EQ(disk->reserve(handle, 1000), 0);
+  }
+  EXPECT_EQ(disk->close(handle), 0);
+  EXPECT_EQ(fs::file_size(root / "BIG.TMP"), 0u);
 }
 
 TEST(RealDiskRootTest, TheCurrentDirectoryIsTheDefaultRoot) {
