@@ -96,6 +96,27 @@ TEST_P(GoldenRun, ShowsAndWritesWhatItDidWhenTheInstallationWasMade) {
   EXPECT_EQ(textDifference(readText(directory / "screen.txt"), run.transcript), "");
 }
 
+// Every form of the data-file pass gives each kept installation exactly its files and screen: one
+// thread with chunks of one record and of the default size, and two or three threads converting
+// chunks of one record, of two, and of the default size ahead of turn.
+TEST_P(GoldenRun, EveryFormOfThePassGivesTheKeptFilesAndScreen) {
+  const GoldenCase& c = GetParam();
+  const char* write = std::getenv("QUORVEX_WRITE_GOLDEN");
+  if (write != nullptr && std::string(write) == "1") GTEST_SKIP() << "the golden data is being written";
+  const std::filesystem::path directory = kGoldenDirectory / c.name;
+  const GameFiles before = readGameDirectory(directory / "before");
+  ASSERT_FALSE(before.empty()) << "no golden installation in " << directory;
+  const RunSettings forms[] = {{1, kRecordsPerChunk}, {1, 1}, {2, 1}, {2, 2}, {3, kRecordsPerChunk}};
+  for (const RunSettings& settings : forms) {
+    SCOPED_TRACE(std::to_string(settings.conversionThreads) + " threads, chunks of " +
+                 std::to_string(settings.recordsPerChunk));
+    const RunOutcome run = runWholeProgram(*c.program, before, DiskSetup{.settings = settings});
+    EXPECT_EQ(readText(directory / "status.txt"), std::to_string(run.status) + "\n");
+    EXPECT_EQ(differences(readGameDirectory(directory / "after"), run.files), "");
+    EXPECT_EQ(textDifference(readText(directory / "screen.txt"), run.transcript), "");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, GoldenRun, testing::ValuesIn(goldenCases()),
                          [](const testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
 

@@ -119,11 +119,12 @@ RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& gam
   TracingDisk disk(below);
   ScriptedConsole console(program.answers);
   SetClock clock(setup.date.value_or(kRunDate));
+  if (setup.dateAtReading) clock = SetClock(setup.dateAtReading);
   Host host{console, disk, clock};
 
   RunOutcome outcome;
   try {
-    outcome.status = runWithFatalStop(console, [&] { return program.run(host); });
+    outcome.status = runWithFatalStop(console, [&] { return program.run(host, setup.settings); });
   } catch (const DiskCrash&) {
     outcome.crashed = true;
   }
@@ -137,10 +138,11 @@ RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& gam
   return outcome;
 }
 
-ExpectedInstallation expectInstallation(const ProgramUnderTest& program, const GameFiles& game) {
+ExpectedInstallation expectInstallation(const ProgramUnderTest& program, const GameFiles& game,
+                                        const RunSettings& settings) {
   ExpectedInstallation expected;
   expected.before = game;
-  expected.clean = runWholeProgram(program, game);
+  expected.clean = runWholeProgram(program, game, DiskSetup{.settings = settings});
   for (const auto& [name, bytes] : game) {
     // A temporary file left by an earlier run holds nothing of the game's.
     if (isTemporaryFile(name)) continue;

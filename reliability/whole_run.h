@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/run_settings.h"
 #include "reliability/game_files.h"
 #include "testsupport/memory_disk.h"
 #include "testsupport/tracing_disk.h"
@@ -22,7 +24,7 @@ using testsupport::TracedOperation;
 
 struct ProgramUnderTest {
   std::string name;
-  int (*run)(Host&);
+  int (*run)(Host&, const RunSettings&);
   sample::GameVersion version;
   std::size_t playerRecordSize;  // of the player records the program reads
   std::vector<std::string> answers;
@@ -56,12 +58,16 @@ struct RunOutcome {
   std::size_t openHandles = 0;
 };
 
-// How the test disk is set up for a run besides the installation's files.
+// How a run is set up besides the installation's files: the test disk, the clock and the run's
+// settings.
 struct DiskSetup {
   DiskFault fault{};
   std::vector<std::string> readOnlyFiles{};
   std::string readOnlyDirectory{};  // no entry can be made, removed or renamed in it
   std::optional<CalendarDate> date{};  // the date of the run; a fixed one by default
+  // The date at each reading of the clock (from 0), in place of `date`.
+  std::function<CalendarDate(int reading)> dateAtReading{};
+  RunSettings settings{};  // the programs' own by default
 };
 
 // Runs the program as main does, inside runWithFatalStop, with the answers of its whole run.
@@ -81,7 +87,8 @@ struct ExpectedInstallation {
 // clean run gives it after any number of player records converted before it: a player file that a
 // fault stops part way has drawn fewer codes and left other bytes in the shared record buffers,
 // which a complete, correct conversion of the next file then shows.
-ExpectedInstallation expectInstallation(const ProgramUnderTest& program, const GameFiles& game);
+ExpectedInstallation expectInstallation(const ProgramUnderTest& program, const GameFiles& game,
+                                        const RunSettings& settings = {});
 
 // One line for each file that is missing, or holds neither its old bytes nor a complete conversion.
 std::vector<std::string> lostOrCorrupted(const ExpectedInstallation& expected, const GameFiles& now);

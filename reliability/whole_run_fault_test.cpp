@@ -61,18 +61,29 @@ GameFiles without(GameFiles game, const std::string& name) {
   return game;
 }
 
+// The loops run in the programs' own form of the pass (two threads converting ahead of turn) and,
+// apart, in the one-thread form, whose disk operations come in another order.
+const RunSettings kOneThread{1, kRecordsPerChunk};
+
+std::string formName(const RunSettings& settings) {
+  return settings.conversionThreads == 1 ? "_one_thread" : "";
+}
+
 struct LoopCase {
   const ProgramUnderTest* program;
   GameShape shape;
   int error;
+  RunSettings settings{};
 };
 
 void PrintTo(const LoopCase& c, std::ostream* out) {
-  *out << c.program->name << " on a " << shapeName(c.shape) << " installation, error " << c.error;
+  *out << c.program->name << " on a " << shapeName(c.shape) << " installation, error " << c.error << ", "
+       << c.settings.conversionThreads << " conversion threads";
 }
 
 std::string caseName(const testing::TestParamInfo<LoopCase>& info) {
-  return info.param.program->name + "_" + shapeName(info.param.shape) + "_error" + std::to_string(info.param.error);
+  return info.param.program->name + "_" + shapeName(info.param.shape) + "_error" + std::to_string(info.param.error) +
+         formName(info.param.settings);
 }
 
 const GameShape kShapes[] = {GameShape::Complete, GameShape::Ragged, GameShape::Sparse};
@@ -87,20 +98,30 @@ std::vector<LoopCase> loopCases() {
   return cases;
 }
 
+std::vector<LoopCase> oneThreadLoopCases() {
+  std::vector<LoopCase> cases;
+  for (const ProgramUnderTest* program : {&theConverter(), &theUpgrader()}) {
+    for (int error : {2, 101}) cases.push_back({program, GameShape::Complete, error, kOneThread});
+  }
+  return cases;
+}
+
 class WholeRunFaultLoop : public testing::TestWithParam<LoopCase> {};
 
 TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure) {
   const ProgramUnderTest& program = *GetParam().program;
   const int error = GetParam().error;
+  const RunSettings& settings = GetParam().settings;
   const GameFiles game = smallGame(program, GetParam().shape);
-  const ExpectedInstallation expected = expectInstallation(program, game);
+  const ExpectedInstallation expected = expectInstallation(program, game, settings);
   ASSERT_EQ(expected.clean.status, 0) << expected.clean.text;
   ASSERT_TRUE(hasText(expected.clean.text, kSuccessVerdict));
 
   std::uint64_t faultPoints = 0;
   std::size_t filesLost = 0;
   for (std::uint64_t nth = 1;; ++nth) {
-    const RunOutcome run = runWholeProgram(program, game, {.nth = nth, .error = error});
+    const RunOutcome run =
+        runWholeProgram(program, game, DiskSetup{.fault = {.nth = nth, .error = error}, .settings = settings});
     if (!run.struck) {
       // Past the last operation: the run is the clean one.
       EXPECT_EQ(run.status, 0);
@@ -118,7 +139,7 @@ TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure)
       // A file that an existence test does not find is one the run does not have: the run goes
       // exactly as it goes without it.
       const std::string& name = expected.clean.operations[nth - 1].file;
-      const RunOutcome absent = runWholeProgram(program, without(game, name));
+      const RunOutcome absent = runWholeProgram(program, without(game, name), DiskSetup{.settings = settings});
       EXPECT_EQ(run.status, absent.status);
       EXPECT_EQ(textDifference(absent.text, run.text), "");
       EXPECT_EQ(differences(without(absent.files, name), without(run.files, name)), "");
@@ -143,18 +164,21 @@ TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, WholeRunFaultLoop, testing::ValuesIn(loopCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(OneThread, WholeRunFaultLoop, testing::ValuesIn(oneThreadLoopCases()), caseName);
 
 struct ShapeCase {
   const ProgramUnderTest* program;
   GameShape shape;
+  RunSettings settings{};
 };
 
 void PrintTo(const ShapeCase& c, std::ostream* out) {
-  *out << c.program->name << " on a " << shapeName(c.shape) << " installation";
+  *out << c.program->name << " on a " << shapeName(c.shape) << " installation, " << c.settings.conversionThreads
+       << " conversion threads";
 }
 
 std::string shapeCaseName(const testing::TestParamInfo<ShapeCase>& info) {
-  return info.param.program->name + "_" + shapeName(info.param.shape);
+  return info.param.program->name + "_" + shapeName(info.param.shape) + formName(info.param.settings);
 }
 
 std::vector<ShapeCase> shapeCases() {
@@ -170,13 +194,15 @@ class ProgramTest : public testing::TestWithParam<ShapeCase> {};
 // The disk crashes at each operation in turn; what it keeps holds every file whole.
 TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWhole) {
   const ProgramUnderTest& program = *GetParam().program;
+  const RunSettings& settings = GetParam().settings;
   const GameFiles game = smallGame(program, GetParam().shape);
-  const ExpectedInstallation expected = expectInstallation(program, game);
+  const ExpectedInstallation expected = expectInstallation(program, game, settings);
 
   std::uint64_t crashPoints = 0;
   std::size_t filesLost = 0;
   for (std::uint64_t nth = 1;; ++nth) {
-    const RunOutcome run = runWholeProgram(program, game, {.nth = nth, .crash = true});
+    const RunOutcome run =
+        runWholeProgram(program, game, DiskSetup{.fault = {.nth = nth, .crash = true}, .settings = settings});
     if (!run.struck) {
       EXPECT_FALSE(run.crashed);
       EXPECT_EQ(differences(expected.clean.durable, run.durable), "");
@@ -197,7 +223,8 @@ TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWhole) {
 // The clean run itself leaves everything durable: a power cut right after it loses nothing.
 TEST_P(ProgramTest, ACleanRunLeavesEveryFileDurable) {
   const ProgramUnderTest& program = *GetParam().program;
-  const ExpectedInstallation expected = expectInstallation(program, smallGame(program, GetParam().shape));
+  const ExpectedInstallation expected =
+      expectInstallation(program, smallGame(program, GetParam().shape), GetParam().settings);
   for (const auto& [name, bytes] : expected.clean.files) {
     if (name.ends_with(".TMP") || name == "TEMP.CFG") ADD_FAILURE() << name << " left behind";
     EXPECT_TRUE(expected.clean.durable.at(name) == bytes) << name << " is not durable";
@@ -214,14 +241,20 @@ TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
   for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP", "DATA\\KING.TMP", "DATA\\WANTED.TMP", "TEMP.CFG"}) {
     withLeftovers[name] = Bytes(20000, 0xEE);
   }
-  const RunOutcome clean = runWholeProgram(program, game);
-  const RunOutcome run = runWholeProgram(program, withLeftovers);
+  const RunOutcome clean = runWholeProgram(program, game, DiskSetup{.settings = GetParam().settings});
+  const RunOutcome run = runWholeProgram(program, withLeftovers, DiskSetup{.settings = GetParam().settings});
   EXPECT_EQ(run.status, clean.status);
   EXPECT_EQ(textDifference(clean.text, run.text), "");
   EXPECT_EQ(differences(withoutTemporaryFiles(clean.files), withoutTemporaryFiles(run.files)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramTest, testing::ValuesIn(shapeCases()), shapeCaseName);
+INSTANTIATE_TEST_SUITE_P(OneThread, ProgramTest,
+                         testing::Values(ShapeCase{&theConverter(), GameShape::Complete, kOneThread},
+                                         ShapeCase{&theConverter(), GameShape::Ragged, kOneThread},
+                                         ShapeCase{&theUpgrader(), GameShape::Complete, kOneThread},
+                                         ShapeCase{&theUpgrader(), GameShape::Ragged, kOneThread}),
+                         shapeCaseName);
 
 }  // namespace
 }  // namespace quorvex::reliability
