@@ -8,18 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <type_traits>
 
 #include "converter/conversion_kinds.h"
-#include "engine/convert_data_file.h"
-#include "engine/run_settings.h"
-#include "engine/run_steps.h"
 #include "records/player_checks.h"
-#include "reliability/game_files.h"
-#include "testsupport/record_bytes.h"
-#include "testsupport/scripted_console.h"
-#include "testsupport/set_clock.h"
+#include "reliability/files_in_row.h"
 #include "tools/sample_random.h"
 #include "tools/sample_records.h"
 #include "upgrader/upgrade_kind.h"
@@ -28,9 +21,6 @@ namespace quorvex::reliability {
 namespace {
 
 using sample::SampleRandom;
-using testsupport::hexDump;
-using testsupport::ScriptedConsole;
-using testsupport::SetClock;
 
 template <typename Record>
 Bytes fileOf(const std::vector<Record>& records, std::size_t partBytes = 0) {
@@ -89,19 +79,18 @@ std::vector<Record> playersWithTails(Record (*make)(SampleRandom&), std::size_t 
   return records;
 }
 
-struct CraftedCase {
+struct CraftedCase : FilesInRow {
   std::string what;
-  const RecordKind* kind;
-  PassForm form = PassForm::Section;
-  bool atLeastOneRecord = false;
-  bool drawsCodes = false;
-  std::vector<std::pair<std::string, Bytes>> files;  // converted in a row, with one pair of buffers
 };
 
 std::vector<CraftedCase> craftedCases() {
   std::vector<CraftedCase> cases;
+  const auto add = [&](std::string what, const RecordKind* kind, PassForm form, bool atLeastOneRecord, bool drawsCodes,
+                       std::vector<std::pair<std::string, Bytes>> files) {
+    cases.push_back(CraftedCase{{kind, form, atLeastOneRecord, drawsCodes, std::move(files)}, std::move(what)});
+  };
   const auto player = [&](std::string what, std::vector<std::pair<std::string, Bytes>> files) {
-    cases.push_back({"converter players: " + what, &kPlayerConversion, PassForm::Player, false, true, std::move(files)});
+    add("converter players: " + what, &kPlayerConversion, PassForm::Player, false, true, std::move(files));
   };
   player("tails across records and files",
          {{"DATA\\USERS.DAT", fileOf(playersWithTails(sample::samplePlayerV17, 9, 1))},
@@ -120,16 +109,16 @@ std::vector<CraftedCase> craftedCases() {
   }
   player("an empty file and a ragged one", {{"DATA\\USERS.DAT", {}},
                                             {"DATA\\NPCS.DAT", fileOf(playersWithTails(sample::samplePlayerV17, 5, 6), 700)}});
-  cases.push_back({"upgrader players: tails across records and files", &kPlayerUpgrade, PassForm::Player, false, false,
+  add("upgrader players: tails across records and files", &kPlayerUpgrade, PassForm::Player, false, false,
                    {{"DATA\\USERS.DAT", fileOf(playersWithTails(sample::samplePlayerV19, 8, 7))},
-                    {"DATA\\NPCS.DAT", fileOf(samples(sample::samplePlayerV19, 7, 8), 1)}}});
+                    {"DATA\\NPCS.DAT", fileOf(samples(sample::samplePlayerV19, 7, 8), 1)}});
 
   for (const auto& [what, bytes] : std::vector<std::pair<std::string, Bytes>>{
            {"an empty file", {}},
            {"a short file", Bytes{3, 'A', 'b', 'c', 'd'}},
            {"one record", fileOf(samples(sample::sampleKingV17, 1, 9))},
            {"three records and a part", fileOf(samples(sample::sampleKingV17, 3, 10), 100)}}) {
-    cases.push_back({"King: " + what, &kKingConversion, PassForm::Section, true, false, {{"DATA\\KING.DAT", bytes}}});
+    add("King: " + what, &kKingConversion, PassForm::Section, true, false, {{"DATA\\KING.DAT", bytes}});
   }
   {
     std::vector<MailRecordV17> records = samples(sample::sampleMailV17, 9, 11);
@@ -137,8 +126,8 @@ std::vector<CraftedCase> craftedCases() {
     fillText(records.at(0).texts100_0075, 90, 'L');
     fillText(records.at(1).texts100_0075, 200, 'M');
     fillText(records.at(2).texts100_0075, 0, 'N');
-    cases.push_back({"mail: tails and message lines beyond 90", &kMailConversion, PassForm::Section, false, false,
-                     {{"DATA\\MAIL.DAT", fileOf(records)}}});
+    add("mail: tails and message lines beyond 90", &kMailConversion, PassForm::Section, false, false,
+                     {{"DATA\\MAIL.DAT", fileOf(records)}});
   }
   {
     std::vector<QuestRecordV17> records = samples(sample::sampleQuestV17, 8, 12);
@@ -152,19 +141,19 @@ std::vector<CraftedCase> craftedCases() {
       records[k].byte_0233 = high ? 5 : 0;
     }
     records.at(6).byte_0062 = 5;
-    cases.push_back({"quests: ranged ends and a refused record", &kQuestConversion, PassForm::Section, false, false,
-                     {{"DATA\\RQUESTS.DAT", fileOf(records)}}});
+    add("quests: ranged ends and a refused record", &kQuestConversion, PassForm::Section, false, false,
+                     {{"DATA\\RQUESTS.DAT", fileOf(records)}});
   }
   {
     std::vector<DrinkRecordV17> records = samples(sample::sampleDrinkV17, 7, 13);
     fillText(records.at(0).text70_0071, 70, 'D');
     records.at(1).byte_0177 = 9;
     records.at(2).byte_0177 = 0;
-    cases.push_back({"drinks: ranged ends and tails", &kDrinkConversion, PassForm::Section, false, false,
-                     {{"DATA\\DRINKS.DAT", fileOf(records, 3)}}});
+    add("drinks: ranged ends and tails", &kDrinkConversion, PassForm::Section, false, false,
+                     {{"DATA\\DRINKS.DAT", fileOf(records, 3)}});
     records.at(5).byte_0177 = 0x80;
-    cases.push_back({"drinks: a refused record", &kDrinkConversion, PassForm::Section, false, false,
-                     {{"DATA\\DRINKS.DAT", fileOf(records)}}});
+    add("drinks: a refused record", &kDrinkConversion, PassForm::Section, false, false,
+                     {{"DATA\\DRINKS.DAT", fileOf(records)}});
   }
   {
     std::vector<MarketRecordV17> records = samples(sample::sampleMarketV17, 6, 14);
@@ -172,46 +161,12 @@ std::vector<CraftedCase> craftedCases() {
     records.at(1).byte_0002 = 14;
     records.at(2).byte_0002 = 0;
     records.at(4).byte_0002 = 15;
-    cases.push_back({"market: ranged ends and a refused record", &kMarketConversion, PassForm::Section, false, false,
-                     {{"DATA\\PLMARKET.DAT", fileOf(records)}}});
+    add("market: ranged ends and a refused record", &kMarketConversion, PassForm::Section, false, false,
+                     {{"DATA\\PLMARKET.DAT", fileOf(records)}});
   }
-  cases.push_back({"wanted: a ragged file", &kWantedConversion, PassForm::Section, false, false,
-                   {{"DATA\\WANTED.DAT", fileOf(samples(sample::sampleWantedV17, 11, 15), 40)}}});
+  add("wanted: a ragged file", &kWantedConversion, PassForm::Section, false, false,
+                   {{"DATA\\WANTED.DAT", fileOf(samples(sample::sampleWantedV17, 11, 15), 40)}});
   return cases;
-}
-
-struct Outcome {
-  GameFiles files;
-  std::string transcript;
-  Bytes output;  // the run's output record after the last file
-  RandomGenerator codes;
-  int clockReadings = 0;
-};
-
-std::string temporaryOf(const std::string& name) { return name.substr(0, name.size() - 3) + "TMP"; }
-
-Outcome convertInRow(const CraftedCase& c, const RunSettings& settings, int clockTurn) {
-  MemoryDisk disk;
-  for (const auto& [name, bytes] : c.files) disk.addFile(name, bytes);
-  ScriptedConsole console;
-  SetClock clock([clockTurn](int call) { return call < clockTurn ? CalendarDate{2031, 3, 9} : CalendarDate{2031, 3, 10}; });
-  Host host{console, disk, clock};
-  Bytes input(c.kind->oldSize);
-  Bytes output(c.kind->newSize);
-  RandomGenerator codes;
-  ClockDates dates(clock);
-  for (const auto& [name, bytes] : c.files) {
-    const DataFilePass pass{name,   temporaryOf(name), input, output, {}, c.form, c.atLeastOneRecord,
-                            chunkedConversion(settings, *c.kind, c.drawsCodes ? &codes : nullptr, &dates)};
-    convertDataFile(host, pass);
-  }
-  Outcome outcome;
-  for (const std::string& name : disk.fileNames()) outcome.files[name] = *disk.contents(name);
-  outcome.transcript = console.transcript();
-  outcome.output = output;
-  outcome.codes = codes;
-  outcome.clockReadings = clock.calls();
-  return outcome;
 }
 
 TEST(CraftedRecordsTest, EveryFormOfThePassGivesWhatOneThreadGives) {
@@ -219,16 +174,11 @@ TEST(CraftedRecordsTest, EveryFormOfThePassGivesWhatOneThreadGives) {
   const RunSettings forms[] = {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {2, kRecordsPerChunk}};
   for (const CraftedCase& c : craftedCases()) {
     for (int clockTurn : {3, 1 << 30}) {
-      const Outcome expected = convertInRow(c, oneThread, clockTurn);
+      const RowOutcome expected = convertInRow(c, oneThread, clockTurn);
       for (const RunSettings& form : forms) {
         SCOPED_TRACE(c.what + ", " + std::to_string(form.conversionThreads) + " threads, chunks of " +
                      std::to_string(form.recordsPerChunk) + ", clock turning at reading " + std::to_string(clockTurn));
-        const Outcome outcome = convertInRow(c, form, clockTurn);
-        EXPECT_EQ(differences(expected.files, outcome.files), "");
-        EXPECT_EQ(expected.transcript, outcome.transcript);
-        EXPECT_EQ(hexDump(expected.output), hexDump(outcome.output));
-        EXPECT_TRUE(expected.codes == outcome.codes);
-        EXPECT_EQ(expected.clockReadings, outcome.clockReadings);
+        EXPECT_EQ(outcomeDifference(expected, convertInRow(c, form, clockTurn)), "");
       }
     }
   }
@@ -241,12 +191,12 @@ TEST(CraftedRecordsTest, TheRefusedRecordsOfTheTableAreRefused) {
   const auto find = [&](std::string_view what) {
     return *std::find_if(cases.begin(), cases.end(), [&](const CraftedCase& c) { return c.what.starts_with(what); });
   };
-  const Outcome players = convertInRow(find("converter players: the lower"), RunSettings{}, 1 << 30);
+  const RowOutcome players = convertInRow(find("converter players: the lower"), RunSettings{}, 1 << 30);
   EXPECT_NE(players.transcript.find("Record 5 of DATA\\USERS.DAT holds 10 in byte_0063, outside 0..9."),
             std::string::npos)
       << players.transcript;
   EXPECT_NE(players.transcript.find("{White} DONE."), std::string::npos) << players.transcript;
-  const Outcome market = convertInRow(find("market"), RunSettings{}, 1 << 30);
+  const RowOutcome market = convertInRow(find("market"), RunSettings{}, 1 << 30);
   EXPECT_NE(market.transcript.find("Record 5 of DATA\\PLMARKET.DAT holds 15 in byte_0002, outside 0..14."),
             std::string::npos)
       << market.transcript;
