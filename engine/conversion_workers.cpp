@@ -1,5 +1,8 @@
 #include "engine/conversion_workers.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 
 namespace quorvex {
@@ -52,6 +55,10 @@ void ConversionWorkers::wait(ChunkJob& job) {
 }
 
 void ConversionWorkers::work() {
+  // Signals stay with the run's own thread, whose console handles them, as in a run without these.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

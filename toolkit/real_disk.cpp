@@ -187,8 +187,9 @@ int resolveLinks(std::string path, std::string& final) {
   return kPathNotFound;  // too many links, or a loop of them
 }
 
-// The process's file-creation mask. Reading it means setting it for a moment; both programs are
-// single-threaded, so no file is created in between.
+// The process's file-creation mask. Reading it means setting it for a moment; both programs make
+// files on the run's own thread only (the threads that convert records never touch the disk), so no
+// file is created in between.
 mode_t creationMask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
