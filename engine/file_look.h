@@ -6,11 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "records/record_checks.h"
@@ -41,11 +41,13 @@ struct DataFileLayouts {
 
 namespace file_look {
 
+// A record where the look read it, seen in place: a record is a struct of bytes only, of alignment
+// 1, so the look's buffer (mapped pages, as the pass's chunks are) holds one wherever one is used,
+// and a file of a million records is not copied once more, record by record, before it is checked.
 template <typename Record>
-Record recordIn(std::span<const std::uint8_t> bytes) {
-  Record record;
-  std::memcpy(&record, bytes.data(), sizeof(Record));
-  return record;
+const Record& recordIn(std::span<const std::uint8_t> bytes) {
+  static_assert(alignof(Record) == 1 && std::is_trivially_copyable_v<Record>);
+  return *reinterpret_cast<const Record*>(bytes.data());
 }
 
 template <typename Old>
