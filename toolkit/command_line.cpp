@@ -52,6 +52,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       case 'C': directory = optarg; break;
       case kCheckOption: check = true; break;
       case ':':
+        // MinGW's getopt_long says ':' too for a value given to an option that takes none (--check=yes),
+        // where the GNU one says '?': both are an option this program does not know.
+        if (error.empty() && std::string_view(argv[optind - 1]).find('=') != std::string_view::npos) {
+          error = "unknown option '" + writtenOption(argv[optind - 1], optopt) + "'";
+        }
         if (error.empty()) error = "option '" + writtenOption(argv[optind - 1], optopt) + "' needs a directory";
         break;
       default:
