@@ -40,7 +40,10 @@ echo "== The Windows build under Wine"
 wine="$(command -v wine64 || command -v wine || true)"
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -n "$wine" ]; then
   windows_start="$(date +%s)"
-  cmake -S "$top" -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" >/dev/null
+  # The toolchain file counts only when the build directory is made.
+  toolchain=()
+  [ -f "$windows_build/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake")
+  cmake -S "$top" -B "$windows_build" "${toolchain[@]}" >/dev/null
   if cmake --build "$windows_build" -j"$jobs"; then
     ctest --test-dir "$windows_build" --output-on-failure -j"$jobs" || failed+=("windows tests")
     "$top/reliability/windows_identity.sh" "$plain_build" "$windows_build" || failed+=("windows against posix")
