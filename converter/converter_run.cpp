@@ -14,6 +14,7 @@
 #include "converter/player_conversion.h"
 #include "converter/quest_conversion.h"
 #include "converter/wanted_conversion.h"
+#include "engine/check_report.h"
 #include "engine/file_look.h"
 #include "engine/run_look.h"
 #include "engine/run_steps.h"
@@ -160,6 +161,13 @@ int runConverter(Host& host) {
     failed = true;
   }
   return finishRun(console, failed);
+}
+
+int checkConverter(Host& host) {
+  std::array<LookedAtFile, 8> files = converterDataFiles();
+  // The update adds 46 lines: the block of 45 and option 132; options 12 and 53 take old lines.
+  const CheckPlan plan{kOldVersion, kVersion, files, kStaleFiles, {kVersion, kLinesNeededBy018, kFixedLinesOf018}, 46};
+  return checkInstallation(host, plan);
 }
 
 }  // namespace quorvex

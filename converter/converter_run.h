@@ -16,4 +16,8 @@ std::array<LookedAtFile, 8> converterDataFiles();
 // operator declines, 1 for the failure verdict. A fatal stop is thrown as FatalStop.
 int runConverter(Host& host);
 
+// Tells what a run would do with the game and changes nothing; gives 0 when a run could go ahead or
+// has nothing to do, 1 otherwise.
+int checkConverter(Host& host);
+
 }  // namespace quorvex

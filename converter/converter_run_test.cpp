@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
+#include "records/player_record_v17.h"
+#include "records/player_record_v20.h"
+
 #include "testsupport/memory_disk.h"
 #include "testsupport/scripted_console.h"
 #include "testsupport/set_clock.h"
@@ -211,6 +217,150 @@ TEST(ConverterRunTest, AReadOnlyPlayerFileIsAFatalStopThatKeepsEveryFile) {
   EXPECT_EQ(game.disk.contents("DATA\\NPCS.DAT"), Bytes(kPlayerV17));
   EXPECT_FALSE(game.disk.hasFile("DATA\\NPCS.TMP"));
   EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT")->size(), 2 * kPlayerV18);  // done before stays done
+}
+
+// The lines of a converted game's QUORVEX.CFG that show it holds the 0.18 options.
+Bytes configOf018() {
+  std::string text;
+  for (int line = 1; line <= 196; ++line) {
+    text += line == 160 ? "gold" : line == 161 ? "coin" : line == 162 ? "coins" : "value " + std::to_string(line);
+    text += "\r\n";
+  }
+  return bytesOf(text);
+}
+
+Bytes linesOf(int count) {
+  std::string text;
+  for (int line = 1; line <= count; ++line) text += "value " + std::to_string(line) + "\r\n";
+  return bytesOf(text);
+}
+
+std::string skipped(const char* name) {
+  return std::string("{LightCyan}") + name + "{Green} is already in 0.18 format. Skipped.\n";
+}
+
+// A second run over a finished game, played since (a node list made again), changes no byte: every
+// file is passed over with its line, the stale-file clean-up is left out, and the run ends in
+// success.
+TEST(ConverterRunTest, ASecondRunPassesOverEveryConvertedFileAndChangesNothing) {
+  Installation game;
+  ASSERT_EQ(game.run(), 0);
+  game.disk.addFile("NODE\\ONLINERS.DAT", bytesOf("nodes of the game played since"));
+  game.disk.addFile("QUORVEX.CFG", configOf018());
+  const auto before = game.disk.durableFiles();
+
+  Installation again;
+  for (const std::string& name : again.disk.fileNames()) again.disk.erase(name);
+  for (const auto& [name, bytes] : before) again.disk.addFile(name, bytes);
+  EXPECT_EQ(again.run(), 0);
+  EXPECT_EQ(again.console.transcript(),
+            kStartScreen + " Yes\n\n{clear}\n" + skipped("DATA\\USERS.DAT") + skipped("DATA\\NPCS.DAT") +
+                skipped("DATA\\KING.DAT") + skipped("DATA\\MAIL.DAT") + skipped("DATA\\RQUESTS.DAT") +
+                skipped("DATA\\DRINKS.DAT") + skipped("DATA\\PLMARKET.DAT") + skipped("DATA\\WANTED.DAT") +
+                skipped("QUORVEX.CFG") + kSuccess);
+  EXPECT_EQ(again.disk.durableFiles(), before);
+}
+
+// Whatever the look finds that cannot be converted stops the run before it changes anything: a line
+// for each problem, in the order of the files, then "Nothing was changed." and exit status 1. The
+// stale files stay too.
+TEST(ConverterRunTest, AProblemInAnyFileChangesNothing) {
+  Bytes market(3 * 149);
+  market[149 + 2] = 15;  // record 2, byte_0002
+  Bytes newer(2 * 1357);
+  for (std::size_t at : {std::size_t{0}, std::size_t{1357}}) {
+    PlayerRecordV20 record{};
+    record.code15_1330.setText("AC0NRrUKYbFeE%D");
+    std::memcpy(newer.data() + at, &record, sizeof record);
+  }
+  struct Case {
+    const char* what;
+    std::function<void(MemoryDisk&)> make;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"a value out of range in the last file with ranged fields",
+       [&](MemoryDisk& disk) { disk.addFile("DATA\\PLMARKET.DAT", market); },
+       "{LightRed}Record 2 of DATA\\PLMARKET.DAT holds 15 in byte_0002, outside 0..14.\n"},
+      {"a configuration of 147 lines", [](MemoryDisk& disk) { disk.addFile("QUORVEX.CFG", linesOf(147)); },
+       "{LightCyan}QUORVEX.CFG{LightRed} has only 147 lines: the 0.18 options need at least 148.\n"},
+      {"a configuration cut by a Ctrl-Z",
+       [](MemoryDisk& disk) {
+         Bytes config = linesOf(150);
+         const Bytes cut = linesOf(99);
+         config[cut.size()] = 26;
+         disk.addFile("QUORVEX.CFG", config);
+       },
+       "{LightCyan}QUORVEX.CFG{LightRed} ends at a Ctrl-Z on line 100: the 0.18 options need at least 148 "
+       "lines.\n"},
+      {"0.20 player records", [&](MemoryDisk& disk) { disk.addFile("DATA\\NPCS.DAT", newer); },
+       "{LightCyan}DATA\\NPCS.DAT{LightRed} is in neither 0.17 nor 0.18 format.\n"
+       "{White}It holds whole 0.20 records, newer than this program.\n"},
+      {"a file that cannot be read",
+       [](MemoryDisk& disk) { disk.injectFault({.nth = 1, .error = kReadPastEnd, .op = DiskOp::Read, .file = "DATA\\RQUESTS.DAT"}); },
+       "{LightRed}File-Alert! Unable to READ : DATA\\RQUESTS.DAT\n"},
+      {"two problems at once",
+       [&](MemoryDisk& disk) {
+         disk.addFile("DATA\\PLMARKET.DAT", market);
+         disk.addFile("DATA\\USERS.DAT", newer);
+         disk.addFile("QUORVEX.CFG", linesOf(3));
+       },
+       "{LightCyan}DATA\\USERS.DAT{LightRed} is in neither 0.17 nor 0.18 format.\n"
+       "{White}It holds whole 0.20 records, newer than this program.\n"
+       "{LightRed}Record 2 of DATA\\PLMARKET.DAT holds 15 in byte_0002, outside 0..14.\n"
+       "{LightCyan}QUORVEX.CFG{LightRed} has only 3 lines: the 0.18 options need at least 148.\n"},
+  };
+  for (const Case& c : cases) {
+    Installation game;
+    c.make(game.disk);
+    const auto before = game.disk.durableFiles();
+    EXPECT_EQ(game.run(), 1) << c.what;
+    // The last line of the problems leaves LightRed in force, unless it is a White line of advice.
+    const bool white = c.lines.rfind("{White}") != std::string::npos &&
+                       c.lines.rfind("{White}") > c.lines.rfind("{LightRed}");
+    EXPECT_EQ(game.console.transcript(), kStartScreen + " Yes\n\n{clear}\n" + c.lines + "\n" +
+                                             (white ? "{LightRed}" : "") + "Nothing was changed.\n*Press a key*\n")
+        << c.what;
+    EXPECT_EQ(game.disk.durableFiles(), before) << c.what;
+  }
+}
+
+// Player records whose names differ in length, so that the text tails that the run's one output
+// record carries from record to record show in the files.
+Bytes namedPlayers(std::initializer_list<const char*> names) {
+  Bytes file;
+  for (const char* name : names) {
+    PlayerRecordV17 record{};
+    record.text30_0000.setText(name);
+    record.texts70_0287[2].setText(std::string(std::strlen(name) * 3, 'x'));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
+    file.insert(file.end(), bytes, bytes + sizeof record);
+  }
+  return file;
+}
+
+// A run over a game that an earlier run left part converted converts what is left, and the game
+// then holds exactly what one uninterrupted run gives it: the codes of the non-player characters
+// follow those of the players, and their text tails come from the last player.
+TEST(ConverterRunTest, ARunOverAPartlyConvertedGameFinishesItAsOneRunWould) {
+  auto makeGame = [](Installation& game) {
+    game.disk.addFile("DATA\\USERS.DAT", namedPlayers({"Abercrombie of the North", "Bo", "Celestine Mar"}));
+    game.disk.addFile("DATA\\NPCS.DAT", namedPlayers({"Dy", "Eo"}));
+  };
+  Installation whole;
+  makeGame(whole);
+  ASSERT_EQ(whole.run(), 0);
+  const auto converted = whole.disk.durableFiles();
+
+  for (const auto& done : std::vector<std::vector<std::string>>{
+           {"DATA\\USERS.DAT"}, {"DATA\\USERS.DAT", "DATA\\NPCS.DAT", "DATA\\KING.DAT"}, {"DATA\\MAIL.DAT"}}) {
+    Installation part;
+    makeGame(part);
+    for (const std::string& name : done) part.disk.addFile(name, converted.at(name));
+    EXPECT_EQ(part.run(), 0) << done.back();
+    EXPECT_EQ(part.disk.durableFiles(), converted) << done.back();
+    EXPECT_NE(part.console.text().find(done.back() + " is already in 0.18 format. Skipped.\n"), std::string::npos);
+  }
 }
 
 }  // namespace

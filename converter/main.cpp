@@ -1,13 +1,16 @@
-// converter: takes a game installation in the current directory from version 0.17 to 0.18.
+// converter: takes a game installation in the current directory (or the one -C names) from version
+// 0.17 to 0.18; `converter --help` tells the command line.
 #include "converter/converter_run.h"
-#include "toolkit/fatal_stop.h"
-#include "toolkit/real_disk.h"
-#include "toolkit/std_console.h"
+#include "toolkit/program_main.h"
 
-int main() {
-  quorvex::StdConsole console;
-  quorvex::RealDisk disk;
-  quorvex::SystemClock clock;
-  quorvex::Host host{console, disk, clock};
-  return quorvex::runWithFatalStop(console, [&] { return quorvex::runConverter(host); });
+int main(int argc, char** argv) {
+  const quorvex::ProgramEntry converter{
+      {"converter", "0.17", "0.18",
+       "it converts the player, non-player-character,\nKing, mail, quest, drinks, player market and wanted "
+       "files under DATA, deletes the files 0.17 left\nthat 0.18 must not find, and asks for the new settings, "
+       "which it writes into QUORVEX.CFG.",
+       QUORVEX_VERSION},
+      quorvex::runConverter,
+      quorvex::checkConverter};
+  return quorvex::programMain(argc, argv, converter);
 }

@@ -203,7 +203,9 @@ std::string expectedAlert(DiskOp op, int nth, bool player) {
     case DiskOp::Close: return "File-Alert! Unable to CLOSE : " + (nth == 2 ? source : temporary);
     case DiskOp::CheckErasable: return "File-Alert! Unable to DELETE : " + source;
     case DiskOp::Rename: return "File-Alert! Unable to RENAME \"DATA\\MAIL.TMP\" to \"DATA\\MAIL.DAT\"";
-    case DiskOp::Erase: break;
+    case DiskOp::Erase:
+    case DiskOp::CheckCreatable:
+    case DiskOp::FreeSpace: break;
   }
   return "?";
 }

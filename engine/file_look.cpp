@@ -177,7 +177,8 @@ ConfigLook lookAtConfig(Disk& disk, std::string_view name, std::span<const Confi
       break;
     }
     ++look.lines;
-    cutByCtrlZ = reader.atEndOfTextMark();
+    look.lineBytes += text.size() + 2;
+    cutByCtrlZ = reader.lastLineCutByMark();
     for (const ConfigLine& mark : marks) {
       if (mark.line == look.lines && text == mark.text) ++marksMatched;
     }

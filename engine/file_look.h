@@ -118,6 +118,7 @@ struct ConfigLook {
   std::int32_t lines = 0;         // lines as the copy counts them: up to a Ctrl-Z
   std::int32_t ctrlZLine = 0;     // the line on which a Ctrl-Z ends the file, or 0
   bool marked = false;            // every marking line reads as given
+  std::uint64_t lineBytes = 0;    // the lines as the copy writes them again, each with CR LF
 };
 
 ConfigLook lookAtConfig(Disk& disk, std::string_view name, std::span<const ConfigLine> marks);

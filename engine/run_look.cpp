@@ -22,7 +22,9 @@ void alertFailedLook(Console& console, DiskOp op, std::string_view name) {
   }
 }
 
-void reportProblem(Console& console, const LookedAtFile& file) {
+}  // namespace
+
+void reportFileProblem(Console& console, const LookedAtFile& file) {
   const DataFileLook& look = file.look;
   switch (look.state) {
     case FileState::OtherVersion:
@@ -43,13 +45,16 @@ void reportProblem(Console& console, const LookedAtFile& file) {
   }
 }
 
+namespace {
+
 bool isProblem(const DataFileLook& look) {
   return look.state == FileState::OtherVersion || look.state == FileState::Refused || look.state == FileState::Failed;
 }
 
 std::string linesText(std::int32_t lines) { return plainNumberText(lines) + (lines == 1 ? " line" : " lines"); }
 
-// The configuration's problem, if it has one.
+}  // namespace
+
 bool reportConfigProblem(Console& console, const ConfigLook& config, const ConfigRule& rule) {
   if (config.presence != FilePresence::Present) return false;
   if (config.failed) {
@@ -70,8 +75,6 @@ bool reportConfigProblem(Console& console, const ConfigLook& config, const Confi
   return true;
 }
 
-}  // namespace
-
 void lookAtFiles(Disk& disk, std::span<LookedAtFile> files) {
   for (LookedAtFile& file : files) file.look = lookAtDataFile(disk, file.names.data, file.layouts);
 }
@@ -81,7 +84,7 @@ bool reportProblems(Console& console, std::span<const LookedAtFile> files, const
   bool any = false;
   for (const LookedAtFile& file : files) {
     if (!isProblem(file.look)) continue;
-    reportProblem(console, file);
+    reportFileProblem(console, file);
     any = true;
   }
   if (reportConfigProblem(console, config, rule)) any = true;

@@ -38,6 +38,14 @@ struct ConfigRule {
 bool reportProblems(Console& console, std::span<const LookedAtFile> files, const ConfigLook& config,
                     const ConfigRule& rule);
 
+// The line (or two) of one file's problem, for a file of another version, a refused record or a
+// failed read; nothing for another file.
+void reportFileProblem(Console& console, const LookedAtFile& file);
+
+// The line of the configuration's problem, if it has one (a failed read, too few lines for the
+// rule); gives whether it had one.
+bool reportConfigProblem(Console& console, const ConfigLook& config, const ConfigRule& rule);
+
 // The end of a run that stopped before changing anything: a blank line, "Nothing was changed." in
 // LightRed, the final key, and exit status 1.
 int endWithNothingChanged(Console& console);

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testsupport/start_report.h"
+
 namespace quorvex::reliability {
 
 namespace {
@@ -20,30 +22,51 @@ ChildExit exitOf(int status) {
   return ChildExit::signalled(WTERMSIG(status));
 }
 
-// In the child, between fork and exec: only async-signal-safe calls, and _exit on any failure
-// with a status no program under test gives.
-[[noreturn]] void startChild(const char* program, const ChildOptions& options, const char* directory,
-                             const char* input, int output, int errors) {
+// What the child is told to do, every text made before the fork; each names its step for the
+// report of a start that failed.
+struct StartPlan {
+  const char* program;
+  const char* input;
+  const char* directory;
+  char* const* argv;  // the program's name and its arguments, ended by nullptr
+  std::string openInput;
+  std::string redirect = "dup2 of the standard streams";
+  std::string chdirTo;
+  std::string fileSizeLimit = "setrlimit of the file size";
+  std::string setgroups = "setgroups";
+  std::string setresgid;
+  std::string setresuid;
+  std::string exec;
+};
+
+// In the child, between fork and exec: only async-signal-safe calls. A step that fails is reported
+// to the parent, and the child ends with a status no program under test gives.
+[[noreturn]] void startChild(const StartPlan& plan, const ChildOptions& options, const testsupport::StartReport& report,
+                             int output, int errors) {
   constexpr int kCannotStart = 126;
-  const int in = ::open(input, O_RDONLY);
-  if (in < 0) _exit(kCannotStart);
-  if (::dup2(in, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(errors, 2) < 0) _exit(kCannotStart);
-  if (::chdir(directory) != 0) _exit(kCannotStart);
+  const int in = ::open(plan.input, O_RDONLY | O_CLOEXEC);  // dup2 gives the program its own copy
+  if (in < 0) report.fail(plan.openInput.c_str(), kCannotStart);
+  if (::dup2(in, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(errors, 2) < 0) {
+    report.fail(plan.redirect.c_str(), kCannotStart);
+  }
+  if (::chdir(plan.directory) != 0) report.fail(plan.chdirTo.c_str(), kCannotStart);
   if (options.fileSizeLimit) {
     // An ignored signal stays ignored across exec.
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kCannotStart);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) report.fail(plan.fileSizeLimit.c_str(), kCannotStart);
   }
   if (options.group) {
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(*options.group, *options.group, *options.group) != 0) {
-      _exit(kCannotStart);
+    if (::setgroups(0, nullptr) != 0) report.fail(plan.setgroups.c_str(), kCannotStart);
+    if (::setresgid(*options.group, *options.group, *options.group) != 0) {
+      report.fail(plan.setresgid.c_str(), kCannotStart);
     }
   }
-  if (options.user && ::setresuid(*options.user, *options.user, *options.user) != 0) _exit(kCannotStart);
-  char* const argv[] = {const_cast<char*>(program), nullptr};
-  ::execv(program, argv);
-  _exit(kCannotStart);
+  if (options.user && ::setresuid(*options.user, *options.user, *options.user) != 0) {
+    report.fail(plan.setresuid.c_str(), kCannotStart);
+  }
+  ::execv(plan.program, plan.argv);
+  report.fail(plan.exec.c_str(), kCannotStart);
 }
 
 // Reads what is there without waiting; false once the pipe is at its end (and then closes it).
@@ -79,6 +102,19 @@ ChildProcess::ChildProcess(const std::string& program, const ChildOptions& optio
   // Every string the child needs is made before the fork.
   const std::string directory = options.workingDirectory.string();
   const std::string input = options.input.string();
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  StartPlan plan{
+      .program = program.c_str(), .input = input.c_str(), .directory = directory.c_str(), .argv = argv.data()};
+  plan.openInput = "open of the input " + input;
+  plan.chdirTo = "chdir to " + directory;
+  if (options.group) plan.setresgid = "setresgid to " + std::to_string(*options.group);
+  if (options.user) plan.setresuid = "setresuid to " + std::to_string(*options.user);
+  plan.exec = "exec of " + program;
+  testsupport::StartReport report;
   int output[2];
   int errors[2];
   if (::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
@@ -88,14 +124,28 @@ ChildProcess::ChildProcess(const std::string& program, const ChildOptions& optio
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
   pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (pid_ == 0) startChild(program.c_str(), options, directory.c_str(), input.c_str(), output[1], errors[1]);
+  if (pid_ < 0) {
+    const int error = errno;
+    for (int fd : {output[0], output[1], errors[0], errors[1]}) ::close(fd);
+    throw std::runtime_error(std::string("fork: ") + std::strerror(error));
+  }
+  if (pid_ == 0) startChild(plan, options, report, output[1], errors[1]);
   ::close(output[1]);
   ::close(errors[1]);
   outputFd_ = output[0];
   errorsFd_ = errors[0];
   ::fcntl(outputFd_, F_SETFL, O_NONBLOCK);
   ::fcntl(errorsFd_, F_SETFL, O_NONBLOCK);
+  const std::string failure = report.await();
+  if (!failure.empty()) {
+    // Not a run of the program: the test gets the reason instead of an exit status to compare.
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ::close(outputFd_);
+    ::close(errorsFd_);
+    throw std::runtime_error(failure);
+  }
 }
 
 ChildProcess::~ChildProcess() {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace quorvex::reliability {
 
@@ -26,6 +27,7 @@ struct ChildOptions {
   // Runs as this user and group, with no supplementary groups.
   std::optional<uid_t> user;
   std::optional<gid_t> group;
+  std::vector<std::string> arguments{};  // behind the program's name
 };
 
 struct ChildExit {
@@ -41,7 +43,8 @@ std::ostream& operator<<(std::ostream& out, const ChildExit& exit);
 
 class ChildProcess {
  public:
-  // Starts `program` with no arguments. Throws std::runtime_error when it cannot be started.
+  // Starts `program` with no arguments. Throws std::runtime_error when it cannot be started, with
+  // the step that failed and why ("chdir to /tmp/x/game failed: No such file or directory").
   ChildProcess(const std::string& program, const ChildOptions& options);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

@@ -30,12 +30,17 @@ void writeWholeFile(const std::filesystem::path& path, const Bytes& bytes) {
 
 GameFiles sampleGame(const sample::SampleOptions& options) {
   // The maker writes real files only; a scratch directory of this process carries them over.
-  const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
-                                        ("quorvex-sample-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(options.seed));
-  std::filesystem::remove_all(scratch);
-  sample::writeSampleInstallation(scratch, options);
-  GameFiles files = readGameDirectory(scratch);
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorvex-sample-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp of " + pattern + " failed");
+  const std::filesystem::path scratch = pattern;
+  GameFiles files;
+  try {
+    sample::writeSampleInstallation(scratch / "game", options);
+    files = readGameDirectory(scratch / "game");
+  } catch (...) {
+    std::filesystem::remove_all(scratch);
+    throw;
+  }
   std::filesystem::remove_all(scratch);
   return files;
 }

@@ -5,7 +5,6 @@
 //
 // Where an outcome is fixed, the screen and the files are compared byte for byte with the same run
 // on the test disk, set up with the same fault and the same date.
-#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "records/player_record_v18.h"
 #include "reliability/child_process.h"
@@ -42,7 +42,7 @@ TEST_P(FullDiskTest, AFullDiskFailsTheTemporaryFileAndKeepsTheDataFile) {
   ChildOptions options = workspace.options(program.answers);
   options.fileSizeLimit = 128 * 1024;
   const CalendarDate date = SystemClock().today();
-  const ProgramRun run = runProgram(program, options);
+  const ProgramRun run = runProgram(program, workspace, options);
   if (!(SystemClock().today() == date)) GTEST_SKIP() << "the date changed during the run";
 
   EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.errors;
@@ -85,7 +85,7 @@ TEST_P(FullDiskTest, AFullDiskStopsTheConfigurationUpdateAndKeepsQuorvexCfg) {
   Workspace workspace(game);
   ChildOptions limited = workspace.options(program.answers);
   limited.fileSizeLimit = kLimit;
-  const ProgramRun run = runProgram(program, limited);
+  const ProgramRun run = runProgram(program, workspace, limited);
   EXPECT_EQ(run.exit, ChildExit::exited(101)) << run.errors;
   const bool named = run.screen.ends_with(" format...\nRuntime error 101 at write of TEMP.CFG.\n") ||
                      run.screen.ends_with(" format...\nRuntime error 101 at close of TEMP.CFG.\n");
@@ -151,7 +151,7 @@ TEST(KillTest, AKilledConverterLeavesEveryFileOldOrCompletelyNew) {
     Workspace workspace(game);
     const fs::path temporary = workspace.path("DATA\\USERS.TMP");
     const fs::path players = workspace.path("DATA\\USERS.DAT");
-    ChildProcess child(programPath(program), workspace.options(program.answers));
+    ChildProcess child(workspace.program(program), workspace.options(program.answers));
     std::uint64_t seen = 0;
     bool killed = false;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -227,21 +227,19 @@ TEST_P(ReadOnlyTest, TheAlertsOfTheTestDiskAndTheFileUnchanged) {
   const ProgramUnderTest& program = *c.program;
   const bool directory = c.readOnly == "DATA";
   const GameFiles game = sampleGame(sampleOf(program, 3, 2));
-  Workspace workspace(game);
-  ChildOptions options = workspace.options(program.answers);
+  // As root, the unprivileged runs drop to another user; otherwise the test's own user is one.
+  std::optional<Account> owner;
   if (c.user == RunAs::Root) {
-    if (::geteuid() != 0) GTEST_SKIP() << "not running as root";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the case runs the program as root";
   } else if (::geteuid() == 0) {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "this machine has no user nobody";
-    workspace.giveTo(nobody->pw_uid, nobody->pw_gid);
-    options.user = nobody->pw_uid;
-    options.group = nobody->pw_gid;
+    owner = unprivilegedAccount();
   }
+  Workspace workspace(game, owner);
+  const ChildOptions options = workspace.options(program.answers);
   workspace.makeReadOnly(c.readOnly);
 
   const CalendarDate date = SystemClock().today();
-  const ProgramRun run = runProgram(program, options);
+  const ProgramRun run = runProgram(program, workspace, options);
   if (!(SystemClock().today() == date)) GTEST_SKIP() << "the date changed during the run";
   DiskSetup setup{.date = date};
   if (directory) {

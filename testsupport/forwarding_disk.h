@@ -23,6 +23,12 @@ class ForwardingDisk : public Disk {
   int seek(FileHandle handle, std::uint64_t position) override { return below_.seek(handle, position); }
   int close(FileHandle handle) override { return below_.close(handle); }
   int checkErasable(std::string_view name) override { return below_.checkErasable(name); }
+  int checkCreatable(std::string_view name, std::string_view replacing) override {
+    return below_.checkCreatable(name, replacing);
+  }
+  int freeSpace(std::string_view name, std::string_view replacing, std::uint64_t& bytes) override {
+    return below_.freeSpace(name, replacing, bytes);
+  }
   int erase(std::string_view name) override { return below_.erase(name); }
   int rename(std::string_view from, std::string_view to, bool replace) override {
     return below_.rename(from, to, replace);

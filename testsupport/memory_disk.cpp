@@ -62,6 +62,7 @@ struct MemoryDisk::State {
   std::uint64_t matches = 0;
   bool struck = false;
   bool crashed = false;
+  std::uint64_t freeSpace = std::uint64_t{1} << 40;
 
   Place locate(std::string_view name) const {
     Place place;
@@ -333,6 +334,26 @@ int MemoryDisk::checkErasable(std::string_view name) {
   if (place.kind == Kind::Directory) return kAccessDenied;
   return state_->files.at(place.key).inode->readOnly ? kAccessDenied : 0;
 }
+
+int MemoryDisk::checkCreatable(std::string_view name, std::string_view /*replacing*/) {
+  if (auto error = state_->begin(DiskOp::CheckCreatable, name)) return *error;
+  const Place place = state_->locate(name);
+  if (place.error != 0) return place.error;
+  if (place.kind == Kind::Directory) return kAccessDenied;
+  if (place.kind == Kind::File && state_->files.at(place.key).inode->readOnly) return kAccessDenied;
+  return 0;
+}
+
+int MemoryDisk::freeSpace(std::string_view name, std::string_view /*replacing*/, std::uint64_t& bytes) {
+  bytes = 0;
+  if (auto error = state_->begin(DiskOp::FreeSpace, name)) return *error;
+  const Place place = state_->locate(name);
+  if (place.error != 0) return place.error;
+  bytes = state_->freeSpace;
+  return 0;
+}
+
+void MemoryDisk::setFreeSpace(std::uint64_t bytes) { state_->freeSpace = bytes; }
 
 int MemoryDisk::erase(std::string_view name) {
   if (auto error = state_->begin(DiskOp::Erase, name)) return *error;

@@ -16,6 +16,8 @@
 #include <thread>
 #include <tuple>
 
+#include "testsupport/start_report.h"
+
 extern char** environ;
 
 namespace quorvex::testsupport {
@@ -43,6 +45,9 @@ struct ExecArguments {
   std::vector<std::string> envStrings;
   std::vector<char*> argv;
   std::vector<char*> envp;
+  // The steps of the start, named for the report of one that failed.
+  std::string chdirStep;
+  std::string execStep;
 
   ExecArguments(const std::string& program, const std::vector<std::string>& args, const ProcessOptions& options) {
     argStrings.push_back(program);
@@ -57,26 +62,40 @@ struct ExecArguments {
         if (!overridden) envStrings.emplace_back(entry);
       }
     }
-    envStrings.insert(envStrings.end(), options.environment.begin(), options.environment.end());
+    // An entry without "=" only takes its variable away.
+    for (const auto& own : options.environment) {
+      if (own.find('=') != std::string::npos) envStrings.push_back(own);
+    }
     for (auto& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
+    chdirStep = "chdir to " + options.workingDirectory;
+    execStep = "exec of " + program;
   }
 };
 
-// In the child, between fork and exec: a clean signal state, the working directory, the program.
-[[noreturn]] void execChild(const ExecArguments& exec, const ProcessOptions& options) {
+// In the child, between fork and exec: a clean signal state, the working directory, the program. A
+// step that fails is reported to the parent.
+[[noreturn]] void execChild(const ExecArguments& exec, const ProcessOptions& options, const StartReport& report) {
   for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGCHLD}) signal(signo, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-  execve(exec.argv[0], exec.argv.data(), exec.envp.data());
-  const char message[] = "exec failed\n";
-  if (write(2, message, sizeof message - 1) < 0) {
+  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+    report.fail(exec.chdirStep.c_str(), 126);
   }
-  _exit(127);
+  execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+  report.fail(exec.execStep.c_str(), 127);
+}
+
+// A child that could not start its program: reaped, and its reason thrown.
+[[noreturn]] void failedStart(pid_t pid, const std::string& reason) {
+  kill(pid, SIGKILL);
+  int raw;
+  while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  throw std::runtime_error(reason);
 }
 
 ExitStatus statusFrom(int raw) {
@@ -101,9 +120,28 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
   return out;
 }
 
+namespace {
+
+// A pseudo-terminal of the test's own is a terminal that takes colours, whatever the test itself runs
+// under (CI often has no TERM, a user may have NO_COLOR): a test that wants another says so.
+ProcessOptions asTerminal(ProcessOptions options) {
+  auto names = [&](std::string_view name) {
+    return std::any_of(options.environment.begin(), options.environment.end(), [&](const std::string& own) {
+      return std::string_view(own).substr(0, own.find('=')) == name;
+    });
+  };
+  if (!names("TERM")) options.environment.push_back("TERM=xterm");
+  if (!names("NO_COLOR")) options.environment.push_back("NO_COLOR");
+  return options;
+}
+
+}  // namespace
+
 PtySession::PtySession(const std::string& program, const std::vector<std::string>& args,
-                       const ProcessOptions& options) {
+                       const ProcessOptions& givenOptions) {
+  const ProcessOptions options = asTerminal(givenOptions);
   ExecArguments exec(program, args, options);
+  StartReport report;
   winsize size{};
   size.ws_row = 24;
   size.ws_col = 80;
@@ -122,10 +160,17 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
   }
   if (pid_ == 0) {
     close(master_);
-    if (login_tty(slave_) != 0) _exit(125);
-    execChild(exec, options);
+    if (login_tty(slave_) != 0) report.fail("login_tty", 125);
+    execChild(exec, options, report);
   }
   setNonBlocking(master_);
+  const std::string failure = report.await();
+  if (!failure.empty()) {
+    // No destructor runs for a constructor that throws.
+    close(master_);
+    close(slave_);
+    failedStart(pid_, failure);
+  }
 }
 
 PtySession::~PtySession() {
@@ -255,6 +300,7 @@ bool PtySession::waitForLineMode(std::chrono::milliseconds timeout) { return wai
 PipedRun runPiped(const std::string& program, const std::vector<std::string>& args, std::string_view input,
                   const ProcessOptions& options, std::chrono::milliseconds timeout) {
   ExecArguments exec(program, args, options);
+  StartReport report;
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) fail("pipe");
   pid_t pid = fork();
@@ -263,11 +309,16 @@ PipedRun runPiped(const std::string& program, const std::vector<std::string>& ar
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    execChild(exec, options);
+    execChild(exec, options, report);
   }
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  const std::string failure = report.await();
+  if (!failure.empty()) {
+    for (int fd : {in[1], out[0], err[0]}) close(fd);
+    failedStart(pid, failure);
+  }
   for (int fd : {in[1], out[0], err[0]}) setNonBlocking(fd);
 
   // The child may stop reading early; its closed input must not kill the test.
@@ -277,8 +328,13 @@ PipedRun runPiped(const std::string& program, const std::vector<std::string>& ar
 
   PipedRun run;
   int inFd = in[1];
+  int heldInput = -1;  // the input pipe, kept open with nothing more to write
   if (input.empty()) {
-    close(inFd);
+    if (options.keepInputOpen) {
+      heldInput = inFd;
+    } else {
+      close(inFd);
+    }
     inFd = -1;
   }
   int outFd = out[0], errFd = err[0];
@@ -295,7 +351,11 @@ PipedRun runPiped(const std::string& program, const std::vector<std::string>& ar
       ssize_t n = write(inFd, input.data(), input.size());
       if (n > 0) input.remove_prefix(static_cast<std::size_t>(n));
       if (input.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        close(inFd);
+        if (options.keepInputOpen && input.empty()) {
+          heldInput = inFd;
+        } else {
+          close(inFd);
+        }
         inFd = -1;
       }
     }
@@ -331,6 +391,7 @@ PipedRun runPiped(const std::string& program, const std::vector<std::string>& ar
   } else {
     run.status = statusFrom(raw);
   }
+  if (heldInput >= 0) close(heldInput);
   return run;
 }
 

@@ -37,17 +37,23 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 struct ProcessOptions {
   // The child's current directory; empty keeps the test's own.
   std::string workingDirectory;
-  // "NAME=value" entries set on top of the inherited environment (or instead of it).
+  // "NAME=value" entries set on top of the inherited environment (or instead of it); a "NAME" entry
+  // takes the variable away. A pseudo-terminal session has TERM=xterm and no NO_COLOR unless these
+  // say otherwise.
   std::vector<std::string> environment;
   bool inheritEnvironment = true;
   // The terminal settings the child starts with; by default those of a fresh pseudo-terminal.
   std::optional<termios> terminal;
+  // runPiped: once the input is written, the pipe stays open until the child ends, so that a child
+  // that reads more waits instead of meeting the end of its input.
+  bool keepInputOpen = false;
 };
 
 class PtySession {
  public:
   // Starts `program` with `args` (not counting argv[0]) on a new pseudo-terminal of 80 by 24.
-  // Throws std::runtime_error when the terminal or the process cannot be made.
+  // Throws std::runtime_error when the terminal or the process cannot be made, or the program cannot
+  // be started ("exec of PROGRAM failed: No such file or directory").
   PtySession(const std::string& program, const std::vector<std::string>& args, const ProcessOptions& options = {});
   // Kills a child that is still running.
   ~PtySession();
@@ -106,7 +112,7 @@ struct PipedRun {
 };
 
 // Runs `program` with `input` as its standard input (a pipe, closed after the input) and pipes for
-// its standard output and error.
+// its standard output and error. Throws std::runtime_error when it cannot be started, as PtySession.
 PipedRun runPiped(const std::string& program, const std::vector<std::string>& args, std::string_view input,
                   const ProcessOptions& options = {}, std::chrono::milliseconds timeout = kDefaultTimeout);
 

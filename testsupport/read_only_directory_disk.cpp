@@ -16,6 +16,11 @@ int ReadOnlyDirectoryDisk::create(std::string_view name, std::string_view replac
   return disk_.create(name, replacing, handle);
 }
 
+int ReadOnlyDirectoryDisk::checkCreatable(std::string_view name, std::string_view replacing) {
+  if (inDirectory(name) && !disk_.hasFile(name)) return kAccessDenied;
+  return disk_.checkCreatable(name, replacing);
+}
+
 int ReadOnlyDirectoryDisk::checkErasable(std::string_view name) {
   if (inDirectory(name) && disk_.hasFile(name)) return kAccessDenied;
   return disk_.checkErasable(name);

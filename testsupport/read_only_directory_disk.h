@@ -17,6 +17,7 @@ class ReadOnlyDirectoryDisk final : public ForwardingDisk {
 
   int create(std::string_view name, std::string_view replacing, FileHandle& handle) override;
   int checkErasable(std::string_view name) override;
+  int checkCreatable(std::string_view name, std::string_view replacing) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
 

@@ -75,6 +75,18 @@ int TracingDisk::checkErasable(std::string_view name) {
   return operations_[at].result = ForwardingDisk::checkErasable(name);
 }
 
+int TracingDisk::checkCreatable(std::string_view name, std::string_view replacing) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::CheckCreatable, std::string(name));
+  return operations_[at].result = ForwardingDisk::checkCreatable(name, replacing);
+}
+
+int TracingDisk::freeSpace(std::string_view name, std::string_view replacing, std::uint64_t& bytes) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::FreeSpace, std::string(name));
+  return operations_[at].result = ForwardingDisk::freeSpace(name, replacing, bytes);
+}
+
 int TracingDisk::erase(std::string_view name) {
   const std::size_t at = operations_.size();
   note(DiskOp::Erase, std::string(name));

@@ -35,6 +35,8 @@ class TracingDisk final : public ForwardingDisk {
   int seek(FileHandle handle, std::uint64_t position) override;
   int close(FileHandle handle) override;
   int checkErasable(std::string_view name) override;
+  int checkCreatable(std::string_view name, std::string_view replacing) override;
+  int freeSpace(std::string_view name, std::string_view replacing, std::uint64_t& bytes) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
 

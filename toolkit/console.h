@@ -40,6 +40,9 @@ class Console {
   // One key press, not echoed; nothing at end of input.
   std::optional<Key> readKey();
 
+  // Whether the output has failed, so that what is written is dropped.
+  virtual bool outputLost() const { return false; }
+
  protected:
   virtual void doSetColour(Colour colour) = 0;
   virtual void doWrite(std::string_view text) = 0;

@@ -15,6 +15,8 @@ std::string_view diskOpName(DiskOp op) {
     case DiskOp::CheckErasable: return "check-erasable";
     case DiskOp::Erase: return "erase";
     case DiskOp::Rename: return "rename";
+    case DiskOp::CheckCreatable: return "check-creatable";
+    case DiskOp::FreeSpace: return "free-space";
   }
   return "operation";
 }

@@ -24,7 +24,9 @@ inline constexpr FileHandle kNotOpen = -1;
 enum class OpenMode { Read, ReadWrite };
 
 // What a Disk can be asked to do; MemoryDisk counts and fails operations by these kinds.
-enum class DiskOp { Open, Create, Read, Write, Flush, Size, Seek, Close, CheckErasable, Erase, Rename };
+enum class DiskOp {
+  Open, Create, Read, Write, Flush, Size, Seek, Close, CheckErasable, Erase, Rename, CheckCreatable, FreeSpace
+};
 std::string_view diskOpName(DiskOp op);
 
 class Disk {
@@ -33,8 +35,13 @@ class Disk {
 
   // Opens an existing regular file at its start. ReadWrite fails with 5 on a read-only file.
   virtual int open(std::string_view name, OpenMode mode, FileHandle& handle) = 0;
-  // Creates a file for reading and writing, replacing any file of that name. The new file is the
-  // temporary file through which `replacing` (empty for none) will be replaced by rename.
+  // Creates a new, empty file for reading and writing: the temporary file through which `replacing`
+  // (empty for none) will be replaced by rename. Whatever is left under the name (a file, a hard
+  // link, a symbolic link) is removed first and never written through; a directory or a read-only
+  // file of that name, or a read-only directory, gives 5. The new file is private to the process
+  // until the rename gives it what the replaced file has. When `replacing` is a symbolic link to a
+  // file in another directory, the new file is made beside that file, under the name's last
+  // component, and every later operation that names it finds it there.
   virtual int create(std::string_view name, std::string_view replacing, FileHandle& handle) = 0;
   // Reads exactly into.size() bytes at the current position; fewer (`got`) gives 100, the bytes that
   // were found being in `into`.
@@ -51,9 +58,18 @@ class Disk {
 
   // Tells whether the file could be erased now (0), without erasing it.
   virtual int checkErasable(std::string_view name) = 0;
+  // Tells whether create(name, replacing) could make the file now (0), without making it: the
+  // directories on the way are there, and the one it would go into takes new names.
+  virtual int checkCreatable(std::string_view name, std::string_view replacing) = 0;
+  // The bytes this program may still write on the disk where create(name, replacing) would make
+  // the file.
+  virtual int freeSpace(std::string_view name, std::string_view replacing, std::uint64_t& bytes) = 0;
   virtual int erase(std::string_view name) = 0;
   // Renames `from` to `to`. With replace, an existing `to` is replaced atomically and the directory is
-  // made durable; without it, a taken `to` fails with 5 and nothing changes.
+  // made durable; `from` first gets the permission bits of the file it replaces and, where the
+  // process may set them, its owner and group. A `to` that is a symbolic link stays one: the file it
+  // leads to is the one replaced. Without replace, a taken `to` fails with 5 and nothing changes;
+  // otherwise `from` gets the mode of a file newly created under the process's umask.
   virtual int rename(std::string_view from, std::string_view to, bool replace) = 0;
 };
 

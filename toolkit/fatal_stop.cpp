@@ -1,5 +1,9 @@
 #include "toolkit/fatal_stop.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "toolkit/console.h"
 
 namespace quorvex {
@@ -15,16 +19,33 @@ void stopOnFileFailure(int error, std::string_view operation, std::string_view f
   if (error != 0) fatalStop(error, std::string(operation) + " of " + std::string(file));
 }
 
-int runWithFatalStop(Console& console, const std::function<int()>& body) {
+namespace {
+
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // standard error failed too: the exit status is all that can still tell
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+int runWithFatalStop(Console& console, const std::function<int()>& body, int errorFd) {
   try {
     return body();
   } catch (const FatalStop& stop) {
+    const std::string line = std::string(stop.what()) + "\n";
+    bool shown = false;
     try {
       console.endOpenLine();
-      console.write(std::string(stop.what()) + "\n");
+      console.write(line);
+      shown = !console.outputLost();
     } catch (const FatalStop&) {
-      // The console itself failed: the exit status is all that can still tell.
+      // The console's output failed at this very line.
     }
+    if (!shown) writeAll(errorFd, line);
     return stop.code();
   }
 }

@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -96,12 +98,16 @@ struct Found {
 
 // Looks `name` up among the entries of `directory`: the exact name first, else the first entry (in
 // byte order) that differs from it only in letter case. Gives 0 with `exists` false when there is
-// none, or the error number of a failed look.
+// none, or the error number of a failed look. Without `follow`, an entry that is a symbolic link is
+// the link itself (`info` tells of the link, and a dangling link exists).
 int findEntry(const std::string& directory, std::string_view name, std::string& found, struct stat& info,
-              bool& exists) {
+              bool& exists, bool follow = true) {
+  const auto look = [follow](const std::string& path, struct stat& into) {
+    return follow ? ::stat(path.c_str(), &into) : ::lstat(path.c_str(), &into);
+  };
   exists = false;
   found = join(directory, name);
-  if (::stat(found.c_str(), &info) == 0) {
+  if (look(found, info) == 0) {
     exists = true;
     return 0;
   }
@@ -118,11 +124,103 @@ int findEntry(const std::string& directory, std::string_view name, std::string& 
     }
   }
   ::closedir(listing);
-  if (any && ::stat(join(directory, best).c_str(), &info) == 0) {
+  if (any && look(join(directory, best), info) == 0) {
     found = join(directory, best);
     exists = true;
   }
   return 0;
+}
+
+// The directory part of a host path: "" for a bare name (the current directory).
+std::string directoryOf(const std::string& path) {
+  const std::size_t cut = path.rfind('/');
+  if (cut == std::string::npos) return "";
+  return cut == 0 ? std::string("/") : path.substr(0, cut);
+}
+
+// The last component of a DOS name.
+std::string_view leafOf(std::string_view name) {
+  const std::size_t cut = name.rfind('\\');
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+// A DOS name in one letter case, for names that compare without regard to it.
+std::string foldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = lowerAscii(c);
+  return folded;
+}
+
+bool sameDirectory(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(listable(a).c_str(), &first) == 0 && ::stat(listable(b).c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Follows `path` through symbolic links, as many as the system itself would, to the file they lead
+// to: its path (which need not exist, for a dangling link), or the error number of a failed look.
+int resolveLinks(std::string path, std::string& final) {
+  constexpr int kMostLinks = 40;  // the system's own limit on links in one lookup
+  for (int links = 0; links <= kMostLinks; ++links) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+      if (errno != ENOENT) return errorNumber(errno, Doing::Naming);
+      final = path;
+      return 0;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      final = path;
+      return 0;
+    }
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    if (length < 0) return errorNumber(errno, Doing::Naming);
+    if (static_cast<std::size_t>(length) == sizeof target || length == 0) return kPathNotFound;
+    const std::string leadsTo(target, static_cast<std::size_t>(length));
+    // A relative link is relative to the directory the link lies in.
+    path = leadsTo.front() == '/' ? leadsTo : join(directoryOf(path), leadsTo);
+  }
+  return kPathNotFound;  // too many links, or a loop of them
+}
+
+// The process's file-creation mask. Reading it means setting it for a moment; both programs are
+// single-threaded, so no file is created in between.
+mode_t creationMask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Gives the file at `path` (a temporary file about to be renamed) what the file it replaces had: the
+// owner and group where the process may set them (as root; otherwise the group where the process is a
+// member of it, else neither), then the permission bits, after the owner since a change of owner
+// clears the set-user and set-group bits. With no file to replace, the mode that a file created now
+// would have. The file is changed through a descriptor, so a link at `path` is refused, not followed.
+int takeOverAttributes(const std::string& path, const struct stat* replaced) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? kAccessDenied : errorNumber(errno, Doing::Naming);
+  struct stat info {};
+  int error = 0;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = kAccessDenied;
+  } else if (replaced == nullptr) {
+    if (::fchmod(fd, 0666 & ~creationMask()) != 0) error = errorNumber(errno, Doing::Naming);
+  } else {
+    if (info.st_uid != replaced->st_uid || info.st_gid != replaced->st_gid) {
+      // EPERM: the process may not give this owner (or group); the file stays the process's own.
+      if (::fchown(fd, replaced->st_uid, replaced->st_gid) != 0) {
+        if (errno != EPERM) {
+          error = errorNumber(errno, Doing::Naming);
+        } else if (::fchown(fd, static_cast<uid_t>(-1), replaced->st_gid) != 0 && errno != EPERM) {
+          error = errorNumber(errno, Doing::Naming);
+        }
+      }
+    }
+    if (error == 0 && ::fchmod(fd, replaced->st_mode & 07777) != 0) error = errorNumber(errno, Doing::Naming);
+  }
+  ::close(fd);
+  return error;
 }
 
 void syncDirectory(const std::string& directory) {
@@ -212,6 +310,9 @@ struct RealDisk::State {
   std::string base;  // the game directory; "" for the current one
   std::map<FileHandle, OpenFile> handles;
   FileHandle nextHandle = 1;
+  // Temporary files made beside the file that a link leads to, outside the directory their name
+  // says: the directory each was made in, by folded name.
+  std::map<std::string, std::string> placements;
 
   OpenFile* handle(FileHandle h) {
     auto it = handles.find(h);
@@ -227,10 +328,16 @@ struct RealDisk::State {
     return h;
   }
 
-  Found find(std::string_view name) const {
+  // Without `followLast`, a last component that is a symbolic link is found as the link itself.
+  Found find(std::string_view name, bool followLast = true) const {
     Found result;
     if (name.empty()) {
       result.error = kFileNotFound;
+      return result;
+    }
+    if (auto placed = placements.find(foldedName(name)); placed != placements.end()) {
+      result.directory = placed->second;
+      result.error = findEntry(result.directory, leafOf(name), result.path, result.info, result.exists, followLast);
       return result;
     }
     std::string directory = base;
@@ -245,7 +352,7 @@ struct RealDisk::State {
           result.exists = ::stat(result.path.c_str(), &result.info) == 0;
           return result;
         }
-        result.error = findEntry(directory, component, result.path, result.info, result.exists);
+        result.error = findEntry(directory, component, result.path, result.info, result.exists, followLast);
         return result;
       }
       // A directory on the way: it must be there and be a directory.
@@ -268,6 +375,23 @@ struct RealDisk::State {
       from = cut + 1;
     }
   }
+
+  // The directory of the file that `replacing` leads to through one or more symbolic links, when
+  // that is another directory than `own`; "" when it is not a link, leads nowhere that can be
+  // looked at, or stays in `own`.
+  std::string linkedDirectory(std::string_view replacing, const std::string& own) const {
+    if (replacing.empty()) return "";
+    const Found link = find(replacing, /*followLast=*/false);
+    if (link.error != 0 || !link.exists || !S_ISLNK(link.info.st_mode)) return "";
+    std::string final;
+    if (resolveLinks(link.path, final) != 0) return "";
+    const std::string directory = directoryOf(final);
+    struct stat info {};
+    if (::stat(listable(directory).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "";
+    return sameDirectory(directory, own) ? "" : directory;
+  }
+
+  Found placedAs(std::string_view name, std::string_view replacing) const;
 };
 
 RealDisk::RealDisk(std::string root) : state_(std::make_unique<State>()) {
@@ -311,24 +435,35 @@ int RealDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   return 0;
 }
 
-int RealDisk::create(std::string_view name, std::string_view /*replacing*/, FileHandle& handle) {
+int RealDisk::create(std::string_view name, std::string_view replacing, FileHandle& handle) {
   handle = kNotOpen;
-  const Found found = state_->find(name);
+  state_->placements.erase(foldedName(name));  // decided anew below
+  Found found = state_->find(name, /*followLast=*/false);
   if (found.error != 0) return found.error;
-  if (found.exists && (!S_ISREG(found.info.st_mode) || readOnly(found.info))) return kAccessDenied;
-  // A read-only directory takes no new name, for every user, as a read-only file takes no writes.
-  if (!found.exists && directoryReadOnly(found.directory)) return kAccessDenied;
-  // The name is replaced, never followed: a symbolic link left under a temporary file's name must not
-  // lead the write to a file outside the game.
-  int fd = ::open(found.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == ELOOP) {
-    if (directoryReadOnly(found.directory)) return kAccessDenied;
-    if (::unlink(found.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
-    fd = ::open(found.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // A replaced file that lies behind a link in another directory gets its temporary file beside it,
+  // so that the rename replaces it in one step, in its own directory.
+  if (const std::string beside = state_->linkedDirectory(replacing, found.directory); !beside.empty()) {
+    state_->placements[foldedName(name)] = beside;
+    found = state_->find(name, /*followLast=*/false);
+    if (found.error != 0) return found.error;
   }
+  // The file is made new, never opened through what is left under its name: a link or a hard link
+  // left there must not lead the writes to a file outside the game. A leftover directory, or a
+  // read-only file, keeps the name taken.
+  if (found.exists) {
+    if (S_ISDIR(found.info.st_mode)) return kAccessDenied;
+    if (!S_ISLNK(found.info.st_mode) && readOnly(found.info)) return kAccessDenied;
+  }
+  // A read-only directory takes no new name and gives up none, for every user, as a read-only file
+  // takes no writes.
+  if (directoryReadOnly(found.directory)) return kAccessDenied;
+  if (found.exists && ::unlink(found.path.c_str()) != 0 && errno != ENOENT) return errorNumber(errno, Doing::Naming);
+  const int fd = ::open(found.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errorNumber(errno, Doing::Naming);
+  // Private while it is written, whatever the umask: the umask can take bits away, not add the
+  // owner's.
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fchmod(fd, 0600) != 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return kAccessDenied;
   }
@@ -496,21 +631,76 @@ int renameNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
-  const Found source = state_->find(from);
+  // `from` is the file itself: a link under its name is not a file this disk made.
+  const Found source = state_->find(from, /*followLast=*/false);
   if (source.error != 0) return source.error;
   if (!source.exists) return kFileNotFound;
   if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
-  const Found target = state_->find(to);
+  const Found target = state_->find(to, /*followLast=*/false);
   if (target.error != 0) return target.error;
-  if (target.exists && (!replace || S_ISDIR(target.info.st_mode))) return kAccessDenied;
-  if (directoryReadOnly(source.directory) || directoryReadOnly(target.directory)) return kAccessDenied;
-  if (replace) {
-    if (::rename(source.path.c_str(), target.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
-  } else if (int error = renameNoReplace(source.path, target.path); error != 0) {
-    return error;
+  if (!replace) {
+    if (target.exists) return kAccessDenied;
+    if (directoryReadOnly(source.directory) || directoryReadOnly(target.directory)) return kAccessDenied;
+    // The file takes a name that nothing had: it gets the mode of a file made there now.
+    if (int error = takeOverAttributes(source.path, nullptr); error != 0) return error;
+    if (int error = renameNoReplace(source.path, target.path); error != 0) return error;
+    syncDirectory(target.directory);
+    if (source.directory != target.directory) syncDirectory(source.directory);
+    return 0;
   }
-  syncDirectory(target.directory);
-  if (source.directory != target.directory) syncDirectory(source.directory);
+  // A link keeps its link: the file it leads to is the one replaced.
+  std::string final = target.path;
+  std::string finalDirectory = target.directory;
+  if (target.exists && S_ISLNK(target.info.st_mode)) {
+    if (int error = resolveLinks(target.path, final); error != 0) return error;
+    finalDirectory = directoryOf(final);
+  }
+  struct stat replaced {};
+  const bool replacing = ::lstat(final.c_str(), &replaced) == 0;
+  if (replacing && S_ISDIR(replaced.st_mode)) return kAccessDenied;
+  if (directoryReadOnly(source.directory) || directoryReadOnly(finalDirectory)) return kAccessDenied;
+  if (int error = takeOverAttributes(source.path, replacing ? &replaced : nullptr); error != 0) return error;
+  if (::rename(source.path.c_str(), final.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+  syncDirectory(finalDirectory);
+  if (!sameDirectory(source.directory, finalDirectory)) syncDirectory(source.directory);
+  return 0;
+}
+
+// Where create(name, replacing) would make the file: the name as written, or, for a replaced file
+// behind a link in another directory, the same name beside the file the link leads to.
+Found RealDisk::State::placedAs(std::string_view name, std::string_view replacing) const {
+  Found found = find(name, /*followLast=*/false);
+  if (found.error != 0) return found;
+  const std::string beside = linkedDirectory(replacing, found.directory);
+  if (beside.empty()) return found;
+  const std::size_t cut = name.rfind('\\');
+  const std::string leaf(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  Found placed;
+  placed.directory = beside;
+  placed.error = findEntry(beside, leaf, placed.path, placed.info, placed.exists, /*followLast=*/false);
+  return placed;
+}
+
+int RealDisk::checkCreatable(std::string_view name, std::string_view replacing) {
+  const Found found = state_->placedAs(name, replacing);
+  if (found.error != 0) return found.error;
+  // A name that is taken by a leftover must be given up first, as create gives it up: a read-only file
+  // or a directory is not given up; a link is, whatever it leads to.
+  if (found.exists && (S_ISDIR(found.info.st_mode) || (!S_ISLNK(found.info.st_mode) && readOnly(found.info)))) {
+    return kAccessDenied;
+  }
+  if (directoryReadOnly(found.directory)) return kAccessDenied;
+  if (::access(listable(found.directory).c_str(), W_OK | X_OK) != 0) return errorNumber(errno, Doing::Naming);
+  return 0;
+}
+
+int RealDisk::freeSpace(std::string_view name, std::string_view replacing, std::uint64_t& bytes) {
+  bytes = 0;
+  const Found found = state_->placedAs(name, replacing);
+  if (found.error != 0) return found.error;
+  struct statvfs space {};
+  if (::statvfs(listable(found.directory).c_str(), &space) != 0) return errorNumber(errno, Doing::Naming);
+  bytes = static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
   return 0;
 }
 

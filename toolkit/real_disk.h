@@ -3,7 +3,9 @@
 // `DATA\USERS.DAT` is a path relative to the current directory with `\` as the separator; each
 // component is looked up without regard to letter case, an exact match first, and a new file is created
 // with its letters as written in the directory found. A file whose owner-write bit is clear is
-// read-only for every user, root included. Reads and writes are buffered.
+// read-only for every user, root included. Reads and writes are buffered. A temporary file is made
+// new and exclusive (mode 0600); a replaced file keeps its permission bits, its owner and group where
+// the process may keep them, and its symbolic link if it has one.
 #pragma once
 
 #include <memory>
@@ -28,6 +30,8 @@ class RealDisk final : public Disk {
   int seek(FileHandle handle, std::uint64_t position) override;
   int close(FileHandle handle) override;
   int checkErasable(std::string_view name) override;
+  int checkCreatable(std::string_view name, std::string_view replacing) override;
+  int freeSpace(std::string_view name, std::string_view replacing, std::uint64_t& bytes) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
 

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -168,6 +169,12 @@ TEST_F(RealDiskTest, NameOperationsGiveTheirErrorNumbers) {
       {"checkErasable missing", [](RealDisk& d) { return d.checkErasable("NONE.DAT"); }, 2},
       {"checkErasable missing dir", [](RealDisk& d) { return d.checkErasable("NONE\\A.DAT"); }, 3},
       {"checkErasable directory", [](RealDisk& d) { return d.checkErasable("DATA"); }, 5},
+      {"checkCreatable new", [](RealDisk& d) { return d.checkCreatable("DATA\\NEW.TMP", ""); }, 0},
+      {"checkCreatable over a file", [](RealDisk& d) { return d.checkCreatable("data\\users.dat", ""); }, 0},
+      {"checkCreatable over read-only", [](RealDisk& d) { return d.checkCreatable("QUORVEX.CFG", ""); }, 5},
+      {"checkCreatable over a directory", [](RealDisk& d) { return d.checkCreatable("DATA", ""); }, 5},
+      {"checkCreatable in missing dir", [](RealDisk& d) { return d.checkCreatable("NONE\\NEW.TMP", ""); }, 3},
+      {"freeSpace in missing dir", [](RealDisk& d) { std::uint64_t b = 0; return d.freeSpace("NONE\\A", "", b); }, 3},
       {"erase read-only", [](RealDisk& d) { return d.erase("QUORVEX.CFG"); }, 5},
       {"erase missing", [](RealDisk& d) { return d.erase("DATA\\NONE.DAT"); }, 2},
       {"erase in missing dir", [](RealDisk& d) { return d.erase("NONE\\A.DAT"); }, 3},
@@ -322,12 +329,25 @@ TEST_F(RealDiskTest, ReadOnlyFilesStayUntouchedButCanBeRead) {
 // back afterwards.
 // A directory whose owner-write bit is clear takes no new name and gives up none, for every user, root
 // included; the files in it can still be read and rewritten in place.
+TEST_F(RealDiskTest, FreeSpaceIsThatOfTheFileSystemOfTheName) {
+  put("DATA/USERS.DAT", "players");
+  std::uint64_t free = 0;
+  ASSERT_EQ(disk->freeSpace("DATA\\USERS.DAT", "", free), 0);
+  struct statvfs space {};
+  ASSERT_EQ(::statvfs(root.c_str(), &space), 0);
+  const std::uint64_t expected = std::uint64_t{space.f_bavail} * space.f_frsize;
+  // Other processes write on the same disk meanwhile: the two readings are near, not equal.
+  EXPECT_LT(free > expected ? free - expected : expected - free, std::uint64_t{1} << 30);
+}
+
 TEST_F(RealDiskTest, AReadOnlyDirectoryKeepsItsNames) {
   put("DATA/USERS.DAT", "old");
   put("DATA/USERS.TMP", "new");
   ASSERT_EQ(::chmod((root / "DATA").c_str(), 0555), 0);
   FileHandle handle = kNotOpen;
   EXPECT_EQ(disk->create("DATA\\MAIL.TMP", "", handle), kAccessDenied);
+  EXPECT_EQ(disk->checkCreatable("DATA\\MAIL.TMP", ""), kAccessDenied);
+  EXPECT_EQ(disk->checkCreatable("QUORVEX.CFG", ""), 0);  // the game directory itself still takes names
   EXPECT_EQ(disk->checkErasable("DATA\\USERS.DAT"), kAccessDenied);
   EXPECT_EQ(disk->erase("DATA\\USERS.DAT"), kAccessDenied);
   EXPECT_EQ(disk->rename("DATA\\USERS.TMP", "DATA\\USERS.DAT", true), kAccessDenied);

@@ -5,7 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,37 +21,116 @@ namespace {
 
 constexpr std::string_view kColourReset = "\x1b[39m";
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
-constexpr std::string_view kWriteWhere = "write to the console";
+constexpr std::string_view kWriteWhere = "write of console output";
 constexpr std::string_view kReadWhere = "read from the console";
 
 // Bytes that arrive within this time after the first byte of a key belong to the same key press (an
 // escape sequence or a multi-byte character); a person does not type two keys this fast.
 constexpr int kKeyBurstMillis = 40;
 
-// Output is written out at the latest when this much is waiting.
-constexpr std::size_t kOutputBufferLimit = 64 * 1024;
-
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kHandledSignalCount = sizeof(kHandledSignals) / sizeof(kHandledSignals[0]);
-
-// What the signal handler needs to put the terminal back. There is one console per process; these are
-// set before the handlers are installed and cleared after they are removed.
+// What the signal handlers need to put the terminal back and to take it again. There is one console
+// per process; these are set before the handlers are installed and cleared after they are removed.
 int gSignalInputFd = -1;
 int gSignalOutputFd = -1;
 bool gSignalRestoreTerminal = false;
 bool gSignalResetColour = false;
 termios gSignalSavedTermios{};
+// The terminal mode of the read in progress, when it is not the saved one: set before the flag is
+// raised, and the flag lowered before the saved settings come back, so that a handler never puts a
+// read's mode on a terminal that no read is using.
+volatile std::sig_atomic_t gSignalReadModeActive = 0;
+termios gSignalReadMode{};
+// The SGR code of the current colour (0 before any), and whether a stop has reset it.
+volatile std::sig_atomic_t gSignalColourCode = 0;
+volatile std::sig_atomic_t gSignalColourWasReset = 0;
 
-extern "C" void restoreTerminalAndExit(int signo) {
-  // Only async-signal-safe calls here: tcsetattr, write and _exit.
+void writeFromHandler(const char* bytes, std::size_t size) {
+  if (write(gSignalOutputFd, bytes, size) < 0) {
+    // Nothing more can be done from a signal handler.
+  }
+}
+
+// Only async-signal-safe calls in the handlers and what they call: tcsetattr, write, sigaction,
+// sigprocmask, raise and _exit.
+void putTerminalBack() {
   if (gSignalRestoreTerminal) tcsetattr(gSignalInputFd, TCSANOW, &gSignalSavedTermios);
-  if (gSignalResetColour) {
-    if (write(gSignalOutputFd, kColourReset.data(), kColourReset.size()) < 0) {
-      // Nothing more can be done on the way out.
+  if (gSignalResetColour) writeFromHandler(kColourReset.data(), kColourReset.size());
+}
+
+// After a stop: the read in progress gets its mode back, and the text its colour.
+void takeTerminalAgain() {
+  if (gSignalRestoreTerminal && gSignalReadModeActive) tcsetattr(gSignalInputFd, TCSANOW, &gSignalReadMode);
+  if (gSignalColourWasReset) {
+    gSignalColourWasReset = 0;
+    const int code = gSignalColourCode;
+    if (code >= 10 && code <= 99) {
+      const char sgr[] = {'\x1b', '[', static_cast<char>('0' + code / 10), static_cast<char>('0' + code % 10), 'm'};
+      writeFromHandler(sgr, sizeof sgr);
     }
   }
+}
+
+extern "C" void restoreTerminalAndExit(int signo) {
+  putTerminalBack();
   _exit(128 + signo);
 }
+
+// Ctrl-Z: the terminal is given back as it was found, and the process stops as it would without a
+// handler. Once it is continued (or when the system drops the stop, as for a process group without a
+// shell to continue it), it takes the terminal again.
+extern "C" void restoreTerminalAndStop(int signo) {
+  const int savedErrno = errno;
+  putTerminalBack();
+  if (gSignalResetColour) gSignalColourWasReset = 1;
+  struct sigaction stopping {};
+  stopping.sa_handler = SIG_DFL;
+  sigemptyset(&stopping.sa_mask);
+  struct sigaction own {};
+  sigaction(signo, &stopping, &own);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, signo);
+  sigset_t mask;
+  sigprocmask(SIG_UNBLOCK, &stop, &mask);
+  raise(signo);  // the process stops here
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  sigaction(signo, &own, nullptr);
+  takeTerminalAgain();
+  errno = savedErrno;
+}
+
+// Continued after a stop that no handler saw (SIGSTOP, a background read), or after the one above.
+extern "C" void takeTerminalAgainAfterStop(int) {
+  const int savedErrno = errno;
+  takeTerminalAgain();
+  errno = savedErrno;
+}
+
+struct HandledSignal {
+  int signo;
+  void (*handler)(int);
+  int flags;
+};
+
+// The signals that end the run, each ending it with 128 plus its number, and those of a stop. The
+// handlers of a stop return, so an interrupted call is restarted.
+constexpr HandledSignal kHandledSignals[] = {
+    {SIGINT, restoreTerminalAndExit, 0},
+    {SIGTERM, restoreTerminalAndExit, 0},
+    {SIGHUP, restoreTerminalAndExit, 0},
+    {SIGQUIT, restoreTerminalAndExit, 0},
+    {SIGTSTP, restoreTerminalAndStop, SA_RESTART},
+    {SIGCONT, takeTerminalAgainAfterStop, SA_RESTART},
+};
+constexpr int kHandledSignalCount = sizeof(kHandledSignals) / sizeof(kHandledSignals[0]);
+
+// Marks a terminal mode of a read as in effect (or none), for the handlers of a stop.
+void beginReadMode(const termios& mode) {
+  gSignalReadMode = mode;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gSignalReadModeActive = 1;
+}
+void endReadMode() { gSignalReadModeActive = 0; }
 
 bool isTerminal(int fd) { return isatty(fd) == 1; }
 
@@ -96,10 +178,15 @@ struct StdConsole::State {
   int outputFd;
   bool inputIsTerminal;
   bool outputIsTerminal;
+  // Escape sequences go only to a terminal that takes them: TERM set, not empty and not "dumb".
+  // NO_COLOR (set and not empty) leaves the clearing of the screen and takes the colours away.
+  bool clearsScreen = false;
+  bool writesColour = false;
   termios saved{};
   std::string pending;         // output not written yet
   bool outputBroken = false;   // a write failed: the rest of the output is dropped
   struct sigaction previousActions[kHandledSignalCount];
+  bool installed[kHandledSignalCount] = {};
   struct sigaction previousPipeAction;
 
   // Reads to the next line feed or to end of input: the line without its line end, nothing when the
@@ -148,10 +235,14 @@ std::optional<Key> StdConsole::State::readTerminalKey() {
   keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   keyMode.c_cc[VMIN] = 1;
   keyMode.c_cc[VTIME] = 0;
+  beginReadMode(keyMode);
   setTerminal(keyMode);
   struct Restore {
     const State& state;
-    ~Restore() { state.setTerminal(state.saved); }
+    ~Restore() {
+      endReadMode();
+      state.setTerminal(state.saved);
+    }
   } restore{*this};
 
   char first[16];
@@ -178,18 +269,35 @@ StdConsole::StdConsole(int inputFd, int outputFd) : state_(std::make_unique<Stat
   s.outputFd = outputFd;
   s.outputIsTerminal = isTerminal(outputFd);
   s.inputIsTerminal = isTerminal(inputFd) && tcgetattr(inputFd, &s.saved) == 0;
+  const char* term = std::getenv("TERM");
+  const char* noColour = std::getenv("NO_COLOR");
+  s.clearsScreen = s.outputIsTerminal && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+  s.writesColour = s.clearsScreen && (noColour == nullptr || *noColour == '\0');
 
   gSignalInputFd = inputFd;
   gSignalOutputFd = outputFd;
   gSignalRestoreTerminal = s.inputIsTerminal;
-  gSignalResetColour = s.outputIsTerminal;
+  gSignalResetColour = s.writesColour;
   gSignalSavedTermios = s.saved;
 
-  struct sigaction action {};
-  action.sa_handler = restoreTerminalAndExit;
-  sigemptyset(&action.sa_mask);
-  for (int signo : kHandledSignals) sigaddset(&action.sa_mask, signo);
-  for (int i = 0; i < kHandledSignalCount; ++i) sigaction(kHandledSignals[i], &action, &s.previousActions[i]);
+  // A signal that was ignored when the program started stays ignored: a run under nohup survives the
+  // hangup it was started to survive.
+  for (int i = 0; i < kHandledSignalCount; ++i) {
+    const HandledSignal& handled = kHandledSignals[i];
+    sigaction(handled.signo, nullptr, &s.previousActions[i]);
+    if (!(s.previousActions[i].sa_flags & SA_SIGINFO) && s.previousActions[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = handled.handler;
+    action.sa_flags = handled.flags;
+    sigemptyset(&action.sa_mask);
+    // No handler breaks into another, except that the continue of a stop comes through to the
+    // handler that stopped.
+    for (const HandledSignal& other : kHandledSignals) {
+      if (other.signo != SIGCONT || handled.signo != SIGTSTP) sigaddset(&action.sa_mask, other.signo);
+    }
+    sigaction(handled.signo, &action, nullptr);
+    s.installed[i] = true;
+  }
 
   // A write to a pipe whose reader has gone fails with EPIPE and becomes a fatal stop like any other
   // failed console write, rather than killing the program unseen.
@@ -202,16 +310,21 @@ StdConsole::StdConsole(int inputFd, int outputFd) : state_(std::make_unique<Stat
 StdConsole::~StdConsole() {
   State& s = *state_;
   try {
-    if (s.outputIsTerminal) s.pending.append(kColourReset);
+    if (s.writesColour) s.pending.append(kColourReset);
     flush();
   } catch (...) {
     // A console that cannot be written to at the end has nothing left to tell.
   }
   if (s.inputIsTerminal) s.setTerminal(s.saved);
-  for (int i = 0; i < kHandledSignalCount; ++i) sigaction(kHandledSignals[i], &s.previousActions[i], nullptr);
+  for (int i = 0; i < kHandledSignalCount; ++i) {
+    if (s.installed[i]) sigaction(kHandledSignals[i].signo, &s.previousActions[i], nullptr);
+  }
   sigaction(SIGPIPE, &s.previousPipeAction, nullptr);
   gSignalRestoreTerminal = false;
   gSignalResetColour = false;
+  endReadMode();
+  gSignalColourCode = 0;
+  gSignalColourWasReset = 0;
 }
 
 void StdConsole::flush() {
@@ -239,21 +352,26 @@ void StdConsole::flush() {
   s.pending.clear();
 }
 
+bool StdConsole::outputLost() const { return state_->outputBroken; }
+
 void StdConsole::doSetColour(Colour colour) {
   State& s = *state_;
-  if (!s.outputIsTerminal) return;
+  if (!s.writesColour) return;
+  gSignalColourCode = ansiForegroundCode(colour);
   s.pending.append("\x1b[" + std::to_string(ansiForegroundCode(colour)) + "m");
 }
 
 void StdConsole::doWrite(std::string_view text) {
   state_->pending.append(text);
-  // On a terminal what the run says shows at once: a long conversion follows its open progress line,
-  // and if the run is interrupted there, the screen must show the file that was in hand.
-  if (state_->outputIsTerminal || state_->pending.size() >= kOutputBufferLimit) flush();
+  // What the run says is written out at once, on a terminal and to a pipe or a file alike: a long
+  // conversion follows its open progress line, and if the run is stopped there, the screen or the
+  // log must show the file that was in hand. A reader that has gone stops the run at that write,
+  // before it touches the file.
+  flush();
 }
 
 void StdConsole::doClearScreen() {
-  if (state_->outputIsTerminal) state_->pending.append(kClearScreen);
+  if (state_->clearsScreen) state_->pending.append(kClearScreen);
 }
 
 std::optional<std::string> StdConsole::doReadLine() {
@@ -265,12 +383,17 @@ std::optional<std::string> StdConsole::doReadLine() {
     termios lineMode = s.saved;
     lineMode.c_lflag |= ICANON | ECHO;
     bool changed = lineMode.c_lflag != s.saved.c_lflag;
-    if (changed) s.setTerminal(lineMode);
+    if (changed) {
+      beginReadMode(lineMode);
+      s.setTerminal(lineMode);
+    }
     struct Restore {
       const State& state;
       bool active;
       ~Restore() {
-        if (active) state.setTerminal(state.saved);
+        if (!active) return;
+        endReadMode();
+        state.setTerminal(state.saved);
       }
     } restore{s, changed};
     raw = s.readRawLine();

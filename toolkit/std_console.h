@@ -1,10 +1,14 @@
 // The console of a real run: standard output and standard input.
 //
-// Colours and screen clearing are written only when standard output is a terminal. From a terminal, a
+// Colours and screen clearing are written only when standard output is a terminal that takes them
+// (TERM set, not empty and not "dumb"); NO_COLOR, set and not empty, keeps the clearing and drops the
+// colours. From a terminal, a
 // line is read in the terminal's own line mode and a key without echo in non-canonical mode (a key
 // that sends several bytes counts once, and nothing of it is left behind); the terminal's settings and
 // colour are restored on every way out, signals included. From a pipe or a file, one answer is one
-// line, and a line read is echoed so that the output reads like the screen.
+// line, and a line read is echoed so that the output reads like the screen. Output to a terminal is
+// written at once, to a pipe or a file at each line end, and always before a read; a write that
+// fails is a fatal stop, and the rest of the output is dropped.
 #pragma once
 
 #include <memory>
@@ -23,6 +27,7 @@ class StdConsole final : public Console {
 
   // Writes what is buffered; a failed write is a fatal stop.
   void flush();
+  bool outputLost() const override;
 
  protected:
   void doSetColour(Colour colour) override;

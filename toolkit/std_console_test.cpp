@@ -173,12 +173,16 @@ TEST(StdConsole, WritesNoEscapeSequenceToAPipe) {
   EXPECT_EQ(piped.finalOutput(), "red blue\n");
 }
 
-TEST(StdConsole, OutputWaitsInMemoryUntilFlushed) {
+// To a pipe or a file what the run says goes out at once, an open progress line too, so that a log
+// holds everything up to any stop, the file in hand included.
+TEST(StdConsole, WritesEachPieceOutAtOnce) {
   PipedConsole piped("");
-  piped.console->write("held");
-  EXPECT_EQ(piped.output.takeAvailable(), "");
-  piped.console->flush();
-  EXPECT_EQ(piped.output.takeAvailable(), "held");
+  piped.console->write("Converting DATA\\USERS.DAT to 0.18 format...");
+  EXPECT_EQ(piped.output.takeAvailable(), "Converting DATA\\USERS.DAT to 0.18 format...");
+  piped.console->write(" DONE.\n");
+  EXPECT_EQ(piped.output.takeAvailable(), " DONE.\n");
+  piped.console->write("one\ntwo\n");
+  EXPECT_EQ(piped.output.takeAvailable(), "one\ntwo\n");
 }
 
 // The prompt must be out before the program waits for its answer.
@@ -225,15 +229,15 @@ TEST(StdConsole, FailedWriteIsAFatalStopOnce) {
     Pipe input;
     {
       StdConsole console(input.readEnd(), fd);
-      console.write("lost");
       try {
-        console.flush();
+        console.write("lost");
         ADD_FAILURE() << "no fatal stop";
       } catch (const FatalStop& stop) {
         EXPECT_EQ(stop.code(), 101);
-        EXPECT_EQ(stop.where(), "write to the console");
+        EXPECT_EQ(stop.where(), "write of console output");
       }
-      console.write("Runtime error 101 at write to the console.\n");
+      EXPECT_TRUE(console.outputLost());
+      console.write("Runtime error 101 at write of console output.\n");
       EXPECT_NO_THROW(console.flush());
     }
     close(fd);
@@ -259,21 +263,36 @@ TEST(StdConsole, FailedReadIsAFatalStop) {
   }
 }
 
+// Each signal the console handles has its handler for as long as the console lives, unless it was
+// ignored when the console came: then it stays ignored, so that a run under nohup survives the hangup.
 TEST(StdConsole, SignalHandlingLastsAsLongAsTheConsole) {
   auto handlerOf = [](int signo) {
     struct sigaction current {};
     sigaction(signo, nullptr, &current);
     return current.sa_handler;
   };
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-  std::vector<void (*)(int)> before;
-  for (int signo : signals) before.push_back(handlerOf(signo));
-  {
-    PipedConsole piped("");
-    for (std::size_t i = 0; i < std::size(signals); ++i) EXPECT_NE(handlerOf(signals[i]), before[i]) << signals[i];
-    EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+  struct sigaction saved[std::size(signals)];
+  for (std::size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], nullptr, &saved[i]);
+  const auto pipeBefore = handlerOf(SIGPIPE);
+  for (auto disposition : {SIG_DFL, SIG_IGN}) {
+    SCOPED_TRACE(disposition == SIG_IGN ? "ignored at the start" : "default at the start");
+    for (int signo : signals) signal(signo, disposition);
+    {
+      PipedConsole piped("");
+      for (int signo : signals) {
+        if (disposition == SIG_IGN) {
+          EXPECT_EQ(handlerOf(signo), SIG_IGN) << signo;
+        } else {
+          EXPECT_NE(handlerOf(signo), SIG_DFL) << signo;
+        }
+      }
+      EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
+    }
+    for (int signo : signals) EXPECT_EQ(handlerOf(signo), disposition) << signo;
+    EXPECT_EQ(handlerOf(SIGPIPE), pipeBefore);
   }
-  for (std::size_t i = 0; i < std::size(signals); ++i) EXPECT_EQ(handlerOf(signals[i]), before[i]) << signals[i];
+  for (std::size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], &saved[i], nullptr);
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ int LineReader::atEnd(bool& end) {
 
 int LineReader::readLine(std::string& line) {
   line.clear();
+  lastLineCut_ = false;
   for (;;) {
     bool available = false;
     if (int error = fill(available)) return error;
@@ -72,7 +73,10 @@ int LineReader::readLine(std::string& line) {
     next_ = static_cast<std::size_t>(stop - buffer_.begin());
     if (stop == buffer_.end()) continue;
     std::uint8_t ending = *stop;
-    if (ending == kEndOfTextFile) return 0;  // left in place: the file ends here
+    if (ending == kEndOfTextFile) {
+      lastLineCut_ = true;  // left in place: the file ends here
+      return 0;
+    }
     ++next_;
     if (ending == kCarriageReturn) {
       // A line feed behind the carriage return belongs to the same line end, even across chunks.

@@ -36,6 +36,8 @@ class LineReader {
   int readLine(std::string& line);
   // Whether the reader stands at a Ctrl-Z, which ends the file before its physical end.
   bool atEndOfTextMark() const { return next_ < buffer_.size() && buffer_[next_] == kEndOfTextFile; }
+  // Whether the last line read was ended by a Ctrl-Z rather than by a line end.
+  bool lastLineCutByMark() const { return lastLineCut_; }
 
  private:
   int start();
@@ -49,6 +51,7 @@ class LineReader {
   std::uint64_t remaining_ = 0;  // bytes of the file not yet read into the buffer
   std::vector<std::uint8_t> buffer_;
   std::size_t next_ = 0;  // the next unconsumed byte of the buffer
+  bool lastLineCut_ = false;
 };
 
 class LineWriter {

@@ -14,6 +14,12 @@ jobs="$(nproc)"
 clang="$(command -v clang++ || command -v clang++-14 || echo clang++)"
 failed=()
 
+# The tests, mktemp and the compilers make their files below TMPDIR.
+if [ -n "${TMPDIR:-}" ] && ! { [ -d "$TMPDIR" ] && [ -w "$TMPDIR" ] && [ -x "$TMPDIR" ]; }; then
+  echo "TMPDIR is $TMPDIR, which is not a directory you may write in: make it, or unset TMPDIR." >&2
+  exit 1
+fi
+
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 
@@ -28,6 +34,9 @@ cmake --build "$plain_build" -j"$jobs" --target converter upgrader make-sample
 "$top/reliability/valgrind_runs.sh" "$plain_build" "$build" || failed+=("valgrind")
 
 echo "== Every test"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Not run as root: the cases that run a program as root or as another user are reported as skipped."
+fi
 ctest --test-dir "$build" --output-on-failure -j"$jobs" || failed+=("tests")
 
 if [ "${#failed[@]}" -gt 0 ]; then

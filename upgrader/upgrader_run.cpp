@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/check_report.h"
 #include "engine/file_look.h"
 #include "engine/run_look.h"
 #include "engine/run_steps.h"
@@ -79,6 +80,12 @@ int runUpgrader(Host& host) {
     failed = true;
   }
   return finishRun(console, failed);
+}
+
+int checkUpgrader(Host& host) {
+  std::array<LookedAtFile, 2> files = upgraderDataFiles();
+  const CheckPlan plan{kOldVersion, kVersion, files, {}, {kVersion, kLinesNeededBy020, {}}, 2, true};
+  return checkInstallation(host, plan);
 }
 
 }  // namespace quorvex

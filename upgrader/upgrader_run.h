@@ -14,4 +14,7 @@ std::array<LookedAtFile, 2> upgraderDataFiles();
 // Runs the whole upgrade from 0.19 to 0.20 and gives the exit status, as runConverter does.
 int runUpgrader(Host& host);
 
+// Tells what a run would do with the game and changes nothing, as checkConverter does.
+int checkUpgrader(Host& host);
+
 }  // namespace quorvex

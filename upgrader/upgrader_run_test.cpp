@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+
+#include "records/player_record_v18.h"
+
 #include "testsupport/memory_disk.h"
 #include "testsupport/scripted_console.h"
 #include "testsupport/set_clock.h"
@@ -135,6 +141,106 @@ TEST(UpgraderRunTest, APlayerFileFailureNamesFilexAndFailsTheRun) {
             std::string::npos);
   EXPECT_EQ(game.disk.contents("DATA\\NPCS.DAT"), Bytes(3 * kPlayerV19));
   EXPECT_TRUE(game.console.transcript().ends_with(kFailureEnd));
+}
+
+// Player records of 0.19 as the converter wrote them, their names of different lengths so that text
+// tails show: each with its code text.
+Bytes convertedPlayers(std::initializer_list<const char*> names) {
+  Bytes file;
+  for (const char* name : names) {
+    PlayerRecordV18 record{};
+    record.text30_0000.setText(name);
+    record.code15_1330.setText("AC0NRrUKYbFeE%D");
+    record.int16_1353.set(5);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
+    file.insert(file.end(), bytes, bytes + sizeof record);
+  }
+  return file;
+}
+
+Bytes linesOf(int count) {
+  std::string text;
+  for (int line = 1; line <= count; ++line) text += "value " + std::to_string(line) + "\r\n";
+  return bytesOf(text);
+}
+
+void replaceFiles(MemoryDisk& disk, const std::map<std::string, Bytes>& files) {
+  for (const std::string& name : disk.fileNames()) disk.erase(name);
+  for (const auto& [name, bytes] : files) disk.addFile(name, bytes);
+}
+
+// A second run over an upgraded game changes no byte. QUORVEX.CFG cannot show that it holds options
+// 195 and 196, so the run leaves it alone, says so, and ends in the failure verdict.
+TEST(UpgraderRunTest, ASecondRunPassesOverThePlayerFilesAndLeavesTheConfigurationAlone) {
+  Installation game({"Y", "5", "Ulgmog", ""});
+  game.disk.addFile("DATA\\USERS.DAT", convertedPlayers({"Abercrombie", "Bo"}));
+  game.disk.addFile("DATA\\NPCS.DAT", convertedPlayers({"Celestine"}));
+  game.disk.addFile("QUORVEX.CFG", linesOf(196));
+  ASSERT_EQ(game.run(), 0);
+  const auto upgraded = game.disk.durableFiles();
+
+  Installation again;
+  replaceFiles(again.disk, upgraded);
+  EXPECT_EQ(again.run(), 1);
+  EXPECT_EQ(again.console.transcript(),
+            kStartScreen + " Yes\n\n{clear}\n" +
+                "{LightCyan}DATA\\USERS.DAT{Green} is already in 0.20 format. Skipped.\n"
+                "{LightCyan}DATA\\NPCS.DAT{Green} is already in 0.20 format. Skipped.\n"
+                "{LightCyan}QUORVEX.CFG{LightRed} left as it is: check options 195 and 196.\n" +
+                kFailureEnd);
+  EXPECT_EQ(again.disk.durableFiles(), upgraded);
+}
+
+TEST(UpgraderRunTest, AProblemInAnyFileChangesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(MemoryDisk&)> make;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"a configuration of 194 lines", [](MemoryDisk& disk) { disk.addFile("QUORVEX.CFG", linesOf(194)); },
+       "{LightCyan}QUORVEX.CFG{LightRed} has only 194 lines: the 0.20 options need at least 195.\n\n"},
+      {"0.17 player records", [](MemoryDisk& disk) { disk.addFile("DATA\\USERS.DAT", Bytes(2 * 1313)); },
+       "{LightCyan}DATA\\USERS.DAT{LightRed} is in neither 0.19 nor 0.20 format.\n"
+       "{White}It holds whole 0.17 records: convert it with converter first.\n\n{LightRed}"},
+      {"a refused record",
+       [](MemoryDisk& disk) {
+         Bytes npcs(2 * kPlayerV19);
+         npcs[kPlayerV19 + 714] = 11;
+         disk.addFile("DATA\\NPCS.DAT", npcs);
+       },
+       "{LightRed}Record 2 of DATA\\NPCS.DAT holds 11 in byte_0714, outside 0..10.\n\n"},
+  };
+  for (const Case& c : cases) {
+    Installation game;
+    c.make(game.disk);
+    const auto before = game.disk.durableFiles();
+    EXPECT_EQ(game.run(), 1) << c.what;
+    EXPECT_EQ(game.console.transcript(),
+              kStartScreen + " Yes\n\n{clear}\n" + c.lines + "Nothing was changed.\n*Press a key*\n")
+        << c.what;
+    EXPECT_EQ(game.disk.durableFiles(), before) << c.what;
+  }
+}
+
+// Over a game that an earlier run left part upgraded, the run upgrades what is left, and the
+// non-player characters take their text tails from the last player as in one uninterrupted run.
+TEST(UpgraderRunTest, ARunOverAPartlyUpgradedGameFinishesItAsOneRunWould) {
+  auto makeGame = [](Installation& game) {
+    game.disk.addFile("DATA\\USERS.DAT", convertedPlayers({"Abercrombie of the North", "Celestine Mar"}));
+    game.disk.addFile("DATA\\NPCS.DAT", convertedPlayers({"Dy", "Eo"}));
+    game.disk.addFile("QUORVEX.CFG", linesOf(196));
+  };
+  Installation whole({"Y", "5", "Ulgmog", ""});
+  makeGame(whole);
+  ASSERT_EQ(whole.run(), 0);
+  const auto upgraded = whole.disk.durableFiles();
+
+  Installation part({"Y", "5", "Ulgmog", ""});
+  makeGame(part);
+  part.disk.addFile("DATA\\USERS.DAT", upgraded.at("DATA\\USERS.DAT"));
+  EXPECT_EQ(part.run(), 0);
+  EXPECT_EQ(part.disk.durableFiles(), upgraded);
 }
 
 }  // namespace

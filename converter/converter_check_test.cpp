@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "converter/converter_run.h"
+#include "testsupport/memory_disk.h"
+#include "testsupport/read_only_directory_disk.h"
+#include "testsupport/scripted_console.h"
+#include "testsupport/set_clock.h"
+#include "testsupport/tracing_disk.h"
+
+using namespace quorvex::testsupport;
+
+namespace quorvex {
+namespace {
+
+Bytes linesOf(int count, bool converted = false) {
+  std::string text;
+  for (int line = 1; line <= count; ++line) {
+    text += converted && line == 160 ? "gold" : converted && line == 161 ? "coin" : converted && line == 162 ? "coins" : "value";
+    text += "\r\n";
+  }
+  return bytesOf(text);
+}
+
+// A 0.17 game of records of zeros, which every conversion takes, with a node list and a 150-line
+// configuration.
+void addOldGame(MemoryDisk& disk) {
+  disk.addFile("DATA\\USERS.DAT", Bytes(2 * 1313));
+  disk.addFile("DATA\\NPCS.DAT", Bytes(1313 + 100));
+  disk.addFile("DATA\\KING.DAT", Bytes(263));
+  disk.addFile("DATA\\MAIL.DAT", Bytes(3 * 1436));
+  disk.addFile("DATA\\RQUESTS.DAT", Bytes(300));
+  disk.addFile("DATA\\DRINKS.DAT", Bytes(212));
+  disk.addFile("DATA\\PLMARKET.DAT", Bytes(2 * 149));
+  disk.addFile("DATA\\WANTED.DAT", Bytes());
+  disk.addFile("NODE\\ONLINERS.DAT", bytesOf("nodes"));
+  disk.addFile("QUORVEX.CFG", linesOf(150));
+  disk.setFreeSpace(52'345'678'901);
+}
+
+struct CheckRun {
+  MemoryDisk memory;
+  ScriptedConsole console;
+  SetClock clock{CalendarDate{2026, 12, 20}};
+
+  // Checks through `disk` (the memory disk, or a test disk on it); gives the exit status.
+  int check(Disk& disk) {
+    TracingDisk traced(disk);
+    Host host{console, traced, clock};
+    const auto before = memory.durableFiles();
+    const int status = checkConverter(host);
+    // The check only looks: no operation that would change a file, and every file as it was.
+    for (const TracedOperation& op : traced.operations()) {
+      EXPECT_TRUE(op.op != DiskOp::Create && op.op != DiskOp::Write && op.op != DiskOp::Erase &&
+                  op.op != DiskOp::Rename && !(op.op == DiskOp::Open && op.mode == OpenMode::ReadWrite))
+          << diskOpName(op.op) << " " << op.file;
+    }
+    EXPECT_EQ(memory.durableFiles(), before);
+    EXPECT_EQ(memory.openHandles(), 0u);
+    EXPECT_EQ(console.clears(), 0);
+    return status;
+  }
+  int check() { return check(memory); }
+};
+
+const std::string kHeading =
+    "{White}What a run from 0.17 to 0.18 would do with this game. This check changes nothing.\n\n";
+
+TEST(ConverterCheckTest, AnOldGameCanGoAheadAndEveryFileIsNamed) {
+  CheckRun run;
+  addOldGame(run.memory);
+  EXPECT_EQ(run.check(), 0);
+  EXPECT_EQ(run.console.transcript(),
+            kHeading +
+                "{LightCyan}NODE\\ONLINERS.DAT{Green} will be deleted.\n"
+                "{LightCyan}DATA\\USERS.DAT{Green} holds 2 records in 0.17 format.\n"
+                "{LightCyan}DATA\\NPCS.DAT{Green} holds 1 record in 0.17 format and a part record of 100 bytes, "
+                "which the run drops.\n"
+                "{LightCyan}DATA\\KING.DAT{Green} holds 1 record in 0.17 format.\n"
+                "{LightCyan}DATA\\MAIL.DAT{Green} holds 3 records in 0.17 format.\n"
+                "{LightCyan}DATA\\RQUESTS.DAT{Green} holds 1 record in 0.17 format.\n"
+                "{LightCyan}DATA\\DRINKS.DAT{Green} holds 1 record in 0.17 format.\n"
+                "{LightCyan}DATA\\PLMARKET.DAT{Green} holds 2 records in 0.17 format.\n"
+                "{LightCyan}DATA\\WANTED.DAT{Green} is empty.\n"
+                "{LightCyan}QUORVEX.CFG{Green} has 150 lines: the 0.18 options can all be placed.\n"
+                "{LightCyan}The game directory{Green} takes new files.\n"
+                "{LightCyan}DATA{Green} takes new files.\n"
+                "The disk has 52,345.7 MB free; the largest new file, DATA\\MAIL.TMP, needs under 0.1 MB.\n"
+                "\nThe run can go ahead.\n");
+}
+
+TEST(ConverterCheckTest, AFinishedGameHasNothingToConvert) {
+  CheckRun run;
+  addOldGame(run.memory);
+  {
+    // The confirmation, Enter at every question but option 150 (1..15), and the final key.
+    ScriptedConsole answered({"Y", "", "", "", "", "", "5"});
+    for (int i = 0; i < 60; ++i) answered.addAnswer("");
+    Host converting{answered, run.memory, run.clock};
+    ASSERT_EQ(runConverter(converting), 0);
+  }
+  run.memory.addFile("NODE\\ONLINERS.DAT", bytesOf("the live game's"));
+  EXPECT_EQ(run.check(), 0);
+  EXPECT_EQ(run.console.transcript(),
+            kHeading +
+                "{LightCyan}DATA\\USERS.DAT{Green} is already in 0.18 format.\n"
+                "{LightCyan}DATA\\NPCS.DAT{Green} is already in 0.18 format.\n"
+                "{LightCyan}DATA\\KING.DAT{Green} is already in 0.18 format.\n"
+                "{LightCyan}DATA\\MAIL.DAT{Green} is already in 0.18 format.\n"
+                "{LightCyan}DATA\\RQUESTS.DAT{Green} is already in 0.18 format.\n"
+                "{LightCyan}DATA\\DRINKS.DAT{Green} is already in 0.18 format.\n"
+                "{LightCyan}DATA\\PLMARKET.DAT{Green} is already in 0.18 format.\n"
+                "{LightCyan}DATA\\WANTED.DAT{Green} is empty.\n"
+                "{LightCyan}QUORVEX.CFG{Green} is already in 0.18 format.\n"
+                "{LightCyan}DATA{Green} takes new files.\n"
+                "The disk has 52,345.7 MB free; the largest new file, DATA\\WANTED.TMP, needs under 0.1 MB.\n"
+                "\nThere is nothing to convert.\n");
+}
+
+TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
+  struct Case {
+    const char* what;
+    std::function<void(CheckRun&)> make;
+    std::string line;    // the line of the problem, as it stands in the report
+    std::string reason;  // the end of the last line
+  };
+  Bytes market(2 * 149);
+  market[149 + 2] = 0xFF;
+  const Case cases[] = {
+      {"a refused record", [&](CheckRun& r) { r.memory.addFile("DATA\\PLMARKET.DAT", market); },
+       "{LightRed}Record 2 of DATA\\PLMARKET.DAT holds -1 in byte_0002, outside 0..14.\n",
+       "DATA\\PLMARKET.DAT cannot be converted"},
+      {"a short configuration", [](CheckRun& r) { r.memory.addFile("QUORVEX.CFG", linesOf(147)); },
+       "{LightCyan}QUORVEX.CFG{LightRed} has only 147 lines: the 0.18 options need at least 148.\n",
+       "QUORVEX.CFG is too short for the 0.18 options"},
+      {"a read-only data file", [](CheckRun& r) { r.memory.setReadOnly("DATA\\KING.DAT", true); },
+       "{LightCyan}DATA\\KING.DAT{LightRed} cannot be replaced: it, or its directory, is read-only.\n",
+       "DATA\\KING.DAT cannot be replaced"},
+      {"a missing non-player-character file", [](CheckRun& r) { r.memory.erase("DATA\\NPCS.DAT"); },
+       "{LightCyan}DATA\\NPCS.DAT{LightRed} not found.\n",
+       "DATA\\NPCS.DAT is missing, and the run would end in failure"},
+      {"a disk too small",
+       [](CheckRun& r) {
+         r.memory.addFile("DATA\\USERS.DAT", Bytes(1000 * 1313));
+         r.memory.setFreeSpace(1'000'000);
+       },
+       "{LightRed}The disk has 1.0 MB free, and DATA\\USERS.TMP needs 1.4 MB.\n",
+       "the disk has too little room for DATA\\USERS.TMP"},
+  };
+  for (const Case& c : cases) {
+    CheckRun run;
+    addOldGame(run.memory);
+    c.make(run);
+    EXPECT_EQ(run.check(), 1) << c.what;
+    const std::string report = run.console.transcript();
+    EXPECT_NE(report.find(c.line), std::string::npos) << c.what << "\n" << report;
+    EXPECT_TRUE(run.console.text().ends_with("\nThe run cannot go ahead: " + c.reason + ".\n")) << c.what << "\n" << report;
+    EXPECT_EQ(run.console.runs().back().colour, Colour::LightRed) << c.what;
+  }
+}
+
+TEST(ConverterCheckTest, ADirectoryThatTakesNoNewFilesIsNamed) {
+  CheckRun run;
+  addOldGame(run.memory);
+  ReadOnlyDirectoryDisk readOnlyData(run.memory, "DATA");
+  EXPECT_EQ(run.check(readOnlyData), 1);
+  const std::string report = run.console.transcript();
+  EXPECT_NE(report.find("{LightCyan}DATA{LightRed} does not take new files.\n"), std::string::npos) << report;
+  EXPECT_TRUE(run.console.text().ends_with("The run cannot go ahead: DATA\\USERS.DAT cannot be replaced.\n")) << report;
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,174 @@
+#include "engine/file_look.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testsupport/memory_disk.h"
+
+using namespace quorvex::testsupport;
+
+namespace quorvex {
+namespace {
+
+// Layouts of crafted records: an old record is 4 bytes, refused when it starts with 0xEE; a new one
+// is 6 bytes and shows its marks when it starts with 0xAA; a record of another version is 5 bytes
+// and shows its marks when it starts with 0xBB.
+std::optional<RangeViolation> checkOld(std::span<const std::uint8_t> record) {
+  if (record[0] == 0xEE) return RangeViolation{"byte_0000", -18, {0, 9}};
+  return std::nullopt;
+}
+bool marksOfNew(std::span<const std::uint8_t> record) { return record[0] == 0xAA; }
+bool marksOfOther(std::span<const std::uint8_t> record) { return record[0] == 0xBB; }
+
+const OtherVersion kOther[] = {{5, marksOfOther, "It holds whole 0.99 records."}};
+const DataFileLayouts kLayouts{"0.17", "0.18", 4, 6, checkOld, marksOfNew, kOther};
+
+DataFileLook lookAt(const Bytes& file, DataFileLayouts layouts = kLayouts) {
+  MemoryDisk disk;
+  disk.addFile("DATA\\A.DAT", file);
+  DataFileLook look = lookAtDataFile(disk, "DATA\\A.DAT", layouts);
+  EXPECT_EQ(disk.openHandles(), 0u);
+  return look;
+}
+
+Bytes repeated(const Bytes& record, int times, const Bytes& tail = {}) {
+  Bytes file;
+  for (int i = 0; i < times; ++i) file.insert(file.end(), record.begin(), record.end());
+  file.insert(file.end(), tail.begin(), tail.end());
+  return file;
+}
+
+const Bytes kOldRecord = {1, 2, 3, 4};
+const Bytes kNewRecord = {0xAA, 1, 2, 3, 4, 9};
+
+TEST(FileLook, TellsEachLayoutFromTheSizeAndTheRecords) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    FileState state;
+    std::uint64_t records;
+    std::uint64_t partBytes;
+  };
+  const Case cases[] = {
+      {"no byte", {}, FileState::Empty, 0, 0},
+      {"old records", repeated(kOldRecord, 5), FileState::Old, 5, 0},
+      {"old records and a part", repeated(kOldRecord, 2, {1}), FileState::Old, 2, 1},
+      {"a part only", {1, 2}, FileState::Old, 0, 2},
+      {"new records", repeated(kNewRecord, 3), FileState::New, 3, 0},
+      // 12 bytes fit 3 old and 2 new records: new only on the marks of every one.
+      {"both sizes, new marks", repeated(kNewRecord, 2), FileState::New, 2, 0},
+      {"both sizes, a record without them", repeated(kOldRecord, 3), FileState::Old, 3, 0},
+      {"another version", repeated({0xBB, 0, 0, 0, 0}, 3), FileState::OtherVersion, 0, 0},
+      // 15 bytes fit 3 records of the other version, but they do not show its marks.
+      {"another size without its marks", repeated({1, 0, 0, 0, 0}, 3), FileState::Old, 3, 3},
+      // 20 bytes fit the other version and the old one: the old one wins.
+      {"another size that fits old records", repeated({0xBB, 0, 0, 0}, 5), FileState::Old, 5, 0},
+  };
+  for (const Case& c : cases) {
+    const DataFileLook look = lookAt(c.file);
+    EXPECT_EQ(look.state, c.state) << c.what;
+    EXPECT_EQ(look.records, c.records) << c.what;
+    EXPECT_EQ(look.partBytes, c.partBytes) << c.what;
+  }
+  const DataFileLook newer = lookAt(Bytes{0xAA, 1, 2, 3, 4, 9, 0xAA, 5, 6, 7, 8, 7, 0xAA, 0, 0, 0, 0, 1});
+  EXPECT_EQ(newer.state, FileState::New);
+  EXPECT_EQ(newer.lastRecord, (Bytes{0xAA, 0, 0, 0, 0, 1}));
+  const DataFileLook other = lookAt(repeated({0xBB, 0, 0, 0, 0}, 3));
+  ASSERT_NE(other.otherVersion, nullptr);
+  EXPECT_EQ(other.otherVersion->advice, "It holds whole 0.99 records.");
+}
+
+TEST(FileLook, FindsTheFirstRefusedRecordOfAnOldFile) {
+  Bytes file = repeated(kOldRecord, 6, {0xEE});
+  file[8] = 0xEE;   // record 3
+  file[16] = 0xEE;  // record 5
+  const DataFileLook look = lookAt(file);
+  EXPECT_EQ(look.state, FileState::Refused);
+  EXPECT_EQ(look.refusedRecord, 3u);
+  ASSERT_TRUE(look.refusal.has_value());
+  EXPECT_EQ(look.refusal->field, "byte_0000");
+  // A part record is never checked: the conversion drops it.
+  EXPECT_EQ(lookAt(repeated(kOldRecord, 2, {0xEE})).state, FileState::Old);
+}
+
+TEST(FileLook, ALayoutWithNothingToCheckIsNotRead) {
+  DataFileLayouts unchecked = kLayouts;
+  unchecked.checkOld = nullptr;
+  MemoryDisk disk;
+  disk.addFile("DATA\\A.DAT", repeated(kOldRecord, 1000));
+  EXPECT_EQ(lookAtDataFile(disk, "DATA\\A.DAT", unchecked).state, FileState::Old);
+  EXPECT_EQ(disk.operations(), 3u);  // open, size, close
+}
+
+TEST(FileLook, AFileThatIsNotThereOrCannotBeReadToItsEnd) {
+  MemoryDisk disk;
+  EXPECT_EQ(lookAtDataFile(disk, "DATA\\A.DAT", kLayouts).state, FileState::Missing);
+  struct Case {
+    DiskOp op;
+    int error;
+    FileState state;
+  };
+  for (const Case& c : {Case{DiskOp::Open, kAccessDenied, FileState::Unreadable},
+                        Case{DiskOp::Open, kFileNotFound, FileState::Missing},
+                        Case{DiskOp::Size, kAccessDenied, FileState::Failed},
+                        Case{DiskOp::Read, kReadPastEnd, FileState::Failed},
+                        Case{DiskOp::Close, kDiskWriteFailed, FileState::Failed}}) {
+    MemoryDisk faulty;
+    faulty.addFile("DATA\\A.DAT", repeated(kOldRecord, 3));
+    faulty.injectFault({.nth = 1, .error = c.error, .op = c.op});
+    const DataFileLook look = lookAtDataFile(faulty, "DATA\\A.DAT", kLayouts);
+    EXPECT_EQ(look.state, c.state) << diskOpName(c.op);
+    if (c.state == FileState::Failed) {
+      EXPECT_EQ(look.failedOp, c.op);
+    }
+    EXPECT_EQ(faulty.openHandles(), 0u);
+  }
+}
+
+Bytes crLfLines(int count, const std::string& tail = {}) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) text += "line " + std::to_string(n) + "\r\n";
+  text += tail;
+  return bytesOf(text);
+}
+
+TEST(ConfigLook, CountsLinesAsTheCopyDoesAndFindsTheMarkingLines) {
+  const ConfigLine marks[] = {{3, "gold"}, {4, "coin"}};
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::int32_t lines;
+    std::int32_t ctrlZLine;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"empty", {}, 0, 0, false},
+      {"147 lines", crLfLines(147), 147, 0, false},
+      {"a last line without its end", crLfLines(2, "last"), 3, 0, false},
+      {"a Ctrl-Z at the start of line 100", crLfLines(99, "\x1A" "line 100\r\n"), 99, 100, false},
+      {"a Ctrl-Z inside line 100", crLfLines(99, "lin\x1A" "e 100\r\n"), 100, 100, false},
+      {"the marking lines", bytesOf("a\r\nb\r\ngold\r\ncoin\r\ne\r\n"), 5, 0, true},
+      {"one marking line only", bytesOf("a\r\nb\r\ngold\r\nCOIN\r\n"), 4, 0, false},
+  };
+  for (const Case& c : cases) {
+    MemoryDisk disk;
+    disk.addFile("QUORVEX.CFG", c.file);
+    const ConfigLook look = lookAtConfig(disk, "QUORVEX.CFG", marks);
+    EXPECT_EQ(look.presence, FilePresence::Present) << c.what;
+    EXPECT_FALSE(look.failed) << c.what;
+    EXPECT_EQ(look.lines, c.lines) << c.what;
+    EXPECT_EQ(look.ctrlZLine, c.ctrlZLine) << c.what;
+    EXPECT_EQ(look.marked, c.marked) << c.what;
+  }
+  MemoryDisk none;
+  EXPECT_EQ(lookAtConfig(none, "QUORVEX.CFG", marks).presence, FilePresence::Missing);
+  MemoryDisk faulty;
+  faulty.addFile("QUORVEX.CFG", crLfLines(200));
+  faulty.injectFault({.nth = 1, .error = kReadPastEnd, .op = DiskOp::Read});
+  EXPECT_TRUE(lookAtConfig(faulty, "QUORVEX.CFG", marks).failed);
+  EXPECT_EQ(faulty.openHandles(), 0u);
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,136 @@
+// --check with the built programs on the host's disk: what it ends with, its exit status, and that
+// every file of the game is afterwards byte for byte as it was, with the same modification time.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "records/market_record.h"
+#include "reliability/workspace.h"
+
+namespace quorvex::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every entry below a directory: its bytes and its modification time.
+std::map<std::string, std::pair<Bytes, std::int64_t>> snapshot(const fs::path& directory) {
+  std::map<std::string, std::pair<Bytes, std::int64_t>> entries;
+  const GameFiles files = readGameDirectory(directory);
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    struct stat info {};
+    ::lstat(entry.path().c_str(), &info);
+    std::string name = entry.path().lexically_relative(directory).generic_string();
+    for (char& c : name) {
+      if (c == '/') c = '\\';
+    }
+    auto bytes = files.find(name);
+    entries[name] = {bytes == files.end() ? Bytes{} : bytes->second,
+                     std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+  }
+  return entries;
+}
+
+// Runs `program --check` in the workspace and checks that nothing changed.
+ProgramRun check(const ProgramUnderTest& program, const Workspace& workspace) {
+  const auto before = snapshot(workspace.gameDirectory());
+  ChildOptions options = workspace.options({});
+  options.arguments = {"--check"};
+  const ProgramRun run = runProgram(program, workspace, options);
+  EXPECT_EQ(snapshot(workspace.gameDirectory()), before) << "the check changed the game";
+  EXPECT_EQ(run.screen.find('\x1b'), std::string::npos);
+  return run;
+}
+
+std::string lastLine(const std::string& screen) {
+  const std::size_t end = screen.size() > 0 && screen.back() == '\n' ? screen.size() - 1 : screen.size();
+  return screen.substr(screen.rfind('\n', end - 1) + 1);
+}
+
+class CheckTest : public testing::TestWithParam<const ProgramUnderTest*> {};
+
+std::string programName(const testing::TestParamInfo<const ProgramUnderTest*>& info) { return info.param->name; }
+
+TEST_P(CheckTest, AnOldGameCanGoAheadAndAFinishedOneHasNothingToConvert) {
+  const ProgramUnderTest& program = *GetParam();
+  Workspace workspace(sampleGame(sampleOf(program, 20, 5)));
+  const ProgramRun old = check(program, workspace);
+  EXPECT_EQ(old.exit, ChildExit::exited(0)) << old.screen << old.errors;
+  EXPECT_EQ(lastLine(old.screen), "The run can go ahead.\n") << old.screen;
+  EXPECT_NE(old.screen.find("DATA\\USERS.DAT holds 20 records in "), std::string::npos) << old.screen;
+
+  ASSERT_EQ(runProgram(program, workspace).exit, ChildExit::exited(0));
+  const ProgramRun finished = check(program, workspace);
+  EXPECT_EQ(finished.exit, ChildExit::exited(0)) << finished.screen;
+  EXPECT_EQ(lastLine(finished.screen), "There is nothing to convert.\n") << finished.screen;
+}
+
+TEST(CheckTest, ARefusedRecordIsNamedAndStopsTheRun) {
+  const ProgramUnderTest& program = theConverter();
+  GameFiles game = sampleGame(sampleOf(program, 4, 2));
+  Bytes& market = game.at("DATA\\PLMARKET.DAT");
+  ASSERT_GE(market.size(), 2 * sizeof(MarketRecordV17));
+  market[sizeof(MarketRecordV17) + 2] = 15;
+  Workspace workspace(game);
+  const ProgramRun run = check(program, workspace);
+  EXPECT_EQ(run.exit, ChildExit::exited(1));
+  EXPECT_NE(run.screen.find("Record 2 of DATA\\PLMARKET.DAT holds 15 in byte_0002, outside 0..14.\n"),
+            std::string::npos)
+      << run.screen;
+  EXPECT_EQ(lastLine(run.screen), "The run cannot go ahead: DATA\\PLMARKET.DAT cannot be converted.\n");
+}
+
+// A read-only DATA takes no temporary file, for root as for anyone: the check names it.
+TEST_P(CheckTest, AReadOnlyDataDirectoryIsNamedForRootAndForAnotherUser) {
+  const ProgramUnderTest& program = *GetParam();
+  for (bool asRoot : {true, false}) {
+    SCOPED_TRACE(asRoot ? "as root" : "as an unprivileged user");
+    std::optional<Account> owner;
+    if (asRoot && ::geteuid() != 0) continue;  // the other case runs as this user
+    if (!asRoot && ::geteuid() == 0) owner = unprivilegedAccount();
+    Workspace workspace(sampleGame(sampleOf(program, 3, 2)), owner);
+    workspace.makeReadOnly("DATA");
+    const ProgramRun run = check(program, workspace);
+    EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen << run.errors;
+    EXPECT_NE(run.screen.find("DATA does not take new files.\n"), std::string::npos) << run.screen;
+    EXPECT_TRUE(lastLine(run.screen).starts_with("The run cannot go ahead: ")) << run.screen;
+  }
+}
+
+// A disk of 1 MB, a file system of the test's own, is too small for the converted players: the check
+// gives the figures.
+TEST(CheckTest, ADiskTooSmallForTheLargestNewFileGivesTheFigures) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small file system";
+  const ProgramUnderTest& program = theConverter();
+  Workspace workspace(GameFiles{});
+  const fs::path mountPoint = workspace.outside("small-disk");
+  fs::create_directories(mountPoint);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "this machine does not let the test mount a tmpfs: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{mountPoint};
+  writeGameDirectory(mountPoint, sampleGame(sampleOf(program, 600, 2)));  // 788 kB of 0.17 players
+  const auto before = snapshot(mountPoint);
+  ChildOptions options = workspace.options({});
+  options.workingDirectory = mountPoint;
+  options.arguments = {"--check"};
+  const ProgramRun run = runProgram(program, workspace, options);
+  EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen << run.errors;
+  EXPECT_NE(run.screen.find("and DATA\\USERS.TMP needs 0.8 MB.\n"), std::string::npos) << run.screen;
+  EXPECT_EQ(lastLine(run.screen), "The run cannot go ahead: the disk has too little room for DATA\\USERS.TMP.\n");
+  EXPECT_EQ(snapshot(mountPoint), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, CheckTest, testing::Values(&theConverter(), &theUpgrader()), programName);
+
+}  // namespace
+}  // namespace quorvex::reliability

@@ -1,0 +1,117 @@
+#include "toolkit/command_line.h"
+
+#include <getopt.h>
+
+namespace quorvex {
+
+namespace {
+
+constexpr int kCheckOption = 256;  // --check has no short form
+
+const option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"directory", required_argument, nullptr, 'C'},
+    {"check", no_argument, nullptr, kCheckOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option as it was written, for an error that names it: a long one up to its "=", a short one
+// with its dash. `word` is the argument getopt last looked at.
+std::string writtenOption(std::string_view word, int shortOption) {
+  if (word.starts_with("--")) return std::string(word.substr(0, word.find('=')));
+  return std::string("-") + static_cast<char>(shortOption);
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  // getopt_long wants a writable argv that starts with the program's name.
+  std::vector<std::string> words;
+  words.reserve(arguments.size() + 1);
+  words.emplace_back("program");
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  bool help = false;
+  bool version = false;
+  bool check = false;
+  std::string directory;
+  std::string error;
+  opterr = 0;  // the errors are the program's own
+  optind = 0;  // a fresh scan, however often this runs
+  const int argc = static_cast<int>(words.size());
+  for (;;) {
+    const int option = getopt_long(argc, argv.data(), ":hVC:", kLongOptions, nullptr);
+    if (option == -1) break;
+    switch (option) {
+      case 'h': help = true; break;
+      case 'V': version = true; break;
+      case 'C': directory = optarg; break;
+      case kCheckOption: check = true; break;
+      case ':':
+        if (error.empty()) error = "option '" + writtenOption(argv[optind - 1], optopt) + "' needs a directory";
+        break;
+      default:
+        if (error.empty()) error = "unknown option '" + writtenOption(argv[optind - 1], optopt) + "'";
+        break;
+    }
+  }
+  // Operands are moved behind the options by getopt; none is taken.
+  if (error.empty() && optind < argc) error = "unexpected argument '" + std::string(argv[optind]) + "'";
+
+  CommandLine line;
+  line.directory = directory;
+  if (help) {
+    line.action = CommandLine::Action::Help;
+  } else if (version) {
+    line.action = CommandLine::Action::Version;
+  } else if (!error.empty()) {
+    line.action = CommandLine::Action::UsageError;
+    line.error = error;
+  } else if (check) {
+    line.action = CommandLine::Action::Check;
+  }
+  return line;
+}
+
+std::string usageText(const ProgramSummary& p) {
+  const std::string name(p.name);
+  return "Usage: " + name + " [OPTION]...\n" +
+         "Takes a Quorvex game from version " + std::string(p.fromVersion) + " to " + std::string(p.toVersion) +
+         ": " + std::string(p.changes) + "\n" +
+         "Run it in the game's directory (the one that holds QUORVEX.CFG and DATA), with the game\n"
+         "stopped and a backup taken. It shows what it will change and asks once before it starts.\n"
+         "\n"
+         "Options:\n"
+         "  -C, --directory=DIR  work in DIR, as if started there\n"
+         "      --check          look at the game and tell what a run would do; change nothing\n"
+         "  -h, --help           show this text and end\n"
+         "  -V, --version        show the version and end\n"
+         "\n"
+         "Answers can come from a file, one a line: " + name + " < answers.txt\n"
+         "\n"
+         "Exit status:\n"
+         "  0      a clean run, nothing left to convert, or the operator declined\n"
+         "  1      the run ended in \"Something went wrong!\" or \"Nothing was changed.\", another\n"
+         "         run was working in the directory, or --check found a problem\n"
+         "  2      a wrong command line, or a directory that cannot be entered\n"
+         "  N      \"Runtime error N\": the error number of a file or console failure\n"
+         "  128+S  ended by signal S (130 for Ctrl-C)\n"
+         "\n"
+         "The manual page: man " + name + "\n";
+}
+
+std::string versionText(const ProgramSummary& p) {
+  return std::string(p.name) + " " + std::string(p.version) + "\n" + "Converts a Quorvex game from version " +
+         std::string(p.fromVersion) + " to " + std::string(p.toVersion) + ".\n";
+}
+
+std::string usageErrorText(const ProgramSummary& p, std::string_view error) {
+  const std::string name(p.name);
+  return name + ": " + std::string(error) + "\nTry '" + name + " --help'.\n";
+}
+
+}  // namespace quorvex

@@ -1,0 +1,19 @@
+// What both programs' main functions do: read the command line, answer --help and --version at
+// once, move into the game directory, and start the run or the check on the real console, disk and
+// clock, with a fatal stop turned into its line and exit status.
+#pragma once
+
+#include "toolkit/command_line.h"
+#include "toolkit/host.h"
+
+namespace quorvex {
+
+struct ProgramEntry {
+  ProgramSummary summary;
+  int (*run)(Host& host);
+  int (*check)(Host& host);
+};
+
+int programMain(int argc, char** argv, const ProgramEntry& program);
+
+}  // namespace quorvex
