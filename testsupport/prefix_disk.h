@@ -55,6 +55,11 @@ class PrefixDisk final : public Disk {
   }
   int close(FileHandle handle) override { return handle == kHandle ? 0 : kFileNotOpen; }
   int checkErasable(std::string_view) override { return kAccessDenied; }
+  int checkCreatable(std::string_view, std::string_view) override { return kAccessDenied; }
+  int freeSpace(std::string_view, std::string_view, std::uint64_t& bytes) override {
+    bytes = 0;
+    return 0;
+  }
   int erase(std::string_view) override { return kAccessDenied; }
   int rename(std::string_view, std::string_view, bool) override { return kAccessDenied; }
 
