@@ -281,6 +281,35 @@ TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
   EXPECT_EQ(differences(withoutTemporaryFiles(clean.files), withoutTemporaryFiles(run.files)), "");
 }
 
+// The last player file fails (its temporary file cannot take its name, as when the disk is full or
+// the directory is locked), the run goes on with the rest and ends in failure. Run again once that
+// is put right, the program finishes the job exactly as one uninterrupted run would have done it:
+// above all, the upgrader adds options 195 and 196 to QUORVEX.CFG once, not in both runs. Where the
+// failed file holds no record the upgrader has had its options written by the first run, and the
+// second run, which converts no record, leaves QUORVEX.CFG as it is and says so.
+TEST_P(ProgramTest, AFailedNonPlayerFileAndARunAgainFinishTheJob) {
+  const ProgramUnderTest& program = *GetParam().program;
+  const GameFiles game = smallGame(program, GetParam().shape);
+  const std::string npcs(kNpcsFile.data);
+  const RunOutcome clean = runWholeProgram(program, game);
+  const RunOutcome failed =
+      runWholeProgram(program, game, {.nth = 1, .error = 5, .op = DiskOp::Rename, .file = npcs});
+  ASSERT_TRUE(failed.struck);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(failed.files.at(npcs) == game.at(npcs)) << npcs << " changed by the failed run";
+
+  const RunOutcome again = runWholeProgram(program, failed.files);
+  EXPECT_EQ(differences(clean.files, again.files), "");
+  const bool configLeft = &program == &theUpgrader() && game.at(npcs).size() < program.playerRecordSize &&
+                          game.count(std::string(kConfigFile)) != 0;
+  if (configLeft) {
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(hasText(again.text, "\nQUORVEX.CFG left as it is: check options 195 and 196.\n")) << ending(again.text);
+  } else {
+    EXPECT_EQ(again.status, clean.status) << ending(again.text);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramTest, testing::ValuesIn(shapeCases()), shapeCaseName);
 
 }  // namespace
