@@ -34,8 +34,10 @@ class FullDiskTest : public testing::TestWithParam<const ProgramUnderTest*> {};
 std::string programName(const testing::TestParamInfo<const ProgramUnderTest*>& info) { return info.param->name; }
 
 // A limit on the size of a file stands in for a full disk: the write of the large non-player
-// temporary file really fails. The run says so, keeps the data file, and ends in failure.
-TEST_P(FullDiskTest, AFullDiskFailsTheTemporaryFileAndKeepsTheDataFile) {
+// temporary file really fails. The run says so, keeps the data file, and ends in failure. Given room
+// again, the program run once more finishes the job: the installation is then exactly what one
+// uninterrupted run makes of it.
+TEST_P(FullDiskTest, AFullDiskFailsTheTemporaryFileAndARunWithRoomFinishesTheJob) {
   const ProgramUnderTest& program = *GetParam();
   const GameFiles game = sampleGame(sampleOf(program, 2, 400));
   Workspace workspace(game);
@@ -61,6 +63,12 @@ TEST_P(FullDiskTest, AFullDiskFailsTheTemporaryFileAndKeepsTheDataFile) {
       DiskSetup{.fault = {.nth = 1, .error = 101, .op = DiskOp::Write, .file = "DATA\\NPCS.TMP"}, .date = date});
   EXPECT_EQ(textDifference(model.text, run.screen), "");
   EXPECT_EQ(differences(withoutTemporaryFiles(model.files), withoutTemporaryFiles(after)), "");
+
+  const ProgramRun again = runProgram(program, workspace);
+  const RunOutcome uninterrupted = runWholeProgram(program, game, DiskSetup{.date = date});
+  if (!(SystemClock().today() == date)) GTEST_SKIP() << "the date changed during the runs";
+  EXPECT_EQ(again.exit, ChildExit::exited(0)) << again.screen;
+  EXPECT_EQ(differences(uninterrupted.files, workspace.files()), "");
 }
 
 // A disk that fills up while QUORVEX.CFG is rewritten, every data file having fitted: the fatal
@@ -125,12 +133,15 @@ TEST(LeftoverTest, ATemporaryNameThatIsALinkLeavesWhatItPointsAt) {
 
 // kill -9 while the converter works through a large player file, at several moments: before, in the
 // middle of and near the end of its temporary file, and right after the rename. Every file is then
-// its old self or exactly what a whole run makes of it.
-TEST(KillTest, AKilledConverterLeavesEveryFileOldOrCompletelyNew) {
+// its old self or exactly what a whole run makes of it; and the converter run again over what is
+// left finishes the job, leaving exactly what one uninterrupted run leaves.
+TEST(KillTest, AKilledConverterLeavesEveryFileOldOrCompletelyNewAndARunAgainFinishesTheJob) {
   const ProgramUnderTest& program = theConverter();
   constexpr std::uint32_t kPlayers = 30000;
   constexpr std::uint32_t kNonPlayers = 20000;
   const GameFiles game = sampleGame(sampleOf(program, kPlayers, kNonPlayers));
+  // The section files get the date of the run that converts them.
+  const CalendarDate date = SystemClock().today();
 
   GameFiles converted;
   {
@@ -195,7 +206,12 @@ TEST(KillTest, AKilledConverterLeavesEveryFileOldOrCompletelyNew) {
     if (moment.share > 1) {
       EXPECT_TRUE(left.at("DATA\\USERS.DAT") == converted.at("DATA\\USERS.DAT")) << "DATA\\USERS.DAT not replaced";
     }
+
+    const ProgramRun again = runProgram(program, workspace);
+    EXPECT_EQ(again.exit, ChildExit::exited(0)) << again.errors;
+    EXPECT_EQ(differences(converted, workspace.files()), "");
   }
+  if (!(SystemClock().today() == date)) GTEST_SKIP() << "the date changed during the runs";
 }
 
 // Who runs a program: root, or an unprivileged user who owns the game directory.
