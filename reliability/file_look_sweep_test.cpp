@@ -4,19 +4,22 @@
 // conversions, and the converted files changed as a game changes them in play. Each must be told
 // for what it is: old with its whole records and its part bytes, or new.
 //
-// The sizes include every count from 0 to 2,000 records, a few large files, every length of a part
-// record, and for each count the part that makes the size a whole number of new records (and of the
-// records of every other version the run knows), where the layouts are hardest to tell apart.
+// Every count from 0 to 2,000 records is looked at, as its whole old records and as those with the
+// part that makes the size a whole number of new records, where the layouts are hardest to tell
+// apart; so are a few large files. Most counts (all up to 500, every fifth beyond, and every one
+// whose size fits two layouts) also get the part that makes a whole number of another version's
+// records, their converted and their played files; and over the sweep every length of a part record
+// occurs. Files of one to four records, whose few records read in another layout show its marks by
+// chance far more often than many do, are taken from every record of the streams on.
 //
-// One file is inherently ambiguous: one whole 0.19 player record and a part record of 2 bytes reads
-// exactly like one 0.20 record, since the 0.20 layout is the 0.19 layout with a 16-bit field behind
-// it. Its size fits both layouts and its one record shows the 0.20 marks, so the upgrader takes it for
-// new, by the rule. It is counted apart from the files told wrong, and its part bytes are not chosen
-// to hide it.
+// One kind of file is inherently ambiguous: one whole 0.19 player record and a part record of 2
+// bytes reads exactly like one 0.20 record, since the 0.20 layout is the 0.19 layout with a 16-bit
+// field behind it. Its size fits both layouts and its one record shows the 0.20 marks, so the
+// upgrader takes it for new, by the rule. Such files are counted apart from the files told wrong,
+// and their part bytes are not chosen to hide them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <iostream>
 #include <numeric>
 #include <string>
@@ -40,7 +43,7 @@ std::size_t countFittingBoth(const DataFileLayouts& layouts) {
 std::vector<std::size_t> largeCounts(const DataFileLayouts& layouts) {
   const std::size_t bothFit = countFittingBoth(layouts);
   const std::size_t first = (kEveryCountUpTo / bothFit + 1) * bothFit;
-  return {first, 4 * first, 10007};
+  return {first, 2 * first, 7919};
 }
 
 // Layouts that another file of the program has already, as the player file's and the
@@ -95,15 +98,35 @@ struct Tally {
   std::vector<std::string> examples;
 };
 
-// The part records behind the whole ones that a count's files get: the parts that make the file a
-// whole number of new records, or of another version's records, and, spread over the counts, every
-// other length that none of those gives.
+// Up to this count, at every fifth count beyond it, and wherever a size fits two layouts, a count
+// gets every kind of file. At the other counts it gets the two files where its size matters most:
+// its whole old records, and those with the part that makes them a whole number of new records. (A
+// valid record passes its checks at any count; every kind of file of every count would take minutes
+// under the sanitizers, the player records above all.)
+constexpr std::size_t kEveryFileUpTo = 500;
+
+bool everyFileAt(std::size_t count, const DataFileLayouts& layouts) {
+  if (count <= kEveryFileUpTo || count % 5 == 0) return true;
+  std::vector<std::size_t> recordSizes{layouts.oldSize, layouts.newSize};
+  for (const OtherVersion& other : layouts.otherVersions) recordSizes.push_back(other.recordSize);
+  for (std::size_t size : recordSizes) {
+    const bool oldFits = (count * layouts.oldSize) % size == 0 && size != layouts.oldSize;
+    const bool newFits = (count * layouts.newSize) % size == 0 && size != layouts.newSize;
+    if (oldFits || newFits) return true;
+  }
+  return false;
+}
+
+// The part records behind the whole ones that a count's files get: the part that makes the file a
+// whole number of new records; where the count gets every kind of file, those that make it a whole
+// number of another version's records; and, spread over the low counts, every other length that
+// none of those gives.
 class PartLengths {
  public:
-  explicit PartLengths(const DataFileLayouts& layouts) : layouts_(layouts), extra_(kEveryCountUpTo + 1) {
+  explicit PartLengths(const DataFileLayouts& layouts) : layouts_(layouts), extra_(kEveryFileUpTo + 1) {
     std::vector<bool> given(layouts.oldSize, false);
     for (std::size_t count = 0; count <= kEveryCountUpTo; ++count) {
-      for (std::size_t part : fitting(count)) given[part] = true;
+      for (std::size_t part : of(count)) given[part] = true;
     }
     for (std::size_t part = 1; part < layouts.oldSize; ++part) {
       if (!given[part]) extra_[part % extra_.size()].push_back(part);
@@ -111,24 +134,21 @@ class PartLengths {
   }
 
   std::vector<std::size_t> of(std::size_t count) const {
-    std::vector<std::size_t> parts = fitting(count);
+    std::vector<std::size_t> parts;
+    addFitting(parts, count, layouts_.newSize);
+    if (!everyFileAt(count, layouts_)) return parts;
+    for (const OtherVersion& other : layouts_.otherVersions) addFitting(parts, count, other.recordSize);
     if (count < extra_.size()) parts.insert(parts.end(), extra_[count].begin(), extra_[count].end());
     return parts;
   }
 
  private:
-  std::vector<std::size_t> fitting(std::size_t count) const {
-    std::vector<std::size_t> recordSizes{layouts_.newSize};
-    for (const OtherVersion& other : layouts_.otherVersions) recordSizes.push_back(other.recordSize);
-    std::vector<std::size_t> parts;
-    const std::size_t whole = count * layouts_.oldSize;
-    for (std::size_t size : recordSizes) {
-      const std::size_t part = (size - whole % size) % size;
-      if (part != 0 && part < layouts_.oldSize && std::find(parts.begin(), parts.end(), part) == parts.end()) {
-        parts.push_back(part);
-      }
+  // The part that makes `count` old records a whole number of records of `size`, if there is one.
+  void addFitting(std::vector<std::size_t>& parts, std::size_t count, std::size_t size) const {
+    const std::size_t part = (size - count * layouts_.oldSize % size) % size;
+    if (part != 0 && part < layouts_.oldSize && std::find(parts.begin(), parts.end(), part) == parts.end()) {
+      parts.push_back(part);
     }
-    return parts;
   }
 
   const DataFileLayouts& layouts_;
@@ -144,13 +164,17 @@ class Sweep {
     kind.play(played_, seedOf(kind) + 1);
   }
 
-  void lookAtCount(std::size_t count, Tally& tally) {
+  // The files of `count` records, taken from the record `first` (from 0) of the streams on.
+  void lookAtCount(std::size_t count, Tally& tally, std::size_t first = 0) {
+    const std::size_t from = first * kind_.layouts.oldSize;
     const std::size_t whole = count * kind_.layouts.oldSize;
-    lookAt(old_, whole, oldFile(count, 0), tally);
-    for (std::size_t part : parts_.of(count)) lookAt(old_, whole + part, oldFile(count, part), tally);
+    lookAt(old_, from, whole, oldFile(count, 0), tally);
+    for (std::size_t part : parts_.of(count)) lookAt(old_, from, whole + part, oldFile(count, part), tally);
+    if (!everyFileAt(count, kind_.layouts)) return;
+    const std::size_t newFrom = first * kind_.layouts.newSize;
     const std::size_t newBytes = count * kind_.layouts.newSize;
-    lookAt(converted_, newBytes, newFile(count), tally);
-    lookAt(played_, newBytes, newFile(count), tally);
+    lookAt(converted_, newFrom, newBytes, newFile(count), tally);
+    lookAt(played_, newFrom, newBytes, newFile(count), tally);
   }
 
  private:
@@ -159,9 +183,9 @@ class Sweep {
     return 1000 + 10 * static_cast<std::uint64_t>(&kind - recordKinds().data());
   }
 
-  void lookAt(const Bytes& buffer, std::size_t size, const Truth& truth, Tally& tally) {
+  void lookAt(const Bytes& buffer, std::size_t from, std::size_t size, const Truth& truth, Tally& tally) {
     testsupport::PrefixDisk disk(std::string(kind_.file.data), buffer);
-    disk.serve(size);
+    disk.serve(size, from);
     const DataFileLook look = lookAtDataFile(disk, kind_.file.data, kind_.layouts);
     ++tally.files;
     bool right = look.state == truth.state;
@@ -169,8 +193,8 @@ class Sweep {
     if (right && truth.state == FileState::New) {
       const std::size_t newSize = kind_.layouts.newSize;
       right = look.records == truth.records &&
-              look.lastRecord == Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(size - newSize),
-                                       buffer.begin() + static_cast<std::ptrdiff_t>(size));
+              look.lastRecord == Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(from + size - newSize),
+                                       buffer.begin() + static_cast<std::ptrdiff_t>(from + size));
     }
     if (right) return;
     if (look.state == FileState::OtherVersion) {
@@ -182,7 +206,7 @@ class Sweep {
       ++tally.wrong;
     }
     if (tally.examples.size() < 10) {
-      tally.examples.push_back(std::to_string(size) + " bytes (" + stateName(truth.state) + ", " +
+      tally.examples.push_back(std::to_string(size) + " bytes from byte " + std::to_string(from) + " (" + stateName(truth.state) + ", " +
                                std::to_string(truth.records) + " records and " + std::to_string(truth.partBytes) +
                                " part bytes) taken as " + stateName(look.state) + " with " +
                                std::to_string(look.records) + " records and " + std::to_string(look.partBytes) +
@@ -190,10 +214,10 @@ class Sweep {
     }
   }
 
-  // One old record and a part as long as the new layout's addition, taken for one new record: the
-  // new layout is the old one with a field behind it.
+  // One old record and a part as long as the field that the new layout adds behind the old one,
+  // taken for one new record.
   bool inherentlyAmbiguous(const Truth& truth, const DataFileLook& look) const {
-    return truth.state == FileState::Old && truth.records == 1 &&
+    return kind_.newExtendsOld && truth.state == FileState::Old && truth.records == 1 &&
            truth.partBytes == kind_.layouts.newSize - kind_.layouts.oldSize && look.state == FileState::New &&
            look.records == 1;
   }
@@ -209,6 +233,9 @@ struct SweepCase {
   const RecordKind* kind;
   std::string label;  // which counts, for the test's name
   std::vector<std::size_t> counts;
+  // Each count's files from every record of the streams on, not only from the first: the few
+  // records of a short file read in another layout show its marks by chance more often than many.
+  bool fromEveryRecord = false;
 };
 
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.kind->name << ", " << c.label; }
@@ -220,6 +247,7 @@ void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.kind->name << ",
 std::vector<SweepCase> sweepCases() {
   std::vector<SweepCase> cases;
   for (const RecordKind& kind : recordKinds()) {
+    const std::size_t casesBefore = cases.size();
     auto range = [&](std::size_t first, std::size_t last) {
       SweepCase c{&kind, "counts" + std::to_string(first) + "to" + std::to_string(last), {}};
       for (std::size_t count = first; count <= last; ++count) c.counts.push_back(count);
@@ -231,18 +259,25 @@ std::vector<SweepCase> sweepCases() {
       cases.push_back(c);
       continue;
     }
-    // The player records take far longer to check than the others.
+    // The player records take far longer to check than the others. A count's files hold about
+    // that many records each, five files where it gets every kind and two elsewhere.
     const bool players = kind.file.data == kUsersFile.data || kind.file.data == kNpcsFile.data;
     const int parts = players ? 16 : 3;
+    auto work = [&](std::size_t count) { return static_cast<double>(count) * (everyFileAt(count, kind.layouts) ? 5 : 2); };
+    double total = 0;
+    for (std::size_t count = 0; count <= kEveryCountUpTo; ++count) total += work(count);
     std::size_t first = 0;
-    for (int part = 1; part <= parts; ++part) {
-      const auto last = static_cast<std::size_t>(static_cast<double>(kEveryCountUpTo) *
-                                                 std::sqrt(static_cast<double>(part) / parts));
-      if (last < first) continue;
-      cases.push_back(range(first, part == parts ? kEveryCountUpTo : last));
-      first = last + 1;
+    double done = 0;
+    for (std::size_t count = 0; count <= kEveryCountUpTo; ++count) {
+      done += work(count);
+      const bool partFull = done >= total * static_cast<double>(cases.size() - casesBefore + 1) / parts;
+      if (partFull || count == kEveryCountUpTo) {
+        cases.push_back(range(first, count));
+        first = count + 1;
+      }
     }
     cases.push_back({&kind, "large", largeCounts(kind.layouts)});
+    cases.push_back({&kind, "short_from_every_record", {1, 2, 3, 4}, true});
   }
   return cases;
 }
@@ -259,9 +294,13 @@ TEST_P(FileLookSweep, EveryFileIsToldForWhatItIs) {
     std::cout << kind.name << " has the layouts of " << same->name << ", swept in full\n";
   }
   const std::vector<std::size_t>& counts = GetParam().counts;
-  Sweep sweep(kind, *std::max_element(counts.begin(), counts.end()));
+  const std::size_t largest = *std::max_element(counts.begin(), counts.end());
+  const std::size_t starts = GetParam().fromEveryRecord ? kEveryCountUpTo - largest : 0;
+  Sweep sweep(kind, starts + largest);
   Tally tally;
-  for (std::size_t count : counts) sweep.lookAtCount(count, tally);
+  for (std::size_t count : counts) {
+    for (std::size_t first = 0; first <= starts; ++first) sweep.lookAtCount(count, tally, first);
+  }
 
   std::cout << kind.name << ", " << GetParam().label << ": " << tally.files << " files, " << tally.neither
             << " valid but counted as neither, " << tally.wrong << " told wrong, " << tally.ambiguous

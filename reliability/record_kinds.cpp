@@ -259,7 +259,7 @@ std::vector<RecordKind> makeKinds() {
   }
   for (const LookedAtFile& file : upgrader) {
     kinds.push_back({kindName(theUpgrader(), file.names), &theUpgrader(), file.names, file.layouts,
-                     upgraderWays.oldRecords, upgraderWays.convert, upgraderWays.play});
+                     upgraderWays.oldRecords, upgraderWays.convert, upgraderWays.play, true});
   }
   return kinds;
 }

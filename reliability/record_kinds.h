@@ -28,6 +28,9 @@ struct RecordKind {
   // given another valid value (numbers, texts within capacity with any bytes behind them, ranged
   // fields within range, other date texts, another code text), reserved bytes left zero.
   void (*play)(Bytes& newRecords, std::uint64_t seed);
+  // The new layout is the old one with a field behind it (0.20 and 0.19 players): one old record
+  // and a part record as long as that field read exactly like one new record.
+  bool newExtendsOld = false;
 };
 
 // The converter's eight data files in the order of its run, then the upgrader's two.

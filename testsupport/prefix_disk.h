@@ -1,6 +1,7 @@
-// A read-only disk that holds one file: the first bytes of a buffer that the test owns, as many as
-// it chooses before each look. A sweep over files of every size serves them all from one buffer,
-// without a copy per file. Anything that would change the disk fails with error 5.
+// A read-only disk that holds one file: bytes of a buffer that the test owns, as many as it chooses
+// before each look, from its start or from further on. A sweep over files of every size serves them
+// all from one buffer, without a copy per file. Anything that would change the disk fails with
+// error 5.
 #pragma once
 
 #include <algorithm>
@@ -18,8 +19,11 @@ class PrefixDisk final : public Disk {
  public:
   PrefixDisk(std::string name, std::span<const std::uint8_t> buffer) : name_(std::move(name)), buffer_(buffer) {}
 
-  // The file holds the first `size` bytes of the buffer from now on (at most all of them).
-  void serve(std::size_t size) { size_ = std::min(size, buffer_.size()); }
+  // The file holds `size` bytes of the buffer from `from` on (at most those there are) from now on.
+  void serve(std::size_t size, std::size_t from = 0) {
+    from_ = std::min(from, buffer_.size());
+    size_ = std::min(size, buffer_.size() - from_);
+  }
 
   int open(std::string_view name, OpenMode mode, FileHandle& handle) override {
     handle = kNotOpen;
@@ -38,7 +42,7 @@ class PrefixDisk final : public Disk {
     if (handle != kHandle) return kFileNotOpen;
     const std::size_t available = position_ < size_ ? size_ - position_ : 0;
     got = std::min(into.size(), available);
-    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(position_), got, into.begin());
+    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(from_ + position_), got, into.begin());
     position_ += got;
     return got == into.size() ? 0 : kReadPastEnd;
   }
@@ -67,6 +71,7 @@ class PrefixDisk final : public Disk {
   static constexpr FileHandle kHandle = 1;
   std::string name_;
   std::span<const std::uint8_t> buffer_;
+  std::size_t from_ = 0;
   std::size_t size_ = 0;
   std::size_t position_ = 0;
 };
