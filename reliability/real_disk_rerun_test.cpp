@@ -38,16 +38,15 @@ class RealDiskSecondRunTest : public testing::TestWithParam<SecondRunCase> {};
 TEST_P(RealDiskSecondRunTest, ChangesNoByteAndPassesOverEveryFile) {
   const ProgramUnderTest& program = *GetParam().program;
   const CalendarDate date = SystemClock().today();
-  Workspace workspace(sampleGame(sampleOf(program, 4, 3)));
-  const ProgramRun first = runProgram(program, workspace);
-  ASSERT_EQ(first.exit, ChildExit::exited(0)) << first.screen << first.errors;
-  GameFiles finished = workspace.files();
+  const CleanRun first = cleanRunOf(program);
+  ASSERT_EQ(first.run.exit, ChildExit::exited(0)) << first.run.screen << first.run.errors;
+  GameFiles finished = first.after;
   if (GetParam().played) {
     finished = playedSince(program, finished, 31);
     finished[std::string(kOnlinersFile)] = testsupport::bytesOf("1 Harbour square\r\n");
-    writeGameDirectory(workspace.gameDirectory(), finished);
   }
 
+  Workspace workspace(finished);
   const ProgramRun second = runProgram(program, workspace);
   const RunOutcome model = runWholeProgram(program, finished, DiskSetup{.date = date});
   if (!(SystemClock().today() == date)) GTEST_SKIP() << "the date changed during the runs";
