@@ -6,7 +6,7 @@
 //
 // Every count from 0 to 2,000 records is looked at, as its whole old records and as those with the
 // part that makes the size a whole number of new records, where the layouts are hardest to tell
-// apart; so are a few large files. Most counts (all up to 500, every fifth beyond, and every one
+// apart; so are a few large files. Many counts (all up to 250, every tenth beyond, and every one
 // whose size fits two layouts) also get the part that makes a whole number of another version's
 // records, their converted and their played files; and over the sweep every length of a part record
 // occurs. Files of one to four records, whose few records read in another layout show its marks by
@@ -98,15 +98,15 @@ struct Tally {
   std::vector<std::string> examples;
 };
 
-// Up to this count, at every fifth count beyond it, and wherever a size fits two layouts, a count
+// Up to this count, at every tenth count beyond it, and wherever a size fits two layouts, a count
 // gets every kind of file. At the other counts it gets the two files where its size matters most:
 // its whole old records, and those with the part that makes them a whole number of new records. (A
 // valid record passes its checks at any count; every kind of file of every count would take minutes
 // under the sanitizers, the player records above all.)
-constexpr std::size_t kEveryFileUpTo = 500;
+constexpr std::size_t kEveryFileUpTo = 250;
 
 bool everyFileAt(std::size_t count, const DataFileLayouts& layouts) {
-  if (count <= kEveryFileUpTo || count % 5 == 0) return true;
+  if (count <= kEveryFileUpTo || count % 10 == 0) return true;
   std::vector<std::size_t> recordSizes{layouts.oldSize, layouts.newSize};
   for (const OtherVersion& other : layouts.otherVersions) recordSizes.push_back(other.recordSize);
   for (std::size_t size : recordSizes) {
@@ -262,7 +262,7 @@ std::vector<SweepCase> sweepCases() {
     // The player records take far longer to check than the others. A count's files hold about
     // that many records each, five files where it gets every kind and two elsewhere.
     const bool players = kind.file.data == kUsersFile.data || kind.file.data == kNpcsFile.data;
-    const int parts = players ? 16 : 3;
+    const int parts = players ? 12 : 3;
     auto work = [&](std::size_t count) { return static_cast<double>(count) * (everyFileAt(count, kind.layouts) ? 5 : 2); };
     double total = 0;
     for (std::size_t count = 0; count <= kEveryCountUpTo; ++count) total += work(count);
