@@ -189,7 +189,9 @@ class Sweep {
     const DataFileLook look = lookAtDataFile(disk, kind_.file.data, kind_.layouts);
     ++tally.files;
     bool right = look.state == truth.state;
-    if (right && truth.state == FileState::Old) right = look.records == truth.records && look.partBytes == truth.partBytes;
+    if (right && truth.state == FileState::Old) {
+      right = look.records == truth.records && look.partBytes == truth.partBytes;
+    }
     if (right && truth.state == FileState::New) {
       const std::size_t newSize = kind_.layouts.newSize;
       right = look.records == truth.records &&
@@ -206,7 +208,8 @@ class Sweep {
       ++tally.wrong;
     }
     if (tally.examples.size() < 10) {
-      tally.examples.push_back(std::to_string(size) + " bytes from byte " + std::to_string(from) + " (" + stateName(truth.state) + ", " +
+      tally.examples.push_back(std::to_string(size) + " bytes from byte " + std::to_string(from) + " (" +
+                               stateName(truth.state) + ", " +
                                std::to_string(truth.records) + " records and " + std::to_string(truth.partBytes) +
                                " part bytes) taken as " + stateName(look.state) + " with " +
                                std::to_string(look.records) + " records and " + std::to_string(look.partBytes) +
@@ -263,7 +266,9 @@ std::vector<SweepCase> sweepCases() {
     // that many records each, five files where it gets every kind and two elsewhere.
     const bool players = kind.file.data == kUsersFile.data || kind.file.data == kNpcsFile.data;
     const int parts = players ? 12 : 3;
-    auto work = [&](std::size_t count) { return static_cast<double>(count) * (everyFileAt(count, kind.layouts) ? 5 : 2); };
+    auto work = [&](std::size_t count) {
+      return static_cast<double>(count) * (everyFileAt(count, kind.layouts) ? 5 : 2);
+    };
     double total = 0;
     for (std::size_t count = 0; count <= kEveryCountUpTo; ++count) total += work(count);
     std::size_t first = 0;

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <optional>
 
+#include "records/game_files.h"
 #include "records/player_record_v17.h"
 #include "records/player_record_v18.h"
 #include "reliability/child_process.h"
@@ -160,8 +161,9 @@ const KillInstallations& killInstallations() {
   static const KillInstallations made = [] {
     KillInstallations result;
     result.before = sampleGame(sampleOf(theConverter(), 500, 300));
-    for (auto [name, count] : {std::pair{"DATA\\USERS.DAT", kKillPlayers}, std::pair{"DATA\\NPCS.DAT", kKillNonPlayers}}) {
-      result.before.at(name) = repeatedRecords(result.before.at(name), sizeof(PlayerRecordV17), count);
+    for (auto [name, count] : {std::pair{kUsersFile.data, kKillPlayers}, std::pair{kNpcsFile.data, kKillNonPlayers}}) {
+      Bytes& file = result.before.at(std::string(name));
+      file = repeatedRecords(file, sizeof(PlayerRecordV17), count);
     }
     result.date = SystemClock().today();
     Workspace clean(result.before);
@@ -222,8 +224,9 @@ TEST_P(KillTest, AKilledConverterLeavesEveryFileOldOrCompletelyNewAndARunAgainFi
     }
   }
   const ChildExit exit = child.wait(60s);
-  std::cout << "kill at " << moment.name << ": " << (killed ? "killed" : "not killed") << " with "
-            << (100.0 * static_cast<double>(seen) / static_cast<double>(temporarySize)) << "% of DATA\\USERS.TMP seen\n";
+  const double share = 100.0 * static_cast<double>(seen) / static_cast<double>(temporarySize);
+  std::cout << "kill at " << moment.name << ": " << (killed ? "killed" : "not killed") << " with " << share
+            << "% of DATA\\USERS.TMP seen\n";
   EXPECT_TRUE(killed) << "the converter ended before the moment came: " << exit;
   EXPECT_EQ(exit, ChildExit::signalled(SIGKILL));
 

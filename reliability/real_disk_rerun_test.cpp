@@ -56,8 +56,8 @@ TEST_P(RealDiskSecondRunTest, ChangesNoByteAndPassesOverEveryFile) {
   const std::string version = isConverter(program) ? "0.18" : "0.20";
   for (const RecordKind& kind : recordKinds()) {
     if (kind.program != &program) continue;
-    EXPECT_TRUE(hasText(second.screen, std::string(kind.file.data) + " is already in " + version + " format. Skipped.\n"))
-        << second.screen;
+    const std::string skipped = std::string(kind.file.data) + " is already in " + version + " format. Skipped.\n";
+    EXPECT_TRUE(hasText(second.screen, skipped)) << second.screen;
   }
   EXPECT_TRUE(hasText(second.screen, isConverter(program) ? "QUORVEX.CFG is already in 0.18 format. Skipped.\n"
                                                           : "QUORVEX.CFG left as it is: check options 195 and 196.\n"))
@@ -74,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, RealDiskSecondRunTest,
 // The first `lines` lines of a QUORVEX.CFG, each with its line end.
 Bytes firstLines(const Bytes& config, int lines) {
   std::size_t end = 0;
-  for (int k = 0; k < lines; ++k) end = static_cast<std::size_t>(std::find(config.begin() + end, config.end(), '\n') - config.begin()) + 1;
+  for (int k = 0; k < lines; ++k) {
+    const auto lineEnd = std::find(config.begin() + static_cast<std::ptrdiff_t>(end), config.end(), '\n');
+    end = static_cast<std::size_t>(lineEnd - config.begin()) + 1;
+  }
   return Bytes(config.begin(), config.begin() + static_cast<std::ptrdiff_t>(end));
 }
 

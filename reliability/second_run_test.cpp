@@ -38,7 +38,9 @@ bool isConverter(const ProgramUnderTest& program) { return &program == &theConve
 std::string lineOf(const GameFiles& game, std::string_view name, std::string_view version) {
   auto file = game.find(std::string(name));
   if (file == game.end()) return std::string(name) + " not found. Skipped.\n";
-  if (file->second.empty()) return "Converting " + std::string(name) + " to " + std::string(version) + " format... DONE.\n";
+  if (file->second.empty()) {
+    return "Converting " + std::string(name) + " to " + std::string(version) + " format... DONE.\n";
+  }
   return std::string(name) + " is already in " + std::string(version) + " format. Skipped.\n";
 }
 
@@ -56,7 +58,8 @@ std::string linesOfSecondRun(const ProgramUnderTest& program, const GameFiles& g
   for (const DataFileNames& file : kSectionFiles) {
     if (game.count(std::string(file.data)) == 0) lines += std::string(file.data) + " not found. Skipped.\n";
   }
-  return lines + (config ? "QUORVEX.CFG left as it is: check options 195 and 196.\n" : "QUORVEX.CFG not found. Skipped.\n");
+  return lines +
+         (config ? "QUORVEX.CFG left as it is: check options 195 and 196.\n" : "QUORVEX.CFG not found. Skipped.\n");
 }
 
 struct SecondRunCase {
@@ -106,9 +109,8 @@ TEST_P(SecondRunTest, ChangesNothingAndPassesOverEveryFileWithRecords) {
   const bool configLeft = !isConverter(program) && finished.count(std::string(kConfigFile)) != 0;
   EXPECT_EQ(second.status, configLeft ? 1 : 0);
   const std::string head = first.text.substr(0, first.text.find(kConfirmed) + kConfirmed.size());
-  EXPECT_EQ(textDifference(head + linesOfSecondRun(program, finished) + (configLeft ? kFailureVerdict : kSuccessVerdict),
-                           second.text),
-            "");
+  const std::string verdict = configLeft ? kFailureVerdict : kSuccessVerdict;
+  EXPECT_EQ(textDifference(head + linesOfSecondRun(program, finished) + verdict, second.text), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, SecondRunTest, testing::ValuesIn(secondRunCases()), secondRunCaseName);

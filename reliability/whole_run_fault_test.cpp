@@ -192,7 +192,9 @@ ConfigWindow configWindow(const ProgramUnderTest& program, const GameFiles& game
         window.lastPlayerRename = k + 1;
       }
     }
-    if (operations[k].file == std::string(kTempConfigFile) + " to " + std::string(kConfigFile)) window.configRename = k + 1;
+    if (operations[k].file == std::string(kTempConfigFile) + " to " + std::string(kConfigFile)) {
+      window.configRename = k + 1;
+    }
   }
   if (window.configRename == 0) window.lastPlayerRename = 0;
   return window;
