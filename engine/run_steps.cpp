@@ -105,6 +105,9 @@ PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std:
     if ((done == FileOutcome::Converted || done == FileOutcome::ConvertedAfterAlert) && file.look.records > 0) {
       outcome.convertedRecords = true;
     }
+    if ((done == FileOutcome::LeftUnchanged && file.look.records > 0) || done == FileOutcome::Unreadable) {
+      outcome.oldRecordsLeft = true;
+    }
   }
   return outcome;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/game_files.h"
 #include "reliability/whole_run.h"
 
 namespace quorvex::reliability {
@@ -167,14 +168,53 @@ std::vector<ShapeCase> shapeCases() {
 
 class ProgramTest : public testing::TestWithParam<ShapeCase> {};
 
-// The disk crashes at each operation in turn; what it keeps holds every file whole.
-TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWhole) {
+// Where in the clean run the upgrader can no longer finish QUORVEX.CFG on a second run: after the
+// last player file that holds records has been replaced (a second run then converts no record, and
+// updates QUORVEX.CFG only in a run that does) and before QUORVEX.CFG itself is. The operations are
+// numbered from 1; zero for none.
+struct ConfigWindow {
+  std::uint64_t lastPlayerRename = 0;
+  std::uint64_t configRename = 0;
+  // Whether a crash at the nth operation, which does not happen, falls in the window.
+  bool holds(std::uint64_t nth) const { return lastPlayerRename != 0 && lastPlayerRename < nth && nth <= configRename; }
+};
+
+ConfigWindow configWindow(const ProgramUnderTest& program, const GameFiles& game,
+                          const std::vector<TracedOperation>& operations) {
+  ConfigWindow window;
+  if (&program != &theUpgrader()) return window;
+  for (std::uint64_t k = 0; k < operations.size(); ++k) {
+    if (operations[k].op != DiskOp::Rename) continue;
+    for (const DataFileNames& file : kPlayerFiles) {
+      auto found = game.find(std::string(file.data));
+      const bool holdsRecords = found != game.end() && found->second.size() >= program.playerRecordSize;
+      if (holdsRecords && operations[k].file == std::string(file.temporary) + " to " + std::string(file.data)) {
+        window.lastPlayerRename = k + 1;
+      }
+    }
+    if (operations[k].file == std::string(kTempConfigFile) + " to " + std::string(kConfigFile)) {
+      window.configRename = k + 1;
+    }
+  }
+  if (window.configRename == 0) window.lastPlayerRename = 0;
+  return window;
+}
+
+// The disk crashes at each operation in turn; what it keeps holds every file whole. The program is
+// then run again, with the same answers on the same day, over what survived, and the installation
+// is exactly what one uninterrupted run makes of it. Only the upgrader, crashed between replacing
+// its last player file and replacing QUORVEX.CFG, cannot tell on the second run that QUORVEX.CFG
+// still lacks its options: that run says so, leaves the file as it is and ends in failure.
+TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWholeAndARunAgainFinishesTheJob) {
   const ProgramUnderTest& program = *GetParam().program;
   const GameFiles game = smallGame(program, GetParam().shape);
   const ExpectedInstallation expected = expectInstallation(program, game);
+  const ConfigWindow window = configWindow(program, game, expected.clean.operations);
+  const std::string configFile(kConfigFile);
 
   std::uint64_t crashPoints = 0;
   std::size_t filesLost = 0;
+  std::size_t rerunsInWindow = 0;
   for (std::uint64_t nth = 1;; ++nth) {
     const RunOutcome run = runWholeProgram(program, game, {.nth = nth, .crash = true});
     if (!run.struck) {
@@ -188,9 +228,31 @@ TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWhole) {
     const auto faults = lostOrCorrupted(expected, run.durable);
     filesLost += faults.size();
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
+
+    const RunOutcome rerun = runWholeProgram(program, run.durable);
+    if (!window.holds(nth)) {
+      EXPECT_EQ(rerun.status, expected.clean.status) << ending(rerun.text);
+      EXPECT_EQ(differences(expected.clean.files, rerun.files), "");
+      continue;
+    }
+    ++rerunsInWindow;
+    EXPECT_EQ(rerun.status, 1);
+    EXPECT_TRUE(hasText(rerun.text, "\nQUORVEX.CFG left as it is: check options 195 and 196.\n\n\n" +
+                                        std::string(kFailureVerdict)))
+        << ending(rerun.text);
+    GameFiles finishedButConfig = expected.clean.files;
+    finishedButConfig.at(configFile) = game.at(configFile);
+    EXPECT_EQ(differences(finishedButConfig, withoutTemporaryFiles(rerun.files)), "");
+    // A TEMP.CFG that the crash left behind stays as it was, beside it.
+    const std::string temporary(kTempConfigFile);
+    EXPECT_EQ(rerun.files.count(temporary), run.durable.count(temporary));
+    if (rerun.files.count(temporary) != 0 && run.durable.count(temporary) != 0) {
+      EXPECT_TRUE(rerun.files.at(temporary) == run.durable.at(temporary)) << "TEMP.CFG changed";
+    }
   }
   std::cout << program.name << ", " << shapeName(GetParam().shape) << ": " << crashPoints << " crash points, "
-            << filesLost << " files lost or corrupted\n";
+            << filesLost << " files lost or corrupted, " << rerunsInWindow
+            << " runs again that leave QUORVEX.CFG as it is\n";
   EXPECT_EQ(crashPoints, expected.clean.operations.size());
 }
 
@@ -219,6 +281,35 @@ TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
   EXPECT_EQ(run.status, clean.status);
   EXPECT_EQ(textDifference(clean.text, run.text), "");
   EXPECT_EQ(differences(withoutTemporaryFiles(clean.files), withoutTemporaryFiles(run.files)), "");
+}
+
+// The last player file fails (its temporary file cannot take its name, as when the disk is full or
+// the directory is locked), the run goes on with the rest and ends in failure. Run again once that
+// is put right, the program finishes the job exactly as one uninterrupted run would have done it:
+// above all, the upgrader adds options 195 and 196 to QUORVEX.CFG once, not in both runs. Where the
+// failed file holds no record the upgrader has had its options written by the first run, and the
+// second run, which converts no record, leaves QUORVEX.CFG as it is and says so.
+TEST_P(ProgramTest, AFailedNonPlayerFileAndARunAgainFinishTheJob) {
+  const ProgramUnderTest& program = *GetParam().program;
+  const GameFiles game = smallGame(program, GetParam().shape);
+  const std::string npcs(kNpcsFile.data);
+  const RunOutcome clean = runWholeProgram(program, game);
+  const RunOutcome failed =
+      runWholeProgram(program, game, {.nth = 1, .error = 5, .op = DiskOp::Rename, .file = npcs});
+  ASSERT_TRUE(failed.struck);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(failed.files.at(npcs) == game.at(npcs)) << npcs << " changed by the failed run";
+
+  const RunOutcome again = runWholeProgram(program, failed.files);
+  EXPECT_EQ(differences(clean.files, again.files), "");
+  const bool configLeft = &program == &theUpgrader() && game.at(npcs).size() < program.playerRecordSize &&
+                          game.count(std::string(kConfigFile)) != 0;
+  if (configLeft) {
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(hasText(again.text, "\nQUORVEX.CFG left as it is: check options 195 and 196.\n")) << ending(again.text);
+  } else {
+    EXPECT_EQ(again.status, clean.status) << ending(again.text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramTest, testing::ValuesIn(shapeCases()), shapeCaseName);
