@@ -95,7 +95,20 @@ PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std:
                                       std::span<std::uint8_t> input, std::span<const std::uint8_t> output,
                                       const RecordConversion& convert, const PassOver& passOver) {
   PlayerFilesOutcome outcome;
+  // A player file whose records stay unconverted: the codes it would have drawn and the text tails
+  // its last record would have left are not known, so a file after it waits for the run that
+  // converts it, and then comes out as after one uninterrupted run.
+  const LookedAtFile* unconverted = nullptr;
   for (const LookedAtFile& file : files) {
+    if (unconverted != nullptr && file.look.state == FileState::Old && file.look.records > 0) {
+      writeColored(host.console, Colour::LightCyan, file.names.data);
+      writeLineColored(host.console, Colour::LightRed,
+                       " left unchanged: " + std::string(unconverted->names.data) + " has to be converted first.");
+      outcome.npcFileMissing = false;
+      outcome.failed = true;
+      outcome.oldRecordsLeft = true;
+      continue;
+    }
     const DataFilePass pass{std::string(file.names.data), std::string(file.names.temporary), input, output, convert,
                             PassForm::Player, false};
     const FileOutcome done = convertAsFound(host, file, pass, version, passOver);
@@ -107,6 +120,7 @@ PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std:
     }
     if ((done == FileOutcome::LeftUnchanged && file.look.records > 0) || done == FileOutcome::Unreadable) {
       outcome.oldRecordsLeft = true;
+      unconverted = &file;
     }
   }
   return outcome;

@@ -4,6 +4,7 @@
 // that met a failure says so: it never ends in success unless it got round the failure completely.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -310,6 +311,64 @@ TEST_P(ProgramTest, AFailedNonPlayerFileAndARunAgainFinishTheJob) {
   } else {
     EXPECT_EQ(again.status, clean.status) << ending(again.text);
   }
+}
+
+bool isStaleFile(const std::string& name) {
+  if (name == kOnlinersFile) return true;
+  return std::find(kIntroFiles.begin(), kIntroFiles.end(), name) != kIntroFiles.end();
+}
+
+GameFiles withoutStaleFiles(GameFiles files) {
+  std::erase_if(files, [](const auto& file) { return isStaleFile(file.first); });
+  return files;
+}
+
+// Each operation fails in turn (access denied, then a disk that takes no more), the run ends as it
+// ends, and the operator runs the program again once that is put right: the installation is then
+// exactly what one uninterrupted run makes of it. Two things a second run rightly leaves: a stale
+// file whose deletion failed in a run that then converted everything (over a finished game the
+// stale files are the live game's), and, for the upgrader stopped after its last player file,
+// QUORVEX.CFG, which that run says it leaves as it is: with its options once, or still without them.
+TEST_P(ProgramTest, AFailureAtEveryOperationAndARunAgainFinishTheJob) {
+  const ProgramUnderTest& program = *GetParam().program;
+  const GameFiles game = smallGame(program, GetParam().shape);
+  const RunOutcome clean = runWholeProgram(program, game);
+  const ConfigWindow window = configWindow(program, game, clean.operations);
+  const std::string configFile(kConfigFile);
+  std::size_t reruns = 0;
+  std::size_t configLeft = 0;
+  for (int error : {kAccessDenied, kDiskWriteFailed}) {
+    for (std::uint64_t nth = 1;; ++nth) {
+      const RunOutcome run = runWholeProgram(program, game, {.nth = nth, .error = error});
+      if (!run.struck) break;
+      SCOPED_TRACE(program.name + " failing " + describe(clean.operations, nth) + " with error " + std::to_string(error));
+      const RunOutcome again = runWholeProgram(program, run.files);
+      ++reruns;
+      for (const auto& [name, bytes] : again.files) {
+        if (isStaleFile(name)) {
+          EXPECT_TRUE(game.count(name) != 0 && game.at(name) == bytes) << name << " changed";
+        }
+      }
+      if (window.holds(nth) && hasText(again.text, "\nQUORVEX.CFG left as it is: check options 195 and 196.\n")) {
+        // The options are in it once, if the failed run got as far as to write them, or not yet.
+        ++configLeft;
+        EXPECT_EQ(again.status, 1);
+        const Bytes& config = again.files.at(configFile);
+        EXPECT_TRUE(config == game.at(configFile) || config == clean.files.at(configFile)) << "QUORVEX.CFG changed";
+        // A leftover TEMP.CFG of an earlier run stays beside it too.
+        GameFiles finished = withoutTemporaryFiles(withoutStaleFiles(clean.files));
+        GameFiles now = withoutTemporaryFiles(withoutStaleFiles(again.files));
+        finished.erase(configFile);
+        now.erase(configFile);
+        EXPECT_EQ(differences(finished, now), "");
+        continue;
+      }
+      EXPECT_EQ(again.status, clean.status) << ending(again.text);
+      EXPECT_EQ(differences(withoutStaleFiles(clean.files), withoutStaleFiles(again.files)), "");
+    }
+  }
+  std::cout << program.name << ", " << shapeName(GetParam().shape) << ": " << reruns << " failed runs run again, "
+            << configLeft << " that leave QUORVEX.CFG as it is\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramTest, testing::ValuesIn(shapeCases()), shapeCaseName);
