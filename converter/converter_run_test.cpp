@@ -182,28 +182,28 @@ TEST(ConverterRunTest, AnAlertOrAFileLeftUnchangedEndsInTheFailureVerdict) {
             std::string::npos);
 }
 
-// A file that is there but will not open for reading is skipped like a missing one, but the run may
-// not then claim that everything was converted. A stale file in that state is still erased.
-TEST(ConverterRunTest, AFileThatIsThereButWillNotOpenFailsTheRun) {
-  for (const char* name : {"DATA\\USERS.DAT", "DATA\\MAIL.DAT"}) {
+// A file that is there but will not open for reading cannot be looked at: the run names it and
+// changes nothing, as for a file it cannot convert. A stale file in that state is erased as before.
+TEST(ConverterRunTest, AFileThatIsThereButWillNotOpenChangesNothing) {
+  for (const char* name : {"DATA\\USERS.DAT", "DATA\\MAIL.DAT", "QUORVEX.CFG"}) {
     Installation game;
+    std::string config;
+    for (int line = 0; line < 150; ++line) config += "x\r\n";
+    game.disk.addFile("QUORVEX.CFG", bytesOf(config));
+    const auto before = game.disk.durableFiles();
     game.disk.injectFault({.nth = 1, .error = kAccessDenied, .op = DiskOp::Open, .file = name});
     EXPECT_EQ(game.run(), 1) << name;
-    EXPECT_NE(game.console.text().find(std::string(name) + " not found. Skipped.\n"), std::string::npos);
-    EXPECT_TRUE(game.console.transcript().ends_with(kFailure));
+    EXPECT_TRUE(game.console.text().ends_with(std::string(name) +
+                                              " is there but does not open for reading.\n\n"
+                                              "Nothing was changed.\n*Press a key*\n"))
+        << game.console.text();
+    EXPECT_EQ(game.disk.durableFiles(), before) << name;
   }
   Installation stale;
   stale.disk.injectFault({.nth = 1, .error = kAccessDenied, .op = DiskOp::Open, .file = "NODE\\ONLINERS.DAT"});
   EXPECT_EQ(stale.run(), 0);
   EXPECT_NE(stale.console.text().find("the file NODE\\ONLINERS.DAT has been deleted...\n"), std::string::npos);
   EXPECT_FALSE(stale.disk.hasFile("NODE\\ONLINERS.DAT"));
-
-  Installation config;
-  config.disk.addFile("QUORVEX.CFG", bytesOf("x\r\n"));
-  config.disk.injectFault({.nth = 1, .error = kAccessDenied, .op = DiskOp::Open, .file = "QUORVEX.CFG"});
-  EXPECT_EQ(config.run(), 1);
-  EXPECT_NE(config.console.text().find("QUORVEX.CFG not found. Skipped.\n"), std::string::npos);
-  EXPECT_EQ(config.disk.contents("QUORVEX.CFG"), bytesOf("x\r\n"));
 }
 
 TEST(ConverterRunTest, AReadOnlyPlayerFileIsAFatalStopThatKeepsEveryFile) {

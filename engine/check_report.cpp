@@ -110,7 +110,7 @@ class Check {
         if (name == kNpcsFile.data) problem(std::string(name) + " is missing, and the run would end in failure");
         return;
       case FileState::Unreadable:
-        line(name, Colour::LightRed, " is there but does not open for reading.");
+        reportFileProblem(console_, file);
         problem(std::string(name) + " does not open");
         return;
       case FileState::Empty:
@@ -158,7 +158,7 @@ class Check {
         line(kConfigFile, Colour::LightRed, " not found.");
         return;
       case FilePresence::Unreadable:
-        line(kConfigFile, Colour::LightRed, " is there but does not open for reading.");
+        reportConfigProblem(console_, config_, plan_.config);
         problem(std::string(kConfigFile) + " does not open");
         return;
       case FilePresence::Present:

@@ -1,7 +1,9 @@
 #include "engine/conversion_workers.h"
 
+#ifndef _WIN32
 #include <pthread.h>
 #include <signal.h>
+#endif
 
 #include <algorithm>
 
@@ -55,10 +57,12 @@ void ConversionWorkers::wait(ChunkJob& job) {
 }
 
 void ConversionWorkers::work() {
+#ifndef _WIN32
   // Signals stay with the run's own thread, whose console handles them, as in a run without these.
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
+#endif
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

@@ -325,5 +325,25 @@ TEST(PlayerFilesTest, AFileInTheNewLayoutIsPassedOverAndTheNextOneConverted) {
             "Converting {LightCyan}DATA\\NPCS.DAT{Green} to {Yellow}0.18{Green} format...{White} DONE.\n");
 }
 
+// A player file that its pass leaves unconverted holds back the next one: the codes and text tails
+// that the next file takes from it are not known until it is converted, in a later run.
+TEST(PlayerFilesTest, AFileLeftUnconvertedHoldsBackTheNextOne) {
+  PassFixture f;
+  f.disk.addFile("DATA\\USERS.DAT", kThreeRecords);
+  f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
+  f.disk.injectFault({.nth = 1, .error = kDiskWriteFailed, .op = DiskOp::Write, .file = "DATA\\USERS.TMP"});
+  std::array<LookedAtFile, 2> files = {{{kUsersFile, kTestLayouts}, {kNpcsFile, kTestLayouts}}};
+  lookAtFiles(f.disk, files);
+  PlayerFilesOutcome outcome =
+      convertPlayerFiles(f.host, "0.18", files, f.records.in, f.records.out, f.records.conversion(), {});
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_TRUE(outcome.oldRecordsLeft);
+  EXPECT_FALSE(outcome.npcFileMissing);
+  EXPECT_EQ(f.disk.contents("DATA\\NPCS.DAT"), kThreeRecords);
+  EXPECT_TRUE(f.console.text().ends_with("DATA\\USERS.DAT left unchanged.\n"
+                                         "DATA\\NPCS.DAT left unchanged: DATA\\USERS.DAT has to be converted first.\n"))
+      << f.console.text();
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -12,6 +12,8 @@ namespace quorvex {
 
 namespace {
 
+constexpr std::string_view kDoesNotOpen = " is there but does not open for reading.";
+
 // The alert of the operation that stopped the look at a file.
 void alertFailedLook(Console& console, DiskOp op, std::string_view name) {
   switch (op) {
@@ -27,6 +29,10 @@ void alertFailedLook(Console& console, DiskOp op, std::string_view name) {
 void reportFileProblem(Console& console, const LookedAtFile& file) {
   const DataFileLook& look = file.look;
   switch (look.state) {
+    case FileState::Unreadable:
+      writeColored(console, Colour::LightCyan, file.names.data);
+      writeLineColored(console, Colour::LightRed, kDoesNotOpen);
+      return;
     case FileState::OtherVersion:
       writeColored(console, Colour::LightCyan, file.names.data);
       writeLineColored(console, Colour::LightRed,
@@ -47,8 +53,11 @@ void reportFileProblem(Console& console, const LookedAtFile& file) {
 
 namespace {
 
+// A file that is there but does not open cannot be told apart or checked, so it stops the run like
+// one that cannot be converted.
 bool isProblem(const DataFileLook& look) {
-  return look.state == FileState::OtherVersion || look.state == FileState::Refused || look.state == FileState::Failed;
+  return look.state == FileState::OtherVersion || look.state == FileState::Refused || look.state == FileState::Failed ||
+         look.state == FileState::Unreadable;
 }
 
 std::string linesText(std::int32_t lines) { return plainNumberText(lines) + (lines == 1 ? " line" : " lines"); }
@@ -56,6 +65,11 @@ std::string linesText(std::int32_t lines) { return plainNumberText(lines) + (lin
 }  // namespace
 
 bool reportConfigProblem(Console& console, const ConfigLook& config, const ConfigRule& rule) {
+  if (config.presence == FilePresence::Unreadable) {
+    writeColored(console, Colour::LightCyan, kConfigFile);
+    writeLineColored(console, Colour::LightRed, kDoesNotOpen);
+    return true;
+  }
   if (config.presence != FilePresence::Present) return false;
   if (config.failed) {
     alertFailedLook(console, config.failedOp, kConfigFile);

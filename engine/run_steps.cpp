@@ -96,7 +96,20 @@ PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std:
                                       const RecordConversion& convert, const PassOver& passOver,
                                       const ChunkedConversion& chunked) {
   PlayerFilesOutcome outcome;
+  // A player file whose records stay unconverted: the codes it would have drawn and the text tails
+  // its last record would have left are not known, so a file after it waits for the run that
+  // converts it, and then comes out as after one uninterrupted run.
+  const LookedAtFile* unconverted = nullptr;
   for (const LookedAtFile& file : files) {
+    if (unconverted != nullptr && file.look.state == FileState::Old && file.look.records > 0) {
+      writeColored(host.console, Colour::LightCyan, file.names.data);
+      writeLineColored(host.console, Colour::LightRed,
+                       " left unchanged: " + std::string(unconverted->names.data) + " has to be converted first.");
+      outcome.npcFileMissing = false;
+      outcome.failed = true;
+      outcome.oldRecordsLeft = true;
+      continue;
+    }
     const DataFilePass pass{std::string(file.names.data), std::string(file.names.temporary), input, output, convert,
                             PassForm::Player, false, chunked};
     const FileOutcome done = convertAsFound(host, file, pass, version, passOver);
@@ -105,6 +118,10 @@ PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std:
     if (!cleanOutcome(done)) outcome.failed = true;
     if ((done == FileOutcome::Converted || done == FileOutcome::ConvertedAfterAlert) && file.look.records > 0) {
       outcome.convertedRecords = true;
+    }
+    if ((done == FileOutcome::LeftUnchanged && file.look.records > 0) || done == FileOutcome::Unreadable) {
+      outcome.oldRecordsLeft = true;
+      unconverted = &file;
     }
   }
   return outcome;

@@ -52,6 +52,9 @@ struct PlayerFilesOutcome {
   bool npcFileMissing = false;  // DATA\NPCS.DAT, the last player file, was not found
   bool failed = false;          // a pass met a failure, or a file would not open
   bool convertedRecords = false;  // a file with records was converted in this run
+  // A file with records is still of the old layout after its pass failed, or a file would not open:
+  // a later run will convert it.
+  bool oldRecordsLeft = false;
 };
 PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std::span<const LookedAtFile> files,
                                       std::span<std::uint8_t> input, std::span<std::uint8_t> output,

@@ -85,8 +85,8 @@ struct CraftedCase : FilesInRow {
 
 std::vector<CraftedCase> craftedCases() {
   std::vector<CraftedCase> cases;
-  const auto add = [&](std::string what, const RecordKind* kind, PassForm form, bool atLeastOneRecord, bool drawsCodes,
-                       std::vector<std::pair<std::string, Bytes>> files) {
+  const auto add = [&](std::string what, const quorvex::RecordKind* kind, PassForm form, bool atLeastOneRecord,
+                       bool drawsCodes, std::vector<std::pair<std::string, Bytes>> files) {
     cases.push_back(CraftedCase{{kind, form, atLeastOneRecord, drawsCodes, std::move(files)}, std::move(what)});
   };
   const auto player = [&](std::string what, std::vector<std::pair<std::string, Bytes>> files) {

@@ -15,7 +15,7 @@
 namespace quorvex::reliability {
 
 struct FilesInRow {
-  const RecordKind* kind;
+  const quorvex::RecordKind* kind;
   PassForm form = PassForm::Section;
   bool atLeastOneRecord = false;
   bool drawsCodes = false;

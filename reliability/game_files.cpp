@@ -1,10 +1,10 @@
 #include "reliability/game_files.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
+
+#include "testsupport/scratch_directory.h"
 
 namespace quorvex::reliability {
 
@@ -30,9 +30,7 @@ void writeWholeFile(const std::filesystem::path& path, const Bytes& bytes) {
 
 GameFiles sampleGame(const sample::SampleOptions& options) {
   // The maker writes real files only; a scratch directory of this process carries them over.
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorvex-sample-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp of " + pattern + " failed");
-  const std::filesystem::path scratch = pattern;
+  const std::filesystem::path scratch = testsupport::makeScratchDirectory("quorvex-sample");
   GameFiles files;
   try {
     sample::writeSampleInstallation(scratch / "game", options);

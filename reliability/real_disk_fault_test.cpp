@@ -14,6 +14,8 @@
 #include <iostream>
 #include <optional>
 
+#include "records/game_files.h"
+#include "records/player_record_v17.h"
 #include "records/player_record_v18.h"
 #include "reliability/child_process.h"
 #include "reliability/whole_run.h"
@@ -34,8 +36,10 @@ class FullDiskTest : public testing::TestWithParam<const ProgramUnderTest*> {};
 std::string programName(const testing::TestParamInfo<const ProgramUnderTest*>& info) { return info.param->name; }
 
 // A limit on the size of a file stands in for a full disk: the write of the large non-player
-// temporary file really fails. The run says so, keeps the data file, and ends in failure.
-TEST_P(FullDiskTest, AFullDiskFailsTheTemporaryFileAndKeepsTheDataFile) {
+// temporary file really fails. The run says so, keeps the data file, and ends in failure. Given room
+// again, the program run once more finishes the job: the installation is then exactly what one
+// uninterrupted run makes of it.
+TEST_P(FullDiskTest, AFullDiskFailsTheTemporaryFileAndARunWithRoomFinishesTheJob) {
   const ProgramUnderTest& program = *GetParam();
   const GameFiles game = sampleGame(sampleOf(program, 2, 400));
   Workspace workspace(game);
@@ -61,6 +65,12 @@ TEST_P(FullDiskTest, AFullDiskFailsTheTemporaryFileAndKeepsTheDataFile) {
       DiskSetup{.fault = {.nth = 1, .error = 101, .op = DiskOp::Write, .file = "DATA\\NPCS.TMP"}, .date = date});
   EXPECT_EQ(textDifference(model.text, run.screen), "");
   EXPECT_EQ(differences(withoutTemporaryFiles(model.files), withoutTemporaryFiles(after)), "");
+
+  const ProgramRun again = runProgram(program, workspace);
+  const RunOutcome uninterrupted = runWholeProgram(program, game, DiskSetup{.date = date});
+  if (!(SystemClock().today() == date)) GTEST_SKIP() << "the date changed during the runs";
+  EXPECT_EQ(again.exit, ChildExit::exited(0)) << again.screen;
+  EXPECT_EQ(differences(uninterrupted.files, workspace.files()), "");
 }
 
 // A disk that fills up while QUORVEX.CFG is rewritten, every data file having fitted: the fatal
@@ -123,80 +133,132 @@ TEST(LeftoverTest, ATemporaryNameThatIsALinkLeavesWhatItPointsAt) {
   EXPECT_EQ(differences(converted, workspace.files()), "");
 }
 
+constexpr std::uint32_t kKillPlayers = 30000;
+constexpr std::uint32_t kKillNonPlayers = 20000;
+
+// `count` records: those of `file` over and over.
+Bytes repeatedRecords(const Bytes& file, std::size_t recordSize, std::size_t count) {
+  const std::size_t records = file.size() / recordSize;
+  Bytes bytes;
+  bytes.reserve(count * recordSize);
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto first = file.begin() + static_cast<std::ptrdiff_t>((k % records) * recordSize);
+    bytes.insert(bytes.end(), first, first + static_cast<std::ptrdiff_t>(recordSize));
+  }
+  return bytes;
+}
+
+// A game with large player files (the records of a smaller sample over and over, which is far
+// quicker to make), and what a whole run makes of it: made once for the moments a test process
+// runs, on the day it was made.
+struct KillInstallations {
+  GameFiles before;
+  GameFiles converted;
+  CalendarDate date;
+};
+
+const KillInstallations& killInstallations() {
+  static const KillInstallations made = [] {
+    KillInstallations result;
+    result.before = sampleGame(sampleOf(theConverter(), 500, 300));
+    for (auto [name, count] : {std::pair{kUsersFile.data, kKillPlayers}, std::pair{kNpcsFile.data, kKillNonPlayers}}) {
+      Bytes& file = result.before.at(std::string(name));
+      file = repeatedRecords(file, sizeof(PlayerRecordV17), count);
+    }
+    result.date = SystemClock().today();
+    Workspace clean(result.before);
+    const ProgramRun run = runProgram(theConverter(), clean);
+    if (!(run.exit == ChildExit::exited(0))) throw std::runtime_error("the clean run failed: " + run.errors);
+    result.converted = clean.files();
+    return result;
+  }();
+  return made;
+}
+
+struct KillMoment {
+  const char* name;
+  double share;  // of the temporary file written; above 1 once it has replaced the data file
+};
+
+void PrintTo(const KillMoment& moment, std::ostream* out) { *out << moment.name; }
+
+class KillTest : public testing::TestWithParam<KillMoment> {};
+
 // kill -9 while the converter works through a large player file, at several moments: before, in the
 // middle of and near the end of its temporary file, and right after the rename. Every file is then
-// its old self or exactly what a whole run makes of it.
-TEST(KillTest, AKilledConverterLeavesEveryFileOldOrCompletelyNew) {
+// its old self or exactly what a whole run makes of it; and the converter run again over what is
+// left finishes the job, leaving exactly what one uninterrupted run leaves.
+TEST_P(KillTest, AKilledConverterLeavesEveryFileOldOrCompletelyNewAndARunAgainFinishesTheJob) {
   const ProgramUnderTest& program = theConverter();
-  constexpr std::uint32_t kPlayers = 30000;
-  constexpr std::uint32_t kNonPlayers = 20000;
-  const GameFiles game = sampleGame(sampleOf(program, kPlayers, kNonPlayers));
+  const KillMoment moment = GetParam();
+  const GameFiles& game = killInstallations().before;
+  const GameFiles& converted = killInstallations().converted;
+  ASSERT_EQ(converted.at("DATA\\USERS.DAT").size(), std::size_t{kKillPlayers} * sizeof(PlayerRecordV18));
 
-  GameFiles converted;
-  {
-    Workspace clean(game);
-    const ProgramRun run = runProgram(program, clean);
-    ASSERT_EQ(run.exit, ChildExit::exited(0)) << run.errors;
-    converted = clean.files();
-  }
-  ASSERT_EQ(converted.at("DATA\\USERS.DAT").size(), std::size_t{kPlayers} * sizeof(PlayerRecordV18));
-
-  const std::uint64_t temporarySize = std::uint64_t{kPlayers} * sizeof(PlayerRecordV18);
-  struct Moment {
-    const char* name;
-    double share;  // of the temporary file written; above 1 once it has replaced the data file
-  };
-  for (const Moment moment : {Moment{"10%", 0.1}, Moment{"50%", 0.5}, Moment{"90%", 0.9}, Moment{"renamed", 2.0}}) {
-    SCOPED_TRACE(moment.name);
-    Workspace workspace(game);
-    const fs::path temporary = workspace.path("DATA\\USERS.TMP");
-    const fs::path players = workspace.path("DATA\\USERS.DAT");
-    ChildProcess child(workspace.program(program), workspace.options(program.answers));
-    std::uint64_t seen = 0;
-    bool killed = false;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (child.running() && std::chrono::steady_clock::now() < deadline) {
-      std::error_code ec;
-      const std::uint64_t size = fs::file_size(temporary, ec);
-      if (ec) {
-        // No temporary file: not made yet, or renamed over the data file already.
-        const bool replaced = fs::file_size(players, ec) == temporarySize && !ec;
-        if (moment.share > 1 && replaced) {
-          child.signal(SIGKILL);
-          killed = true;
-          break;
-        }
-        continue;
-      }
-      seen = size;
-      if (moment.share <= 1 && size >= static_cast<std::uint64_t>(moment.share * temporarySize)) {
+  const std::uint64_t temporarySize = std::uint64_t{kKillPlayers} * sizeof(PlayerRecordV18);
+  Workspace workspace(game);
+  const fs::path temporary = workspace.path("DATA\\USERS.TMP");
+  const fs::path players = workspace.path("DATA\\USERS.DAT");
+  ChildProcess child(workspace.program(program), workspace.options(program.answers));
+  std::uint64_t seen = 0;
+  bool killed = false;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (child.running() && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    const std::uint64_t size = fs::file_size(temporary, ec);
+    if (ec) {
+      // No temporary file: not made yet, or renamed over the data file already.
+      const bool replaced = fs::file_size(players, ec) == temporarySize && !ec;
+      if (moment.share > 1 && replaced) {
         child.signal(SIGKILL);
         killed = true;
         break;
       }
+      continue;
     }
-    const ChildExit exit = child.wait(60s);
-    std::cout << "kill at " << moment.name << ": " << (killed ? "killed" : "not killed") << " with "
-              << (100.0 * static_cast<double>(seen) / static_cast<double>(temporarySize)) << "% of DATA\\USERS.TMP seen\n";
-    EXPECT_TRUE(killed) << "the converter ended before the moment came: " << exit;
-    EXPECT_EQ(exit, ChildExit::signalled(SIGKILL));
-
-    const GameFiles left = workspace.files();
-    for (const auto& [name, bytes] : game) {
-      auto now = left.find(name);
-      auto whole = converted.find(name);
-      if (now == left.end()) {
-        EXPECT_TRUE(whole == converted.end()) << name << " is missing";
-        continue;
-      }
-      EXPECT_TRUE(now->second == bytes || (whole != converted.end() && now->second == whole->second))
-          << name << " holds " << now->second.size() << " bytes, neither its old nor its converted self";
-    }
-    if (moment.share > 1) {
-      EXPECT_TRUE(left.at("DATA\\USERS.DAT") == converted.at("DATA\\USERS.DAT")) << "DATA\\USERS.DAT not replaced";
+    seen = size;
+    if (moment.share <= 1 && size >= static_cast<std::uint64_t>(moment.share * temporarySize)) {
+      child.signal(SIGKILL);
+      killed = true;
+      break;
     }
   }
+  const ChildExit exit = child.wait(60s);
+  const double share = 100.0 * static_cast<double>(seen) / static_cast<double>(temporarySize);
+  std::cout << "kill at " << moment.name << ": " << (killed ? "killed" : "not killed") << " with " << share
+            << "% of DATA\\USERS.TMP seen\n";
+  EXPECT_TRUE(killed) << "the converter ended before the moment came: " << exit;
+  EXPECT_EQ(exit, ChildExit::signalled(SIGKILL));
+
+  const GameFiles left = workspace.files();
+  for (const auto& [name, bytes] : game) {
+    auto now = left.find(name);
+    auto whole = converted.find(name);
+    if (now == left.end()) {
+      EXPECT_TRUE(whole == converted.end()) << name << " is missing";
+      continue;
+    }
+    EXPECT_TRUE(now->second == bytes || (whole != converted.end() && now->second == whole->second))
+        << name << " holds " << now->second.size() << " bytes, neither its old nor its converted self";
+  }
+  if (moment.share > 1) {
+    EXPECT_TRUE(left.at("DATA\\USERS.DAT") == converted.at("DATA\\USERS.DAT")) << "DATA\\USERS.DAT not replaced";
+  }
+
+  const ProgramRun again = runProgram(program, workspace);
+  // The section files get the date of the run that converts them.
+  if (!(SystemClock().today() == killInstallations().date)) GTEST_SKIP() << "the date changed since the clean run";
+  EXPECT_EQ(again.exit, ChildExit::exited(0)) << again.errors;
+  EXPECT_EQ(differences(converted, workspace.files()), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(SeveralMoments, KillTest,
+                         testing::Values(KillMoment{"10%", 0.1}, KillMoment{"50%", 0.5}, KillMoment{"90%", 0.9},
+                                         KillMoment{"renamed", 2.0}),
+                         [](const testing::TestParamInfo<KillMoment>& info) {
+                           std::string name = info.param.name;
+                           return name == "renamed" ? name : "at" + name.substr(0, name.size() - 1) + "percent";
+                         });
 
 // Who runs a program: root, or an unprivileged user who owns the game directory.
 enum class RunAs { Root, Unprivileged };

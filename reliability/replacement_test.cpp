@@ -25,22 +25,6 @@ struct stat lstatOf(const fs::path& path) {
   return info;
 }
 
-// A clean run's screen and files, on a game of a few records.
-struct CleanRun {
-  GameFiles before;
-  ProgramRun run;
-  GameFiles after;
-};
-
-CleanRun cleanRunOf(const ProgramUnderTest& program) {
-  CleanRun clean;
-  clean.before = sampleGame(sampleOf(program, 3, 2));
-  Workspace workspace(clean.before);
-  clean.run = runProgram(program, workspace);
-  clean.after = workspace.files();
-  return clean;
-}
-
 // Starts a run with the process's umask set to `mask`; the run inherits it.
 ProgramRun runUnderUmask(const ProgramUnderTest& program, const ChildOptions& options, mode_t mask) {
   const mode_t saved = ::umask(mask);

@@ -18,9 +18,12 @@
 #include "reliability/answer_fifo.h"
 #include "reliability/child_process.h"
 #include "reliability/workspace.h"
+#include "testsupport/pipe.h"
 
 namespace quorvex::reliability {
 namespace {
+
+using testsupport::Pipe;
 
 namespace fs = std::filesystem;
 
@@ -102,43 +105,6 @@ class StartedProgram {
  private:
   pid_t pid_ = -1;
   std::optional<ChildExit> ended_;
-};
-
-struct Pipe {
-  int read = -1;
-  int write = -1;
-  Pipe() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    read = fds[0];
-    write = fds[1];
-  }
-  ~Pipe() {
-    closeRead();
-    closeWrite();
-  }
-  void closeRead() {
-    if (read >= 0) ::close(read);
-    read = -1;
-  }
-  void closeWrite() {
-    if (write >= 0) ::close(write);
-    write = -1;
-  }
-  // Reads until `text` has come or the pipe ends, within a time limit; what was read.
-  std::string readUntil(std::string_view text, std::chrono::milliseconds timeout = 60s) const {
-    std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (got.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{read, POLLIN, 0};
-      if (::poll(&p, 1, 10) != 1) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(read, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
 };
 
 std::string readText(const fs::path& path) {
@@ -224,7 +190,7 @@ TEST_P(GoneReaderTest, StopsTheRunBeforeAnyFileIsTouched) {
       input.put(answers);
       output.closeRead();
     }
-    StartedProgram run(programPath(program), workspace.gameDirectory(), inputFd, output.write, errors.write);
+    StartedProgram run(programPath(program), workspace.gameDirectory(), inputFd, output.writeEnd(), errors.writeEnd());
     ::close(inputFd);
     output.closeWrite();
     errors.closeWrite();

@@ -17,22 +17,6 @@ namespace {
 const std::string kRefusal = "Another converter or upgrader run is working in this directory.\n";
 const std::string kConfirmation = "Go ahead with Conversion ? (Y/[N])";
 
-// A program's game and what one clean run shows and leaves.
-struct CleanRun {
-  GameFiles before;
-  ProgramRun run;
-  GameFiles after;
-};
-
-CleanRun cleanRunOf(const ProgramUnderTest& program) {
-  CleanRun clean;
-  clean.before = sampleGame(sampleOf(program, 3, 2));
-  Workspace workspace(clean.before);
-  clean.run = runProgram(program, workspace);
-  clean.after = workspace.files();
-  return clean;
-}
-
 ChildOptions fromFifo(const Workspace& workspace, const AnswerFifo& fifo) {
   ChildOptions options;
   options.workingDirectory = workspace.gameDirectory();

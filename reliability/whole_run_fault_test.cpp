@@ -4,10 +4,12 @@
 // that met a failure says so: it never ends in success unless it got round the failure completely.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "records/game_files.h"
 #include "reliability/whole_run.h"
 
 namespace quorvex::reliability {
@@ -191,15 +193,54 @@ std::vector<ShapeCase> shapeCases() {
 
 class ProgramTest : public testing::TestWithParam<ShapeCase> {};
 
-// The disk crashes at each operation in turn; what it keeps holds every file whole.
-TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWhole) {
+// Where in the clean run the upgrader can no longer finish QUORVEX.CFG on a second run: after the
+// last player file that holds records has been replaced (a second run then converts no record, and
+// updates QUORVEX.CFG only in a run that does) and before QUORVEX.CFG itself is. The operations are
+// numbered from 1; zero for none.
+struct ConfigWindow {
+  std::uint64_t lastPlayerRename = 0;
+  std::uint64_t configRename = 0;
+  // Whether a crash at the nth operation, which does not happen, falls in the window.
+  bool holds(std::uint64_t nth) const { return lastPlayerRename != 0 && lastPlayerRename < nth && nth <= configRename; }
+};
+
+ConfigWindow configWindow(const ProgramUnderTest& program, const GameFiles& game,
+                          const std::vector<TracedOperation>& operations) {
+  ConfigWindow window;
+  if (&program != &theUpgrader()) return window;
+  for (std::uint64_t k = 0; k < operations.size(); ++k) {
+    if (operations[k].op != DiskOp::Rename) continue;
+    for (const DataFileNames& file : kPlayerFiles) {
+      auto found = game.find(std::string(file.data));
+      const bool holdsRecords = found != game.end() && found->second.size() >= program.playerRecordSize;
+      if (holdsRecords && operations[k].file == std::string(file.temporary) + " to " + std::string(file.data)) {
+        window.lastPlayerRename = k + 1;
+      }
+    }
+    if (operations[k].file == std::string(kTempConfigFile) + " to " + std::string(kConfigFile)) {
+      window.configRename = k + 1;
+    }
+  }
+  if (window.configRename == 0) window.lastPlayerRename = 0;
+  return window;
+}
+
+// The disk crashes at each operation in turn; what it keeps holds every file whole. The program is
+// then run again, with the same answers on the same day, over what survived, and the installation
+// is exactly what one uninterrupted run makes of it. Only the upgrader, crashed between replacing
+// its last player file and replacing QUORVEX.CFG, cannot tell on the second run that QUORVEX.CFG
+// still lacks its options: that run says so, leaves the file as it is and ends in failure.
+TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWholeAndARunAgainFinishesTheJob) {
   const ProgramUnderTest& program = *GetParam().program;
   const RunSettings& settings = GetParam().settings;
   const GameFiles game = smallGame(program, GetParam().shape);
   const ExpectedInstallation expected = expectInstallation(program, game, settings);
+  const ConfigWindow window = configWindow(program, game, expected.clean.operations);
+  const std::string configFile(kConfigFile);
 
   std::uint64_t crashPoints = 0;
   std::size_t filesLost = 0;
+  std::size_t rerunsInWindow = 0;
   for (std::uint64_t nth = 1;; ++nth) {
     const RunOutcome run =
         runWholeProgram(program, game, DiskSetup{.fault = {.nth = nth, .crash = true}, .settings = settings});
@@ -214,9 +255,31 @@ TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWhole) {
     const auto faults = lostOrCorrupted(expected, run.durable);
     filesLost += faults.size();
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
+
+    const RunOutcome rerun = runWholeProgram(program, run.durable, DiskSetup{.settings = settings});
+    if (!window.holds(nth)) {
+      EXPECT_EQ(rerun.status, expected.clean.status) << ending(rerun.text);
+      EXPECT_EQ(differences(expected.clean.files, rerun.files), "");
+      continue;
+    }
+    ++rerunsInWindow;
+    EXPECT_EQ(rerun.status, 1);
+    EXPECT_TRUE(hasText(rerun.text, "\nQUORVEX.CFG left as it is: check options 195 and 196.\n\n\n" +
+                                        std::string(kFailureVerdict)))
+        << ending(rerun.text);
+    GameFiles finishedButConfig = expected.clean.files;
+    finishedButConfig.at(configFile) = game.at(configFile);
+    EXPECT_EQ(differences(finishedButConfig, withoutTemporaryFiles(rerun.files)), "");
+    // A TEMP.CFG that the crash left behind stays as it was, beside it.
+    const std::string temporary(kTempConfigFile);
+    EXPECT_EQ(rerun.files.count(temporary), run.durable.count(temporary));
+    if (rerun.files.count(temporary) != 0 && run.durable.count(temporary) != 0) {
+      EXPECT_TRUE(rerun.files.at(temporary) == run.durable.at(temporary)) << "TEMP.CFG changed";
+    }
   }
   std::cout << program.name << ", " << shapeName(GetParam().shape) << ": " << crashPoints << " crash points, "
-            << filesLost << " files lost or corrupted\n";
+            << filesLost << " files lost or corrupted, " << rerunsInWindow
+            << " runs again that leave QUORVEX.CFG as it is\n";
   EXPECT_EQ(crashPoints, expected.clean.operations.size());
 }
 
@@ -246,6 +309,105 @@ TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
   EXPECT_EQ(run.status, clean.status);
   EXPECT_EQ(textDifference(clean.text, run.text), "");
   EXPECT_EQ(differences(withoutTemporaryFiles(clean.files), withoutTemporaryFiles(run.files)), "");
+}
+
+// The last player file fails (its temporary file cannot take its name, as when the disk is full or
+// the directory is locked), the run goes on with the rest and ends in failure. Run again once that
+// is put right, the program finishes the job exactly as one uninterrupted run would have done it:
+// above all, the upgrader adds options 195 and 196 to QUORVEX.CFG once, not in both runs. Where the
+// failed file holds no record the upgrader has had its options written by the first run, and the
+// second run, which converts no record, leaves QUORVEX.CFG as it is and says so.
+TEST_P(ProgramTest, AFailedNonPlayerFileAndARunAgainFinishTheJob) {
+  const ProgramUnderTest& program = *GetParam().program;
+  const GameFiles game = smallGame(program, GetParam().shape);
+  const std::string npcs(kNpcsFile.data);
+  const RunSettings& settings = GetParam().settings;
+  const RunOutcome clean = runWholeProgram(program, game, DiskSetup{.settings = settings});
+  const RunOutcome failed = runWholeProgram(
+      program, game, DiskSetup{.fault = {.nth = 1, .error = 5, .op = DiskOp::Rename, .file = npcs}, .settings = settings});
+  ASSERT_TRUE(failed.struck);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(failed.files.at(npcs) == game.at(npcs)) << npcs << " changed by the failed run";
+
+  const RunOutcome again = runWholeProgram(program, failed.files, DiskSetup{.settings = settings});
+  EXPECT_EQ(differences(clean.files, again.files), "");
+  const bool configLeft = &program == &theUpgrader() && game.at(npcs).size() < program.playerRecordSize &&
+                          game.count(std::string(kConfigFile)) != 0;
+  if (configLeft) {
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(hasText(again.text, "\nQUORVEX.CFG left as it is: check options 195 and 196.\n")) << ending(again.text);
+  } else {
+    EXPECT_EQ(again.status, clean.status) << ending(again.text);
+  }
+}
+
+bool isStaleFile(const std::string& name) {
+  if (name == kOnlinersFile) return true;
+  return std::find(kIntroFiles.begin(), kIntroFiles.end(), name) != kIntroFiles.end();
+}
+
+GameFiles withoutStaleFiles(GameFiles files) {
+  std::erase_if(files, [](const auto& file) { return isStaleFile(file.first); });
+  return files;
+}
+
+// Each operation fails in turn (access denied, then a disk that takes no more), the run ends as it
+// ends, and the operator runs the program again once that is put right: the installation is then
+// exactly what one uninterrupted run makes of it. Two things a second run rightly leaves: a stale
+// file whose deletion failed in a run that then converted everything (over a finished game the
+// stale files are the live game's), and, for the upgrader stopped after its last player file,
+// QUORVEX.CFG, which that run says it leaves as it is: with its options once, or still without them.
+TEST_P(ProgramTest, AFailureAtEveryOperationAndARunAgainFinishTheJob) {
+  const ProgramUnderTest& program = *GetParam().program;
+  const RunSettings& settings = GetParam().settings;
+  const GameFiles game = smallGame(program, GetParam().shape);
+  const RunOutcome clean = runWholeProgram(program, game, DiskSetup{.settings = settings});
+  // A failure the run gets round (a hint that the disk may drop a file's cache, which changes no
+  // byte) leaves what the clean run leaves; run again, the program then meets a finished game.
+  const RunOutcome againOverClean = runWholeProgram(program, clean.files, DiskSetup{.settings = settings});
+  const ConfigWindow window = configWindow(program, game, clean.operations);
+  const std::string configFile(kConfigFile);
+  std::size_t reruns = 0;
+  std::size_t configLeft = 0;
+  for (int error : {kAccessDenied, kDiskWriteFailed}) {
+    for (std::uint64_t nth = 1;; ++nth) {
+      const RunOutcome run =
+          runWholeProgram(program, game, DiskSetup{.fault = {.nth = nth, .error = error}, .settings = settings});
+      if (!run.struck) break;
+      SCOPED_TRACE(program.name + " failing " + describe(clean.operations, nth) + " with error " + std::to_string(error));
+      const RunOutcome again = runWholeProgram(program, run.files, DiskSetup{.settings = settings});
+      ++reruns;
+      if (run.status == 0) {
+        EXPECT_EQ(differences(clean.files, run.files), "");
+        EXPECT_EQ(again.status, againOverClean.status) << ending(again.text);
+        EXPECT_EQ(differences(againOverClean.files, again.files), "");
+        continue;
+      }
+      for (const auto& [name, bytes] : again.files) {
+        if (isStaleFile(name)) {
+          EXPECT_TRUE(game.count(name) != 0 && game.at(name) == bytes) << name << " changed";
+        }
+      }
+      if (window.holds(nth) && hasText(again.text, "\nQUORVEX.CFG left as it is: check options 195 and 196.\n")) {
+        // The options are in it once, if the failed run got as far as to write them, or not yet.
+        ++configLeft;
+        EXPECT_EQ(again.status, 1);
+        const Bytes& config = again.files.at(configFile);
+        EXPECT_TRUE(config == game.at(configFile) || config == clean.files.at(configFile)) << "QUORVEX.CFG changed";
+        // A leftover TEMP.CFG of an earlier run stays beside it too.
+        GameFiles finished = withoutTemporaryFiles(withoutStaleFiles(clean.files));
+        GameFiles now = withoutTemporaryFiles(withoutStaleFiles(again.files));
+        finished.erase(configFile);
+        now.erase(configFile);
+        EXPECT_EQ(differences(finished, now), "");
+        continue;
+      }
+      EXPECT_EQ(again.status, clean.status) << ending(again.text);
+      EXPECT_EQ(differences(withoutStaleFiles(clean.files), withoutStaleFiles(again.files)), "");
+    }
+  }
+  std::cout << program.name << ", " << shapeName(GetParam().shape) << ": " << reruns << " failed runs run again, "
+            << configLeft << " that leave QUORVEX.CFG as it is\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramTest, testing::ValuesIn(shapeCases()), shapeCaseName);

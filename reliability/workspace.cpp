@@ -162,4 +162,13 @@ ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspac
   return runProgram(program, workspace, workspace.options(program.answers));
 }
 
+CleanRun cleanRunOf(const ProgramUnderTest& program) {
+  CleanRun clean;
+  clean.before = sampleGame(sampleOf(program, 3, 2));
+  Workspace workspace(clean.before);
+  clean.run = runProgram(program, workspace);
+  clean.after = workspace.files();
+  return clean;
+}
+
 }  // namespace quorvex::reliability

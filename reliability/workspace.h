@@ -81,4 +81,12 @@ ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspac
 // With the program's whole-run answers.
 ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspace);
 
+// A clean run of a program over a small sample game: the game, the run, and the game afterwards.
+struct CleanRun {
+  GameFiles before;
+  ProgramRun run;
+  GameFiles after;
+};
+CleanRun cleanRunOf(const ProgramUnderTest& program);
+
 }  // namespace quorvex::reliability

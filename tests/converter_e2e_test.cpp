@@ -1,5 +1,5 @@
 // The built converter run in a real game directory: with an answers file piped in, as a scripted run
-// would do it, and once on a pseudo-terminal, pressing keys as an operator would.
+// would do it, and once on a pseudo-terminal (on POSIX), pressing keys as an operator would.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/game_directory.h"
-#include "testsupport/pty_session.h"
+#include "testsupport/piped_run.h"
 
 using namespace quorvex::testsupport;
 
@@ -245,6 +245,7 @@ TEST(ConverterProgram, AReadOnlyPlayerFileIsAFatalStopWithNothingChanged) {
   EXPECT_EQ(game.read("DATA/NPCS.DAT"), Bytes(kOld, 0));
 }
 
+#ifndef _WIN32
 // The operator at the keyboard: keys for the yes/no questions, typed lines for the rest.
 TEST(ConverterProgram, OnATerminalAsAnOperatorWouldRunIt) {
   GameDirectory game;
@@ -277,6 +278,7 @@ TEST(ConverterProgram, OnATerminalAsAnOperatorWouldRunIt) {
   EXPECT_NE(screen.find("\x1b[32m No\r\n"), std::string::npos);  // the yes/no answers in Green
   EXPECT_TRUE(screen.ends_with("*Press a key*\r\n\x1b[39m")) << screen.substr(screen.size() - 40);
 }
+#endif
 
 }  // namespace
 }  // namespace quorvex::test

@@ -1,8 +1,6 @@
 // A game directory in a fresh temporary folder, for runs of the built programs.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "testsupport/bytes.h"
+#include "testsupport/scratch_directory.h"
 
 namespace quorvex::test {
 
@@ -22,11 +21,7 @@ using testsupport::Bytes;
 
 class GameDirectory {
  public:
-  GameDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvex-game-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-  }
+  GameDirectory() : root_(testsupport::makeScratchDirectory("quorvex-game").string()) {}
   ~GameDirectory() {
     std::error_code ignored;
     // Give every file its write bit back, so that read-only fixtures can be removed.
@@ -57,8 +52,11 @@ class GameDirectory {
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(std::filesystem::path(root_) / name); }
 
+  // Mode 0444 on POSIX; on Windows, where only the owner's write bit counts, the read-only attribute.
   void makeReadOnly(const std::string& name) const {
-    ::chmod((std::filesystem::path(root_) / name).c_str(), 0444);
+    using std::filesystem::perms;
+    std::filesystem::permissions(std::filesystem::path(root_) / name,
+                                 perms::owner_read | perms::group_read | perms::others_read);
   }
 
  private:
@@ -69,7 +67,11 @@ class GameDirectory {
 inline std::string todayText() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   char text[40];
   std::snprintf(text, sizeof text, "%02d%02d%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
   return text;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/game_directory.h"
-#include "testsupport/pty_session.h"
+#include "testsupport/piped_run.h"
 
 using namespace quorvex::testsupport;
 

@@ -52,6 +52,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       case 'C': directory = optarg; break;
       case kCheckOption: check = true; break;
       case ':':
+        // MinGW's getopt_long says ':' too for a value given to an option that takes none (--check=yes),
+        // where the GNU one says '?': both are an option this program does not know.
+        if (error.empty() && std::string_view(argv[optind - 1]).find('=') != std::string_view::npos) {
+          error = "unknown option '" + writtenOption(argv[optind - 1], optopt) + "'";
+        }
         if (error.empty()) error = "option '" + writtenOption(argv[optind - 1], optopt) + "' needs a directory";
         break;
       default:
@@ -88,7 +93,11 @@ std::string usageText(const ProgramSummary& p) {
          "Options:\n"
          "  -C, --directory=DIR  work in DIR, as if started there\n"
          "      --check          look at the game and tell what a run would do; change nothing\n"
+#ifdef _WIN32
+         "  -h, --help, /?       show this text and end\n"
+#else
          "  -h, --help           show this text and end\n"
+#endif
          "  -V, --version        show the version and end\n"
          "\n"
          "Answers can come from a file, one a line: " + name + " < answers.txt\n"
@@ -99,9 +108,15 @@ std::string usageText(const ProgramSummary& p) {
          "         run was working in the directory, or --check found a problem\n"
          "  2      a wrong command line, or a directory that cannot be entered\n"
          "  N      \"Runtime error N\": the error number of a file or console failure\n"
+#ifdef _WIN32
+         "  130    ended by Ctrl-C, Ctrl-Break or the closing of the console window\n"
+         "\n"
+         "The README beside the program tells the whole.\n";
+#else
          "  128+S  ended by signal S (130 for Ctrl-C)\n"
          "\n"
          "The manual page: man " + name + "\n";
+#endif
 }
 
 std::string versionText(const ProgramSummary& p) {

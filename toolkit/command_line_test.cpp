@@ -55,8 +55,14 @@ const ProgramSummary kConverter{"converter", "0.17", "0.18", "the player, King, 
 TEST(CommandLineTest, TheTextsNameTheProgramItsVersionsAndEveryOption) {
   const std::string usage = usageText(kConverter);
   EXPECT_TRUE(usage.starts_with("Usage: converter [OPTION]...\nTakes a Quorvex game from version 0.17 to 0.18: "));
-  for (const char* option : {"-C, --directory=DIR", "--check", "-h, --help", "-V, --version", "man converter",
-                             "Exit status:"}) {
+#ifdef _WIN32
+  // Windows has no manual pages, and no signals: the README, /? and the interrupt's one status.
+  const char* const hostLines[] = {"-h, --help, /?", "README", "130    ended by Ctrl-C, Ctrl-Break"};
+#else
+  const char* const hostLines[] = {"man converter", "128+S  ended by signal S"};
+#endif
+  for (const char* line : hostLines) EXPECT_NE(usage.find(line), std::string::npos) << line;
+  for (const char* option : {"-C, --directory=DIR", "--check", "-h, --help", "-V, --version", "Exit status:"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(versionText(kConverter), "converter 1.0.0\nConverts a Quorvex game from version 0.17 to 0.18.\n");

@@ -11,45 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "testsupport/pipe.h"
 #include "toolkit/std_console.h"
 
 namespace quorvex {
 namespace {
 
-struct Pipe {
-  int read = -1;
-  int write = -1;
-  Pipe() {
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-    read = fds[0];
-    write = fds[1];
-  }
-  ~Pipe() {
-    closeRead();
-    closeWrite();
-  }
-  void closeRead() {
-    if (read >= 0) ::close(read);
-    read = -1;
-  }
-  void closeWrite() {
-    if (write >= 0) ::close(write);
-    write = -1;
-  }
-  // What is in the pipe now, without waiting.
-  std::string available() const {
-    std::string got;
-    pollfd p{read, POLLIN, 0};
-    char buffer[256];
-    while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
-      const ssize_t n = ::read(read, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-};
+using testsupport::Pipe;
 
 struct Case {
   const char* what;
@@ -76,25 +44,25 @@ TEST(RunWithFatalStop, TheLineGoesWhereItCanBeRead) {
     if (c.readerGoneBeforeTheRun) output.closeRead();
     int status = 0;
     {
-      StdConsole console(input.read, output.write);
+      StdConsole console(input.readEnd(), output.writeEnd());
       status = runWithFatalStop(
           console,
           [&] {
             console.write("Checking\n");
             if (c.readerGoesBeforeTheStop) {
-              read = output.available();
+              read = output.takeAvailable();
               output.closeRead();
             }
             fatalStop(5, "rename of TEMP.CFG to QUORVEX.CFG");
             return 0;
           },
-          errors.write);
-      if (!c.readerGoesBeforeTheStop && !c.readerGoneBeforeTheRun) read = output.available();
+          errors.writeEnd());
+      if (!c.readerGoesBeforeTheStop && !c.readerGoneBeforeTheRun) read = output.takeAvailable();
     }
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(read, c.console);
     errors.closeWrite();
-    EXPECT_EQ(errors.available(), c.errors);
+    EXPECT_EQ(errors.takeAvailable(), c.errors);
   }
 }
 

@@ -7,7 +7,11 @@
 // that the buffers of one file's pass never stay behind in the heap for the next.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +38,12 @@ class PageBuffer {
   PageBuffer(const PageBuffer&) = delete;
   PageBuffer& operator=(const PageBuffer&) = delete;
   ~PageBuffer() {
-    if (start_ != nullptr) ::munmap(start_, capacity_);
+    if (start_ == nullptr) return;
+#ifdef _WIN32
+    VirtualFree(start_, 0, MEM_RELEASE);
+#else
+    ::munmap(start_, capacity_);
+#endif
   }
 
   // `bytes` bytes that lie as far from a page boundary as `fileOffset` does.
@@ -44,8 +53,13 @@ class PageBuffer {
 
  private:
   static std::uint8_t* map(std::size_t bytes) {
+#ifdef _WIN32
+    void* pages = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (pages == nullptr) throw std::bad_alloc();
+#else
     void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) throw std::bad_alloc();
+#endif
     return static_cast<std::uint8_t*>(pages);
   }
 

@@ -1,9 +1,10 @@
 // One run at a time in a game directory: each program holds an exclusive lock on the directory for
 // its whole run, taken before it shows or reads anything.
 //
-// On this host the lock is a flock on the directory itself, which leaves no file behind and which the
-// system releases however the process ends. It is tried once and never waited for: a second run
-// refuses at once.
+// On POSIX the lock is a flock on the directory itself; on Windows it is a named mutex whose name
+// is made from the directory's identity on its volume. Either leaves no file behind, and the system
+// releases it however the process ends. It is tried once and never waited for: a second run refuses
+// at once.
 #pragma once
 
 #include <string>
@@ -30,7 +31,11 @@ class RunLock {
 
  private:
   RunLockState state_ = RunLockState::Unavailable;
+#ifdef _WIN32
+  void* mutex_ = nullptr;  // the mutex's handle while this run holds it
+#else
   int fd_ = -1;
+#endif
 };
 
 // The line a state calls for on standard error, without its line end; empty for Held.

@@ -15,53 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/pipe.h"
 #include "toolkit/fatal_stop.h"
 
 namespace quorvex {
 namespace {
 
-class Pipe {
- public:
-  Pipe() {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    read_ = fds[0];
-    write_ = fds[1];
-  }
-  ~Pipe() {
-    closeRead();
-    closeWrite();
-  }
-  int readEnd() const { return read_; }
-  int writeEnd() const { return write_; }
-  void closeRead() {
-    if (read_ >= 0) close(read_);
-    read_ = -1;
-  }
-  void closeWrite() {
-    if (write_ >= 0) close(write_);
-    write_ = -1;
-  }
-  void put(std::string_view bytes) const {
-    ASSERT_EQ(write(write_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // All that is in the pipe now, without waiting for more.
-  std::string takeAvailable() const {
-    std::string got;
-    char buffer[256];
-    pollfd p{read_, POLLIN, 0};
-    while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
-      ssize_t n = read(read_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-
- private:
-  int read_ = -1;
-  int write_ = -1;
-};
+using testsupport::Pipe;
 
 // A console between two pipes: the test writes the answers into one and reads the output from the other.
 struct PipedConsole {

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, with
-# two checks that need builds of their own first: a few seconds of each fuzz target (clang and
-# libFuzzer, build-fuzz), and whole runs of both programs under valgrind (no sanitizers,
-# build-plain). Every stage runs even when an earlier one failed; the script fails when any of them
-# did. The main test run comes last, so its summary closes the output.
+# three checks that need builds of their own first: a few seconds of each fuzz target (clang and
+# libFuzzer, build-fuzz), whole runs of both programs under valgrind (no sanitizers, build-plain),
+# and the Windows build (MinGW-w64, build-win) with its tests under Wine and its programs against
+# the POSIX ones, when the two packages are there. Every stage runs even when an earlier one failed;
+# the script fails when any of them did. The main test run comes last, so its summary closes the
+# output.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUORVEX_TEST_BUILD:-$top/build-test}"
 fuzz_build="${QUORVEX_FUZZ_BUILD:-$top/build-fuzz}"
 plain_build="${QUORVEX_PLAIN_BUILD:-$top/build-plain}"
+windows_build="${QUORVEX_WINDOWS_BUILD:-$top/build-win}"
 jobs="$(nproc)"
 # clang++ comes with the clang package, clang++-14 with clang-14 alone.
 clang="$(command -v clang++ || command -v clang++-14 || echo clang++)"
@@ -32,6 +35,27 @@ echo "== Both programs under valgrind"
 cmake -S "$top" -B "$plain_build" -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_TESTS=OFF >/dev/null
 cmake --build "$plain_build" -j"$jobs" --target converter upgrader make-sample
 "$top/reliability/valgrind_runs.sh" "$plain_build" "$build" || failed+=("valgrind")
+
+echo "== The Windows build under Wine"
+wine="$(command -v wine64 || command -v wine || true)"
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -n "$wine" ]; then
+  windows_start="$(date +%s)"
+  # The toolchain file counts only when the build directory is made.
+  toolchain=()
+  [ -f "$windows_build/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake")
+  cmake -S "$top" -B "$windows_build" "${toolchain[@]}" >/dev/null
+  if cmake --build "$windows_build" -j"$jobs"; then
+    ctest --test-dir "$windows_build" --output-on-failure -j"$jobs" || failed+=("windows tests")
+    "$top/reliability/windows_identity.sh" "$plain_build" "$windows_build" || failed+=("windows against posix")
+  else
+    failed+=("windows build")
+  fi
+  # Wine's server of the build's prefix is not left running behind the stage.
+  WINEPREFIX="$windows_build/wine-prefix" wineserver -k 2>/dev/null || true
+  echo "The Windows stage took $(($(date +%s) - windows_start)) s."
+else
+  echo "Windows stage skipped: it needs g++-mingw-w64-x86-64-posix and wine64 (apt-get install g++-mingw-w64-x86-64-posix wine64 wine; .ci/run installs them)."
+fi
 
 echo "== Every test"
 if [ "$(id -u)" -ne 0 ]; then

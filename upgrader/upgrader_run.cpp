@@ -70,11 +70,13 @@ int runUpgrader(Host& host, const RunSettings& settings) {
   for (const DataFileNames& file : kSectionFiles) reportIfNotFound(host, file.data);
 
   // QUORVEX.CFG cannot show whether it holds options 195 and 196: they go in with the run that
-  // upgrades the player records, and only then, so that a second run never adds them twice.
+  // upgrades the last player records still of 0.19, and only then, so that no later run adds them
+  // twice. A run that leaves a player file with records unconverted leaves them to the run that
+  // converts it.
   if (config.presence != FilePresence::Present) {
     reportNotFound(console, kConfigFile);
     if (config.presence == FilePresence::Unreadable) failed = true;
-  } else if (players.convertedRecords) {
+  } else if (players.convertedRecords && !players.oldRecordsLeft) {
     if (!updateConfigTo020(host)) failed = true;
   } else {
     writeColored(console, Colour::LightCyan, kConfigFile);

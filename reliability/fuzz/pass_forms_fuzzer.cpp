@@ -23,7 +23,7 @@ using namespace quorvex;
 using namespace quorvex::reliability;
 
 struct Choice {
-  const RecordKind* kind;
+  const quorvex::RecordKind* kind;
   const char* file;  // for a section file; null for the two player files
   PassForm form;
   bool atLeastOneRecord;

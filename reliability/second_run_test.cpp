@@ -1,0 +1,119 @@
+// A program run a second time over the game it has converted, as an operator unsure whether the
+// first run went through may start it: it changes no byte of any file, passes over every file that
+// holds records with its skip line, and ends as a clean run. The upgrader, which cannot tell
+// whether QUORVEX.CFG holds its options, leaves that file as it is, says so and ends in failure.
+// The same after the game has been played since: every record changed as play changes it, and the
+// node list that the game makes while it runs, which the converter must then leave alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "records/game_files.h"
+#include "reliability/record_kinds.h"
+#include "reliability/whole_run.h"
+
+namespace quorvex::reliability {
+namespace {
+
+const std::string kSuccessVerdict =
+    "\n\n***************************************************\nDONE!\n"
+    "You should view the file README!, before doing anything else.\n\n\n"
+    "If you plan to allow the NPCs to marry and have kids then you\n"
+    "should reset the NPC data file through the editor.exe program.\n"
+    "You should do this because otherwise there will be a shortage of female\n"
+    "NPC's (Unless you create the females manually).\n\n\n*Press a key*\n";
+
+const std::string kFailureVerdict =
+    "\n\nSomething went wrong! Replace your backup and repeat the process.\n"
+    "Read the update docs carefully before attempting to run this program.\n"
+    "You might be trying to upgrade an too old version of Quorvex.\n\n*Press a key*\n";
+
+const std::string kConfirmed = "(Y/[N]) Yes\n\n\n";
+
+bool isConverter(const ProgramUnderTest& program) { return &program == &theConverter(); }
+
+// The lines a run shows for the files of a finished game: a file with records passed over, an empty
+// one converted anew (to nothing again), a missing one reported; then QUORVEX.CFG.
+std::string lineOf(const GameFiles& game, std::string_view name, std::string_view version) {
+  auto file = game.find(std::string(name));
+  if (file == game.end()) return std::string(name) + " not found. Skipped.\n";
+  if (file->second.empty()) {
+    return "Converting " + std::string(name) + " to " + std::string(version) + " format... DONE.\n";
+  }
+  return std::string(name) + " is already in " + std::string(version) + " format. Skipped.\n";
+}
+
+std::string linesOfSecondRun(const ProgramUnderTest& program, const GameFiles& game) {
+  const std::string_view version = isConverter(program) ? "0.18" : "0.20";
+  std::string lines;
+  for (const RecordKind& kind : recordKinds()) {
+    if (kind.program == &program) lines += lineOf(game, kind.file.data, version);
+  }
+  const bool config = game.count(std::string(kConfigFile)) != 0;
+  if (isConverter(program)) {
+    return lines + (config ? "QUORVEX.CFG is already in 0.18 format. Skipped.\n" : "QUORVEX.CFG not found. Skipped.\n");
+  }
+  // The upgrader also names the other data files that are missing.
+  for (const DataFileNames& file : kSectionFiles) {
+    if (game.count(std::string(file.data)) == 0) lines += std::string(file.data) + " not found. Skipped.\n";
+  }
+  return lines +
+         (config ? "QUORVEX.CFG left as it is: check options 195 and 196.\n" : "QUORVEX.CFG not found. Skipped.\n");
+}
+
+struct SecondRunCase {
+  const ProgramUnderTest* program;
+  GameShape shape;
+  bool played;  // the game has been played between the runs
+};
+
+void PrintTo(const SecondRunCase& c, std::ostream* out) {
+  *out << c.program->name << " on a " << shapeName(c.shape) << " installation" << (c.played ? ", played since" : "");
+}
+
+std::string secondRunCaseName(const testing::TestParamInfo<SecondRunCase>& info) {
+  return info.param.program->name + "_" + shapeName(info.param.shape) + (info.param.played ? "_played" : "");
+}
+
+std::vector<SecondRunCase> secondRunCases() {
+  std::vector<SecondRunCase> cases;
+  for (const ProgramUnderTest* program : {&theConverter(), &theUpgrader()}) {
+    for (GameShape shape : {GameShape::Complete, GameShape::Ragged, GameShape::Sparse}) {
+      for (bool played : {false, true}) cases.push_back({program, shape, played});
+    }
+  }
+  return cases;
+}
+
+class SecondRunTest : public testing::TestWithParam<SecondRunCase> {};
+
+TEST_P(SecondRunTest, ChangesNothingAndPassesOverEveryFileWithRecords) {
+  const ProgramUnderTest& program = *GetParam().program;
+  const RunOutcome first = runWholeProgram(program, smallGame(program, GetParam().shape));
+  ASSERT_EQ(first.status, 0) << first.text;
+  GameFiles finished = first.files;
+  if (GetParam().played) {
+    finished = playedSince(program, finished, 99);
+    for (const RecordKind& kind : recordKinds()) {
+      auto file = finished.find(std::string(kind.file.data));
+      if (kind.program != &program || file == finished.end() || file->second.empty()) continue;
+      EXPECT_TRUE(file->second != first.files.at(file->first)) << file->first << " was not played";
+    }
+    finished[std::string(kOnlinersFile)] = testsupport::bytesOf("1 Harbour square\r\n2 -\r\n");
+  }
+
+  const RunOutcome second = runWholeProgram(program, finished);
+  EXPECT_EQ(differences(finished, second.files), "");
+  EXPECT_EQ(differences(finished, second.durable), "");
+  const bool configLeft = !isConverter(program) && finished.count(std::string(kConfigFile)) != 0;
+  EXPECT_EQ(second.status, configLeft ? 1 : 0);
+  const std::string head = first.text.substr(0, first.text.find(kConfirmed) + kConfirmed.size());
+  const std::string verdict = configLeft ? kFailureVerdict : kSuccessVerdict;
+  EXPECT_EQ(textDifference(head + linesOfSecondRun(program, finished) + verdict, second.text), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, SecondRunTest, testing::ValuesIn(secondRunCases()), secondRunCaseName);
+
+}  // namespace
+}  // namespace quorvex::reliability

@@ -1,0 +1,523 @@
+// The Windows host's file system, reached through the game's DOS names.
+//
+// A DOS name is a Windows path as it stands, relative to the game directory; the file system finds it
+// without regard to letter case. A file with FILE_ATTRIBUTE_READONLY is read-only for every user,
+// administrators included. Reads and writes are buffered and go to their offsets in the file. A
+// temporary file is made new (CREATE_NEW), after whatever was left under its name is removed; the
+// replacement is one MoveFileExW with MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH, atomic
+// on one volume, after the temporary file has taken the replaced file's security descriptor (its
+// owner where the process may set it, its group and its access list) and attributes.
+#include "toolkit/real_disk.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "toolkit/win32_error_numbers.h"
+#include "toolkit/windows_text.h"
+
+namespace quorvex {
+
+namespace {
+
+// One buffer per open file, for read-ahead and write-behind, so that a record-by-record pass costs a
+// system call per buffer rather than per record.
+constexpr std::size_t kBufferSize = 256 * 1024;
+// The most that one ReadFile or WriteFile is asked to move.
+constexpr std::size_t kLargestTransfer = 1u << 30;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+int lastError(Win32Activity doing) { return errorNumberOfWin32(GetLastError(), doing); }
+
+bool isDirectory(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+bool isReadOnly(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_READONLY) != 0; }
+bool isLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+// Where a DOS name leads.
+struct Found {
+  int error = 0;
+  std::wstring path;       // the name below the game directory
+  std::wstring directory;  // the directory it lies in, as a path that names it ("." for the current one)
+  bool exists = false;
+  DWORD attributes = 0;  // when it exists; those of a link itself, not of what it leads to
+};
+
+OVERLAPPED at(std::uint64_t offset) {
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(offset);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return position;
+}
+
+int writeAll(HANDLE file, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
+  while (count > 0) {
+    OVERLAPPED position = at(offset);
+    DWORD done = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min(count, kLargestTransfer));
+    if (!WriteFile(file, bytes, chunk, &done, &position)) return lastError(Win32Activity::Writing);
+    if (done == 0) return kDiskWriteFailed;
+    bytes += done;
+    count -= done;
+    offset += done;
+  }
+  return 0;
+}
+
+// Reads until `count` bytes or the end of the file; `got` tells how many came.
+int readAll(HANDLE file, std::uint8_t* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
+  got = 0;
+  while (got < count) {
+    OVERLAPPED position = at(offset + got);
+    DWORD done = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min(count - got, kLargestTransfer));
+    if (!ReadFile(file, into + got, chunk, &done, &position)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return lastError(Win32Activity::Reading);
+    }
+    if (done == 0) break;
+    got += done;
+  }
+  return 0;
+}
+
+struct OpenFile {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  bool writable = false;
+  bool wrote = false;
+  std::uint64_t position = 0;
+  // The buffer holds either bytes read ahead from the file at [start, start + length), or bytes
+  // written but not yet handed to the system, which belong at [start, start + length).
+  enum class Holds { Nothing, ReadAhead, PendingWrites };
+  Holds holds = Holds::Nothing;
+  std::uint64_t start = 0;
+  std::size_t length = 0;
+  std::vector<std::uint8_t> buffer;  // kBufferSize once used
+
+  void useBuffer() {
+    if (buffer.empty()) buffer.resize(kBufferSize);
+  }
+};
+
+// Hands the pending writes to the system. The buffer is emptied even when that fails: the bytes are
+// lost and the failure is reported once.
+int flushPending(OpenFile& file) {
+  if (file.holds != OpenFile::Holds::PendingWrites) return 0;
+  const int error = writeAll(file.file, file.buffer.data(), file.length, file.start);
+  file.holds = OpenFile::Holds::Nothing;
+  file.length = 0;
+  return error;
+}
+
+// The directory part of a path below the game directory; "." for a bare name.
+std::wstring directoryOf(const std::wstring& path) {
+  const std::size_t cut = path.find_last_of(L"\\/");
+  if (cut == std::wstring::npos) return L".";
+  if (cut == 0) return path.substr(0, 1);
+  return path.substr(0, cut);
+}
+
+HANDLE openForProbe(const std::wstring& path, DWORD access, DWORD flags) {
+  return CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+// Gives the file at `path` (a temporary file about to take the name of `replaced`) the replaced
+// file's security descriptor and attributes, as the POSIX host gives it the owner and mode: the
+// owner where the process may set it (an administrator's restore privilege; otherwise the file stays
+// the process's own), the group and the access list as they are, inheritance flags included. A file
+// system without security descriptors (FAT) has none to keep. The archive attribute is set, as on
+// any file whose content changed, so that a backup takes the new file.
+int takeOverAttributes(const std::wstring& path, const std::wstring& replaced, DWORD attributes) {
+  constexpr SECURITY_INFORMATION kAll = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
+                                        DACL_SECURITY_INFORMATION;
+  DWORD needed = 0;
+  GetFileSecurityW(replaced.c_str(), kAll, nullptr, 0, &needed);
+  const DWORD lookError = GetLastError();
+  if (needed > 0) {
+    std::vector<std::uint8_t> descriptor(needed);
+    if (!GetFileSecurityW(replaced.c_str(), kAll, descriptor.data(), needed, &needed)) {
+      return lastError(Win32Activity::Naming);
+    }
+    bool kept = false;
+    const SECURITY_INFORMATION tries[] = {kAll, GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                          DACL_SECURITY_INFORMATION};
+    for (SECURITY_INFORMATION parts : tries) {
+      if (SetFileSecurityW(path.c_str(), parts, descriptor.data())) {
+        kept = true;
+        break;
+      }
+      const DWORD error = GetLastError();
+      // Only the owner (or group) that this process may not give is let go.
+      if (error != ERROR_INVALID_OWNER && error != ERROR_INVALID_PRIMARY_GROUP && error != ERROR_ACCESS_DENIED &&
+          error != ERROR_PRIVILEGE_NOT_HELD) {
+        return errorNumberOfWin32(error, Win32Activity::Naming);
+      }
+    }
+    if (!kept) return kAccessDenied;
+  } else if (lookError != ERROR_NOT_SUPPORTED && lookError != ERROR_INVALID_FUNCTION &&
+             lookError != ERROR_INSUFFICIENT_BUFFER) {
+    return errorNumberOfWin32(lookError, Win32Activity::Naming);
+  }
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (!SetFileAttributesW(path.c_str(), (attributes & kKept) | FILE_ATTRIBUTE_ARCHIVE)) {
+    return lastError(Win32Activity::Naming);
+  }
+  return 0;
+}
+
+}  // namespace
+
+struct RealDisk::State {
+  std::wstring base;  // the game directory; empty for the current one
+  std::map<FileHandle, OpenFile> handles;
+  FileHandle nextHandle = 1;
+
+  OpenFile* handle(FileHandle h) {
+    auto it = handles.find(h);
+    return it == handles.end() ? nullptr : &it->second;
+  }
+
+  FileHandle add(HANDLE file, bool writable) {
+    const FileHandle h = nextHandle++;
+    OpenFile open;
+    open.file = file;
+    open.writable = writable;
+    handles.emplace(h, std::move(open));
+    return h;
+  }
+
+  Found find(std::string_view name) const {
+    Found result;
+    if (name.empty()) {
+      result.error = kFileNotFound;
+      return result;
+    }
+    const std::wstring wide = wideText(name);
+    result.path = base.empty() ? wide : base + L"\\" + wide;
+    result.directory = directoryOf(result.path);
+    if (!wide.empty() && wide.back() == L'\\') {  // "DATA\" names the directory itself
+      result.directory = result.path;
+    }
+    const DWORD attributes = GetFileAttributesW(result.path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      result.exists = true;
+      result.attributes = attributes;
+      return result;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) result.error = errorNumberOfWin32(error, Win32Activity::Naming);
+    return result;
+  }
+};
+
+RealDisk::RealDisk(std::string root) : state_(std::make_unique<State>()) {
+  if (root == "." || root == "./" || root == ".\\") root.clear();
+  while (root.size() > 1 && (root.back() == '/' || root.back() == '\\')) root.pop_back();
+  state_->base = wideText(root);
+}
+
+RealDisk::~RealDisk() {
+  for (auto& [handle, file] : state_->handles) {
+    flushPending(file);
+    CloseHandle(file.file);
+  }
+}
+
+int RealDisk::hostPath(std::string_view name, std::string& path) const {
+  const Found found = state_->find(name);
+  path = narrowText(found.path);
+  if (found.error != 0) return found.error;
+  return found.exists ? 0 : kFileNotFound;
+}
+
+int RealDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
+  handle = kNotOpen;
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  const bool writable = mode == OpenMode::ReadWrite;
+  if (isDirectory(found.attributes) || (writable && isReadOnly(found.attributes))) return kAccessDenied;
+  const HANDLE file = CreateFileW(found.path.c_str(), GENERIC_READ | (writable ? GENERIC_WRITE : 0), kShareAll,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lastError(Win32Activity::Naming);
+  // Only a file on a disk opens: a device name (CON, a pipe) would not read as a file.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return kAccessDenied;
+  }
+  handle = state_->add(file, writable);
+  return 0;
+}
+
+int RealDisk::create(std::string_view name, std::string_view /*replacing*/, FileHandle& handle) {
+  handle = kNotOpen;
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  // The file is made new, never opened through what is left under its name: a link left there must
+  // not lead the writes to a file outside the game. A leftover directory, or a read-only file, keeps
+  // the name taken.
+  if (found.exists) {
+    if (isDirectory(found.attributes)) return kAccessDenied;
+    if (!isLink(found.attributes) && isReadOnly(found.attributes)) return kAccessDenied;
+    if (!DeleteFileW(found.path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return lastError(Win32Activity::Naming);
+    }
+  }
+  const HANDLE file = CreateFileW(found.path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lastError(Win32Activity::Naming);
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return kAccessDenied;
+  }
+  handle = state_->add(file, true);
+  return 0;
+}
+
+int RealDisk::read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) {
+  got = 0;
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (int error = flushPending(*file); error != 0) return error;
+  std::size_t done = 0;
+  while (done < into.size()) {
+    if (file->holds == OpenFile::Holds::ReadAhead && file->position >= file->start &&
+        file->position < file->start + file->length) {
+      const std::size_t offset = static_cast<std::size_t>(file->position - file->start);
+      const std::size_t take = std::min(into.size() - done, file->length - offset);
+      std::memcpy(into.data() + done, file->buffer.data() + offset, take);
+      done += take;
+      file->position += take;
+      continue;
+    }
+    std::size_t came = 0;
+    int error = 0;
+    if (into.size() - done >= kBufferSize) {
+      // A read as large as the buffer goes straight into place.
+      error = readAll(file->file, into.data() + done, into.size() - done, file->position, came);
+      done += came;
+      file->position += came;
+      if (error == 0) break;
+    } else {
+      file->useBuffer();
+      file->holds = OpenFile::Holds::Nothing;
+      error = readAll(file->file, file->buffer.data(), kBufferSize, file->position, came);
+      if (error == 0 && came > 0) {
+        file->holds = OpenFile::Holds::ReadAhead;
+        file->start = file->position;
+        file->length = came;
+        continue;
+      }
+      if (error == 0) break;  // the end of the file
+    }
+    got = done;
+    return error;
+  }
+  got = done;
+  return done == into.size() ? 0 : kReadPastEnd;
+}
+
+int RealDisk::write(FileHandle handle, std::span<const std::uint8_t> bytes) {
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (!file->writable) return kAccessDenied;
+  if (bytes.empty()) return 0;
+  file->wrote = true;
+  if (file->holds == OpenFile::Holds::ReadAhead) file->holds = OpenFile::Holds::Nothing;
+  if (file->holds == OpenFile::Holds::PendingWrites && file->position != file->start + file->length) {
+    if (int error = flushPending(*file); error != 0) return error;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (file->holds != OpenFile::Holds::PendingWrites) {
+      file->useBuffer();
+      file->holds = OpenFile::Holds::PendingWrites;
+      file->start = file->position;
+      file->length = 0;
+    }
+    const std::size_t take = std::min(bytes.size() - done, kBufferSize - file->length);
+    std::memcpy(file->buffer.data() + file->length, bytes.data() + done, take);
+    file->length += take;
+    file->position += take;
+    done += take;
+    if (file->length == kBufferSize) {
+      if (int error = flushPending(*file); error != 0) return error;
+    }
+  }
+  return 0;
+}
+
+int RealDisk::writeAt(FileHandle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (!file->writable) return kAccessDenied;
+  // What write() holds goes first, so that the writes reach the file in the order they were made.
+  if (int error = flushPending(*file); error != 0) return error;
+  if (bytes.empty()) return 0;
+  if (file->holds == OpenFile::Holds::ReadAhead && offset < file->start + file->length &&
+      file->start < offset + bytes.size()) {
+    file->holds = OpenFile::Holds::Nothing;
+  }
+  file->wrote = true;
+  return writeAll(file->file, bytes.data(), bytes.size(), offset);
+}
+
+int RealDisk::reserve(FileHandle handle, std::uint64_t bytes) {
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (!file->writable) return kAccessDenied;
+  if (int error = flushPending(*file); error != 0) return error;
+  // An allocation below the file's end would cut the file: only room beyond it is set aside.
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file->file, &size)) return lastError(Win32Activity::Reading);
+  if (bytes <= static_cast<std::uint64_t>(size.QuadPart)) return 0;
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(bytes);
+  if (SetFileInformationByHandle(file->file, FileAllocationInfo, &allocation, sizeof allocation)) return 0;
+  const DWORD error = GetLastError();
+  // A file system (or a host, as Wine) that sets no room aside: the writes find out as ever.
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER ||
+      error == ERROR_CALL_NOT_IMPLEMENTED) {
+    return 0;
+  }
+  return errorNumberOfWin32(error, Win32Activity::Writing);
+}
+
+// Windows has no call that starts the writeback of a range without waiting for it, nor one that
+// drops a range from its cache: the pending bytes are handed over, and the close makes them durable.
+int RealDisk::startWriteback(FileHandle handle, std::uint64_t /*offset*/, std::uint64_t /*length*/) {
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (!file->writable) return kAccessDenied;
+  return flushPending(*file);
+}
+
+int RealDisk::dropCache(FileHandle handle, std::uint64_t /*offset*/, std::uint64_t /*length*/) {
+  return state_->handle(handle) == nullptr ? kFileNotOpen : 0;
+}
+
+int RealDisk::flush(FileHandle handle) {
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  return flushPending(*file);
+}
+
+int RealDisk::size(FileHandle handle, std::uint64_t& bytes) {
+  bytes = 0;
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (int error = flushPending(*file); error != 0) return error;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file->file, &size)) return lastError(Win32Activity::Reading);
+  bytes = static_cast<std::uint64_t>(size.QuadPart);
+  return 0;
+}
+
+int RealDisk::seek(FileHandle handle, std::uint64_t position) {
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (int error = flushPending(*file); error != 0) return error;
+  file->position = position;  // the read-ahead stays valid: a read checks that it covers the position
+  return 0;
+}
+
+int RealDisk::close(FileHandle handle) {
+  auto it = state_->handles.find(handle);
+  if (it == state_->handles.end()) return kFileNotOpen;
+  OpenFile& file = it->second;
+  int error = flushPending(file);
+  // A file that was written is made durable before it is reported closed.
+  if (file.wrote && !FlushFileBuffers(file.file) && error == 0) {
+    error = GetLastError() == ERROR_INVALID_HANDLE ? kFileNotOpen : kDiskWriteFailed;
+  }
+  if (!CloseHandle(file.file) && error == 0) error = lastError(Win32Activity::Writing);
+  state_->handles.erase(it);
+  return error;
+}
+
+namespace {
+
+// Whether a file that was looked up could be erased now: it is there, a file, not read-only, and it
+// opens for deletion (the access list allows it, and nobody holds it open without sharing that).
+int erasable(const Found& found) {
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  if (isDirectory(found.attributes) || isReadOnly(found.attributes)) return kAccessDenied;
+  const HANDLE probe = openForProbe(found.path, DELETE, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (probe == INVALID_HANDLE_VALUE) return lastError(Win32Activity::Naming);
+  CloseHandle(probe);
+  return 0;
+}
+
+// Whether `directory` takes new entries: it opens for adding files.
+int takesNewNames(const std::wstring& directory) {
+  const HANDLE probe = openForProbe(directory, FILE_ADD_FILE, FILE_FLAG_BACKUP_SEMANTICS);
+  if (probe == INVALID_HANDLE_VALUE) return lastError(Win32Activity::Naming);
+  CloseHandle(probe);
+  return 0;
+}
+
+}  // namespace
+
+int RealDisk::checkErasable(std::string_view name) { return erasable(state_->find(name)); }
+
+int RealDisk::erase(std::string_view name) {
+  const Found found = state_->find(name);
+  if (int error = erasable(found); error != 0) return error;
+  if (!DeleteFileW(found.path.c_str())) return lastError(Win32Activity::Naming);
+  return 0;
+}
+
+int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
+  const Found source = state_->find(from);
+  if (source.error != 0) return source.error;
+  if (!source.exists) return kFileNotFound;
+  if (isDirectory(source.attributes) || isLink(source.attributes)) return kAccessDenied;
+  const Found target = state_->find(to);
+  if (target.error != 0) return target.error;
+  DWORD flags = MOVEFILE_WRITE_THROUGH;
+  if (!replace) {
+    // The file takes a name that nothing had, in a directory whose inheritable access it already has.
+    if (target.exists) return kAccessDenied;
+  } else if (target.exists) {
+    if (isDirectory(target.attributes) || isReadOnly(target.attributes)) return kAccessDenied;
+    if (int error = takeOverAttributes(source.path, target.path, target.attributes); error != 0) return error;
+    flags |= MOVEFILE_REPLACE_EXISTING;
+  }
+  if (!MoveFileExW(source.path.c_str(), target.path.c_str(), flags)) return lastError(Win32Activity::Naming);
+  return 0;
+}
+
+int RealDisk::checkCreatable(std::string_view name, std::string_view /*replacing*/) {
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  // A name that is taken by a leftover must be given up first, as create gives it up: a read-only file
+  // or a directory is not given up; a link is, whatever it leads to.
+  if (found.exists && (isDirectory(found.attributes) || (!isLink(found.attributes) && isReadOnly(found.attributes)))) {
+    return kAccessDenied;
+  }
+  const DWORD directory = GetFileAttributesW(found.directory.c_str());
+  if (directory == INVALID_FILE_ATTRIBUTES) {
+    const int error = lastError(Win32Activity::Naming);
+    return error == kFileNotFound ? kPathNotFound : error;
+  }
+  if (!isDirectory(directory)) return kPathNotFound;
+  return takesNewNames(found.directory);
+}
+
+int RealDisk::freeSpace(std::string_view name, std::string_view /*replacing*/, std::uint64_t& bytes) {
+  bytes = 0;
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  std::wstring directory = found.directory;
+  if (directory.back() != L'\\') directory += L'\\';
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(directory.c_str(), &available, nullptr, nullptr)) return lastError(Win32Activity::Naming);
+  bytes = available.QuadPart;
+  return 0;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,303 @@
+// The console of a real run on the Windows host: standard output and standard input, each a
+// console, a pipe or a file.
+//
+// On a console the text goes through WriteConsoleW, the game's colour numbers are the console's own
+// attribute numbers (set with SetConsoleTextAttribute, over the background that was there), and the
+// screen is cleared by filling the window; NO_COLOR (set and not empty) takes the colours away. A line
+// is read in the console's own line mode (its editing and echo), a key with ReadConsoleInputW without
+// echo. Ctrl-C, Ctrl-Break and the closing of the console window put the console's input mode and
+// colour back and end the run with the interrupt status, 130, as Ctrl-C does on POSIX. A pipe or a
+// file behaves exactly as on POSIX: UTF-8 bytes, one answer a line, the echo of a line read.
+#include "toolkit/std_console.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "toolkit/console_key_decoder.h"
+#include "toolkit/error_numbers.h"
+#include "toolkit/fatal_stop.h"
+#include "toolkit/windows_text.h"
+
+namespace quorvex {
+
+namespace {
+
+constexpr std::string_view kWriteWhere = "write of console output";
+constexpr std::string_view kReadWhere = "read from the console";
+
+// The exit status of a run that Ctrl-C, Ctrl-Break or the closing of its window ended: that of Ctrl-C
+// on POSIX (128 plus SIGINT), so that scripts and the README tell one number on both hosts.
+constexpr UINT kInterruptStatus = 130;
+
+// The end-of-file character that a console line holds alone when the operator types Ctrl-Z, Enter.
+constexpr wchar_t kEndOfInputCharacter = L'\x1a';
+
+// What the control handler needs to put the console back. There is one console per process; these
+// are set before the handler is installed and cleared after it is removed.
+HANDLE gHandlerInput = INVALID_HANDLE_VALUE;
+HANDLE gHandlerOutput = INVALID_HANDLE_VALUE;
+std::atomic<bool> gRestoreInputMode{false};
+DWORD gSavedInputMode = 0;
+std::atomic<bool> gRestoreAttributes{false};
+WORD gSavedAttributes = 0;
+
+void putConsoleBack() {
+  if (gRestoreInputMode) SetConsoleMode(gHandlerInput, gSavedInputMode);
+  if (gRestoreAttributes) SetConsoleTextAttribute(gHandlerOutput, gSavedAttributes);
+}
+
+// Runs on a thread of its own that the system starts for the event. The run ends at once, as it
+// does on POSIX at SIGINT: every file is its old self or its complete new one, whichever the run
+// reached, and a temporary file left behind is removed by the next run.
+BOOL WINAPI endOnControlEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+      putConsoleBack();
+      TerminateProcess(GetCurrentProcess(), kInterruptStatus);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// Whether a key's bytes, given whole, are one multi-byte key rather than a single character.
+bool isMultiByteKey(std::string_view bytes) {
+  if (bytes.size() < 2) return false;
+  auto lead = static_cast<unsigned char>(bytes[0]);
+  auto next = static_cast<unsigned char>(bytes[1]);
+  if (lead == 0x1b) return true;                                 // an escape sequence
+  return lead >= 0xc2 && lead <= 0xf4 && (next & 0xc0) == 0x80;  // a UTF-8 character
+}
+
+Key keyFromByte(unsigned char byte) {
+  if (byte == '\r' || byte == '\n') return kEnterKey;
+  return byte;
+}
+
+ConsoleInputEvent eventOf(const INPUT_RECORD& record) {
+  ConsoleInputEvent event;
+  if (record.EventType != KEY_EVENT) return event;
+  const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+  event.isKey = true;
+  event.keyDown = key.bKeyDown != 0;
+  event.virtualKey = key.wVirtualKeyCode;
+  event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
+  event.controlKeys = key.dwControlKeyState;
+  return event;
+}
+
+}  // namespace
+
+struct StdConsole::State {
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  bool inputIsConsole = false;
+  bool outputIsConsole = false;
+  DWORD savedInputMode = 0;
+  WORD savedAttributes = 0;
+  bool writesColour = false;
+  std::string pending;        // output not written yet
+  bool outputBroken = false;  // a write failed: the rest of the output is dropped
+  bool handlerInstalled = false;
+  ConsoleKeyDecoder keys;
+
+  void setInputMode(DWORD mode) const { SetConsoleMode(input, mode); }
+  std::optional<std::string> readConsoleLine();
+  std::optional<std::string> readRawLine();
+  std::optional<Key> readConsoleKey();
+};
+
+std::optional<std::string> StdConsole::State::readConsoleLine() {
+  // The console's own line editing and echo do the showing.
+  setInputMode(savedInputMode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+  struct Restore {
+    const State& state;
+    ~Restore() { state.setInputMode(state.savedInputMode); }
+  } restore{*this};
+  std::wstring line;
+  bool readAny = false;
+  for (;;) {
+    wchar_t chunk[512];
+    DWORD got = 0;
+    if (!ReadConsoleW(input, chunk, static_cast<DWORD>(std::size(chunk)), &got, nullptr)) {
+      if (GetLastError() == ERROR_OPERATION_ABORTED) continue;  // a Ctrl-C that the handler ends
+      fatalStop(kReadPastEnd, std::string(kReadWhere));
+    }
+    if (got == 0) break;  // the console went away
+    readAny = true;
+    line.append(chunk, got);
+    if (line.back() == L'\n') break;
+  }
+  if (!readAny) return std::nullopt;
+  if (!line.empty() && line.back() == L'\n') line.pop_back();
+  if (!line.empty() && line.back() == L'\r') line.pop_back();
+  // Ctrl-Z alone on a line is the console's end of input.
+  if (line.size() == 1 && line[0] == kEndOfInputCharacter) return std::nullopt;
+  return narrowText(line);
+}
+
+std::optional<std::string> StdConsole::State::readRawLine() {
+  // Byte by byte, so that what follows the line stays in the pipe or file for whoever reads next.
+  std::string line;
+  bool readAny = false;
+  for (;;) {
+    char byte = 0;
+    DWORD got = 0;
+    if (!ReadFile(input, &byte, 1, &got, nullptr)) {
+      const DWORD error = GetLastError();
+      // The writer of a pipe has gone, or nothing is attached: the end of the input.
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_INVALID_HANDLE) break;
+      fatalStop(kReadPastEnd, std::string(kReadWhere));
+    }
+    if (got == 0) break;
+    readAny = true;
+    if (byte == '\n') break;
+    line.push_back(byte);
+  }
+  if (!readAny) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::optional<Key> StdConsole::State::readConsoleKey() {
+  // No line mode and no echo; Ctrl-C stays an interrupt, and keys come as key events, not as
+  // virtual-terminal sequences.
+  DWORD keyMode = (savedInputMode | ENABLE_PROCESSED_INPUT) &
+                  ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
+  setInputMode(keyMode);
+  struct Restore {
+    const State& state;
+    ~Restore() { state.setInputMode(state.savedInputMode); }
+  } restore{*this};
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD got = 0;
+    if (!ReadConsoleInputW(input, &record, 1, &got)) fatalStop(kReadPastEnd, std::string(kReadWhere));
+    if (got == 0) continue;
+    if (auto key = keys.decode(eventOf(record))) return key;
+  }
+}
+
+StdConsole::StdConsole(int inputFd, int outputFd) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.input = handleOf(inputFd);
+  s.output = handleOf(outputFd);
+  s.inputIsConsole = GetConsoleMode(s.input, &s.savedInputMode) != 0;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  s.outputIsConsole = isConsole(s.output) && GetConsoleScreenBufferInfo(s.output, &info) != 0;
+  s.savedAttributes = info.wAttributes;
+  const char* noColour = std::getenv("NO_COLOR");
+  s.writesColour = s.outputIsConsole && (noColour == nullptr || *noColour == '\0');
+
+  gHandlerInput = s.input;
+  gHandlerOutput = s.output;
+  gSavedInputMode = s.savedInputMode;
+  gSavedAttributes = s.savedAttributes;
+  gRestoreInputMode = s.inputIsConsole;
+  gRestoreAttributes = s.writesColour;
+  // A process started with Ctrl-C ignored (as with `start /b`) keeps it ignored: the system calls no
+  // handler for it then.
+  s.handlerInstalled = SetConsoleCtrlHandler(endOnControlEvent, TRUE) != 0;
+}
+
+StdConsole::~StdConsole() {
+  State& s = *state_;
+  try {
+    flush();
+  } catch (...) {
+    // A console that cannot be written to at the end has nothing left to tell.
+  }
+  if (s.writesColour) SetConsoleTextAttribute(s.output, s.savedAttributes);
+  if (s.inputIsConsole) s.setInputMode(s.savedInputMode);
+  if (s.handlerInstalled) SetConsoleCtrlHandler(endOnControlEvent, FALSE);
+  gRestoreInputMode = false;
+  gRestoreAttributes = false;
+}
+
+void StdConsole::flush() {
+  State& s = *state_;
+  if (s.outputBroken) {
+    s.pending.clear();
+    return;
+  }
+  if (s.pending.empty()) return;
+  const bool wrote = writeText(s.output, s.pending);
+  s.pending.clear();
+  if (!wrote) {
+    s.outputBroken = true;
+    fatalStop(kDiskWriteFailed, std::string(kWriteWhere));
+  }
+}
+
+bool StdConsole::outputLost() const { return state_->outputBroken; }
+
+void StdConsole::doSetColour(Colour colour) {
+  State& s = *state_;
+  if (!s.writesColour) return;
+  // What is written so far keeps the colour it was written in.
+  flush();
+  const WORD background = s.savedAttributes & (BACKGROUND_BLUE | BACKGROUND_GREEN | BACKGROUND_RED |
+                                               BACKGROUND_INTENSITY);
+  SetConsoleTextAttribute(s.output, static_cast<WORD>(background | static_cast<WORD>(colour)));
+}
+
+void StdConsole::doWrite(std::string_view text) {
+  state_->pending.append(text);
+  // What the run says is written out at once, as on POSIX: a long conversion follows its open
+  // progress line, and a reader that has gone stops the run at that write.
+  flush();
+}
+
+void StdConsole::doClearScreen() {
+  State& s = *state_;
+  if (!s.outputIsConsole) return;
+  flush();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(s.output, &info)) return;
+  // The window is cleared, in the colours of now, and the cursor goes to its top left corner, as a
+  // terminal's clearing does.
+  const SMALL_RECT window = info.srWindow;
+  const DWORD width = static_cast<DWORD>(window.Right - window.Left + 1);
+  for (SHORT row = window.Top; row <= window.Bottom; ++row) {
+    DWORD done = 0;
+    const COORD start{window.Left, row};
+    FillConsoleOutputCharacterW(s.output, L' ', width, start, &done);
+    FillConsoleOutputAttribute(s.output, info.wAttributes, width, start, &done);
+  }
+  SetConsoleCursorPosition(s.output, COORD{window.Left, window.Top});
+}
+
+std::optional<std::string> StdConsole::doReadLine() {
+  State& s = *state_;
+  flush();
+  std::optional<std::string> raw = s.inputIsConsole ? s.readConsoleLine() : s.readRawLine();
+  if (!raw) return std::nullopt;
+  std::string line = withoutControlCharacters(*raw);
+  if (!s.inputIsConsole) {
+    // Show the answer as the console would have shown it typed.
+    s.pending.append(line);
+    s.pending.append("\n");
+  }
+  return line;
+}
+
+std::optional<Key> StdConsole::doReadKey() {
+  State& s = *state_;
+  flush();
+  if (s.inputIsConsole) return s.readConsoleKey();
+  auto line = s.readRawLine();
+  if (!line) return std::nullopt;
+  if (line->empty()) return kEnterKey;
+  if (isMultiByteKey(*line)) return kOtherKey;
+  return keyFromByte(static_cast<unsigned char>((*line)[0]));
+}
+
+}  // namespace quorvex
