@@ -43,4 +43,20 @@ std::string withoutControlCharacters(std::string_view line) {
   return kept;
 }
 
+Key keyFromByte(unsigned char byte) {
+  if (byte == '\r' || byte == '\n') return kEnterKey;
+  return byte;
+}
+
+Key keyFromLine(std::string_view line) {
+  if (line.empty()) return kEnterKey;
+  if (line.size() >= 2) {
+    const auto lead = static_cast<unsigned char>(line[0]);
+    const auto next = static_cast<unsigned char>(line[1]);
+    if (lead == 0x1b) return kOtherKey;                                           // an escape sequence
+    if (lead >= 0xc2 && lead <= 0xf4 && (next & 0xc0) == 0x80) return kOtherKey;  // a UTF-8 character
+  }
+  return keyFromByte(static_cast<unsigned char>(line[0]));
+}
+
 }  // namespace quorvex

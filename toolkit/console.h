@@ -60,4 +60,12 @@ class Console {
 // break a line-per-option file.
 std::string withoutControlCharacters(std::string_view line);
 
+// The key that one byte of input stands for: CR and LF are Enter.
+Key keyFromByte(unsigned char byte);
+
+// The key that a line read from a file or a pipe stands for where a key press is asked for: Enter
+// for an empty line, a multi-byte key (an escape sequence, a UTF-8 character) given whole as the one
+// other key it is, and otherwise its first character.
+Key keyFromLine(std::string_view line);
+
 }  // namespace quorvex

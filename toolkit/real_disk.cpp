@@ -15,15 +15,11 @@
 #include <map>
 #include <vector>
 
-#include "toolkit/page_buffer.h"
+#include "toolkit/buffered_file.h"
 
 namespace quorvex {
 
 namespace {
-
-// One buffer per open file, for read-ahead and write-behind, so that a record-by-record pass costs a
-// system call per buffer rather than per record.
-constexpr std::size_t kBufferSize = 256 * 1024;
 
 // What a failed system call was doing, for the errors whose number depends on it.
 enum class Doing { Naming, Reading, Writing };
@@ -234,32 +230,6 @@ void syncDirectory(const std::string& directory) {
   ::close(fd);
 }
 
-struct OpenFile {
-  int fd = -1;
-  bool writable = false;
-  bool wrote = false;
-  std::uint64_t position = 0;
-  // The buffer holds either bytes read ahead from the file at [start, start + length), or bytes
-  // written but not yet handed to the system, which belong at [start, start + length).
-  enum class Holds { Nothing, ReadAhead, PendingWrites };
-  Holds holds = Holds::Nothing;
-  std::uint64_t start = 0;
-  std::size_t length = 0;
-  PageBuffer buffer;  // room for kBufferSize bytes once used
-  std::uint8_t* held = nullptr;  // the held bytes, placed at the page offset of `start`
-  // Written bytes below this offset have been handed to the disk's writeback already.
-  std::uint64_t writebackStarted = 0;
-
-  // Makes the buffer hold bytes from `at` on: the system copies between the page cache and the
-  // buffer fastest when the bytes lie as far from a page boundary in both.
-  void holdFrom(std::uint64_t at) {
-    if (held == nullptr) buffer = PageBuffer(kBufferSize);
-    start = at;
-    length = 0;
-    held = buffer.at(at, kBufferSize).data();
-  }
-};
-
 int writeAll(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t at) {
   while (count > 0) {
     const ssize_t done = ::pwrite(fd, bytes, count, static_cast<off_t>(at));
@@ -293,26 +263,31 @@ int readAll(int fd, std::uint8_t* into, std::size_t count, std::uint64_t at, std
 // How much newly written data makes the disk start writing it back.
 constexpr std::uint64_t kWritebackStep = 2u << 20;
 
-// Asks the disk to start writing back what was written so far, without waiting for it, so that the
-// disk works while the pass converts and the sync at the close has only the tail left. Its outcome
-// is not looked at: the sync at the close reports every failure.
-void startWriteback(OpenFile& file, std::uint64_t end) {
-  if (end < file.writebackStarted + kWritebackStep) return;
-  ::sync_file_range(file.fd, static_cast<off_t>(file.writebackStarted),
-                    static_cast<off_t>(end - file.writebackStarted), SYNC_FILE_RANGE_WRITE);
-  file.writebackStarted = end;
-}
+class OpenFile final : public BufferedFile {
+ public:
+  int fd = -1;
 
-// Hands the pending writes to the system. The buffer is emptied even when that fails: the bytes are
-// lost and the failure is reported once.
-int flushPending(OpenFile& file) {
-  if (file.holds != OpenFile::Holds::PendingWrites) return 0;
-  const int error = writeAll(file.fd, file.held, file.length, file.start);
-  if (error == 0) startWriteback(file, file.start + file.length);
-  file.holds = OpenFile::Holds::Nothing;
-  file.length = 0;
-  return error;
-}
+ protected:
+  int readFromFile(std::uint8_t* into, std::size_t count, std::uint64_t at, std::size_t& got) override {
+    return readAll(fd, into, count, at, got);
+  }
+  int writeToFile(const std::uint8_t* bytes, std::size_t count, std::uint64_t at) override {
+    return writeAll(fd, bytes, count, at);
+  }
+  // Asks the disk to start writing back what was written so far, without waiting for it, so that
+  // the disk works while the pass converts and the sync at the close has only the tail left. Its
+  // outcome is not looked at: the sync at the close reports every failure.
+  void handedOver(std::uint64_t end) override {
+    if (end < writebackStarted_ + kWritebackStep) return;
+    ::sync_file_range(fd, static_cast<off_t>(writebackStarted_), static_cast<off_t>(end - writebackStarted_),
+                      SYNC_FILE_RANGE_WRITE);
+    writebackStarted_ = end;
+  }
+
+ private:
+  // Written bytes below this offset have been handed to the disk's writeback already.
+  std::uint64_t writebackStarted_ = 0;
+};
 
 }  // namespace
 
@@ -412,7 +387,7 @@ RealDisk::RealDisk(std::string root) : state_(std::make_unique<State>()) {
 
 RealDisk::~RealDisk() {
   for (auto& [handle, file] : state_->handles) {
-    flushPending(file);
+    file.flushPending();
     ::close(file.fd);
   }
 }
@@ -484,86 +459,17 @@ int RealDisk::create(std::string_view name, std::string_view replacing, FileHand
 int RealDisk::read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) {
   got = 0;
   OpenFile* file = state_->handle(handle);
-  if (file == nullptr) return kFileNotOpen;
-  if (int error = flushPending(*file); error != 0) return error;
-  std::size_t done = 0;
-  while (done < into.size()) {
-    if (file->holds == OpenFile::Holds::ReadAhead && file->position >= file->start &&
-        file->position < file->start + file->length) {
-      const std::size_t offset = static_cast<std::size_t>(file->position - file->start);
-      const std::size_t take = std::min(into.size() - done, file->length - offset);
-      std::memcpy(into.data() + done, file->held + offset, take);
-      done += take;
-      file->position += take;
-      continue;
-    }
-    std::size_t came = 0;
-    int error = 0;
-    if (into.size() - done >= kBufferSize) {
-      // A read as large as the buffer goes straight into place.
-      error = readAll(file->fd, into.data() + done, into.size() - done, file->position, came);
-      done += came;
-      file->position += came;
-      if (error == 0) break;
-    } else {
-      file->holds = OpenFile::Holds::Nothing;
-      file->holdFrom(file->position);
-      error = readAll(file->fd, file->held, kBufferSize, file->position, came);
-      if (error == 0 && came > 0) {
-        file->holds = OpenFile::Holds::ReadAhead;
-        file->length = came;
-        continue;
-      }
-      if (error == 0) break;  // the end of the file
-    }
-    got = done;
-    return error;
-  }
-  got = done;
-  return done == into.size() ? 0 : kReadPastEnd;
+  return file == nullptr ? kFileNotOpen : file->read(into, got);
 }
 
 int RealDisk::write(FileHandle handle, std::span<const std::uint8_t> bytes) {
   OpenFile* file = state_->handle(handle);
-  if (file == nullptr) return kFileNotOpen;
-  if (!file->writable) return kAccessDenied;
-  if (bytes.empty()) return 0;
-  file->wrote = true;
-  if (file->holds == OpenFile::Holds::ReadAhead) file->holds = OpenFile::Holds::Nothing;
-  if (file->holds == OpenFile::Holds::PendingWrites && file->position != file->start + file->length) {
-    if (int error = flushPending(*file); error != 0) return error;
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (file->holds != OpenFile::Holds::PendingWrites) {
-      file->holdFrom(file->position);
-      file->holds = OpenFile::Holds::PendingWrites;
-    }
-    const std::size_t take = std::min(bytes.size() - done, kBufferSize - file->length);
-    std::memcpy(file->held + file->length, bytes.data() + done, take);
-    file->length += take;
-    file->position += take;
-    done += take;
-    if (file->length == kBufferSize) {
-      if (int error = flushPending(*file); error != 0) return error;
-    }
-  }
-  return 0;
+  return file == nullptr ? kFileNotOpen : file->write(bytes);
 }
 
 int RealDisk::writeAt(FileHandle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   OpenFile* file = state_->handle(handle);
-  if (file == nullptr) return kFileNotOpen;
-  if (!file->writable) return kAccessDenied;
-  // What write() holds goes first, so that the writes reach the file in the order they were made.
-  if (int error = flushPending(*file); error != 0) return error;
-  if (bytes.empty()) return 0;
-  if (file->holds == OpenFile::Holds::ReadAhead && offset < file->start + file->length &&
-      file->start < offset + bytes.size()) {
-    file->holds = OpenFile::Holds::Nothing;
-  }
-  file->wrote = true;
-  return writeAll(file->fd, bytes.data(), bytes.size(), offset);
+  return file == nullptr ? kFileNotOpen : file->writeAt(offset, bytes);
 }
 
 namespace {
@@ -597,7 +503,7 @@ int RealDisk::startWriteback(FileHandle handle, std::uint64_t offset, std::uint6
   OpenFile* file = state_->handle(handle);
   if (file == nullptr) return kFileNotOpen;
   if (!file->writable) return kAccessDenied;
-  if (int error = flushPending(*file); error != 0) return error;
+  if (int error = file->flushPending(); error != 0) return error;
   if (length == 0) return 0;
   if (::sync_file_range(file->fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE) ==
       0) {
@@ -620,14 +526,14 @@ int RealDisk::dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t l
 int RealDisk::flush(FileHandle handle) {
   OpenFile* file = state_->handle(handle);
   if (file == nullptr) return kFileNotOpen;
-  return flushPending(*file);
+  return file->flushPending();
 }
 
 int RealDisk::size(FileHandle handle, std::uint64_t& bytes) {
   bytes = 0;
   OpenFile* file = state_->handle(handle);
   if (file == nullptr) return kFileNotOpen;
-  if (int error = flushPending(*file); error != 0) return error;
+  if (int error = file->flushPending(); error != 0) return error;
   struct stat info {};
   if (::fstat(file->fd, &info) != 0) return errorNumber(errno, Doing::Reading);
   bytes = static_cast<std::uint64_t>(info.st_size);
@@ -636,17 +542,14 @@ int RealDisk::size(FileHandle handle, std::uint64_t& bytes) {
 
 int RealDisk::seek(FileHandle handle, std::uint64_t position) {
   OpenFile* file = state_->handle(handle);
-  if (file == nullptr) return kFileNotOpen;
-  if (int error = flushPending(*file); error != 0) return error;
-  file->position = position;  // the read-ahead stays valid: a read checks that it covers the position
-  return 0;
+  return file == nullptr ? kFileNotOpen : file->seek(position);
 }
 
 int RealDisk::close(FileHandle handle) {
   auto it = state_->handles.find(handle);
   if (it == state_->handles.end()) return kFileNotOpen;
   OpenFile& file = it->second;
-  int error = flushPending(file);
+  int error = file.flushPending();
   // A file that was written is made durable before it is reported closed.
   if (file.wrote && ::fsync(file.fd) != 0 && error == 0) {
     error = errno == EBADF ? kFileNotOpen : kDiskWriteFailed;

@@ -16,6 +16,7 @@
 #include <map>
 #include <vector>
 
+#include "toolkit/buffered_file.h"
 #include "toolkit/win32_error_numbers.h"
 #include "toolkit/windows_text.h"
 
@@ -23,9 +24,6 @@ namespace quorvex {
 
 namespace {
 
-// One buffer per open file, for read-ahead and write-behind, so that a record-by-record pass costs a
-// system call per buffer rather than per record.
-constexpr std::size_t kBufferSize = 256 * 1024;
 // The most that one ReadFile or WriteFile is asked to move.
 constexpr std::size_t kLargestTransfer = 1u << 30;
 
@@ -84,33 +82,18 @@ int readAll(HANDLE file, std::uint8_t* into, std::size_t count, std::uint64_t of
   return 0;
 }
 
-struct OpenFile {
+class OpenFile final : public BufferedFile {
+ public:
   HANDLE file = INVALID_HANDLE_VALUE;
-  bool writable = false;
-  bool wrote = false;
-  std::uint64_t position = 0;
-  // The buffer holds either bytes read ahead from the file at [start, start + length), or bytes
-  // written but not yet handed to the system, which belong at [start, start + length).
-  enum class Holds { Nothing, ReadAhead, PendingWrites };
-  Holds holds = Holds::Nothing;
-  std::uint64_t start = 0;
-  std::size_t length = 0;
-  std::vector<std::uint8_t> buffer;  // kBufferSize once used
 
-  void useBuffer() {
-    if (buffer.empty()) buffer.resize(kBufferSize);
+ protected:
+  int readFromFile(std::uint8_t* into, std::size_t count, std::uint64_t offset, std::size_t& got) override {
+    return readAll(file, into, count, offset, got);
+  }
+  int writeToFile(const std::uint8_t* bytes, std::size_t count, std::uint64_t offset) override {
+    return writeAll(file, bytes, count, offset);
   }
 };
-
-// Hands the pending writes to the system. The buffer is emptied even when that fails: the bytes are
-// lost and the failure is reported once.
-int flushPending(OpenFile& file) {
-  if (file.holds != OpenFile::Holds::PendingWrites) return 0;
-  const int error = writeAll(file.file, file.buffer.data(), file.length, file.start);
-  file.holds = OpenFile::Holds::Nothing;
-  file.length = 0;
-  return error;
-}
 
 // The directory part of a path below the game directory; "." for a bare name.
 std::wstring directoryOf(const std::wstring& path) {
@@ -221,7 +204,7 @@ RealDisk::RealDisk(std::string root) : state_(std::make_unique<State>()) {
 
 RealDisk::~RealDisk() {
   for (auto& [handle, file] : state_->handles) {
-    flushPending(file);
+    file.flushPending();
     CloseHandle(file.file);
   }
 }
@@ -280,96 +263,24 @@ int RealDisk::create(std::string_view name, std::string_view /*replacing*/, File
 int RealDisk::read(FileHandle handle, std::span<std::uint8_t> into, std::size_t& got) {
   got = 0;
   OpenFile* file = state_->handle(handle);
-  if (file == nullptr) return kFileNotOpen;
-  if (int error = flushPending(*file); error != 0) return error;
-  std::size_t done = 0;
-  while (done < into.size()) {
-    if (file->holds == OpenFile::Holds::ReadAhead && file->position >= file->start &&
-        file->position < file->start + file->length) {
-      const std::size_t offset = static_cast<std::size_t>(file->position - file->start);
-      const std::size_t take = std::min(into.size() - done, file->length - offset);
-      std::memcpy(into.data() + done, file->buffer.data() + offset, take);
-      done += take;
-      file->position += take;
-      continue;
-    }
-    std::size_t came = 0;
-    int error = 0;
-    if (into.size() - done >= kBufferSize) {
-      // A read as large as the buffer goes straight into place.
-      error = readAll(file->file, into.data() + done, into.size() - done, file->position, came);
-      done += came;
-      file->position += came;
-      if (error == 0) break;
-    } else {
-      file->useBuffer();
-      file->holds = OpenFile::Holds::Nothing;
-      error = readAll(file->file, file->buffer.data(), kBufferSize, file->position, came);
-      if (error == 0 && came > 0) {
-        file->holds = OpenFile::Holds::ReadAhead;
-        file->start = file->position;
-        file->length = came;
-        continue;
-      }
-      if (error == 0) break;  // the end of the file
-    }
-    got = done;
-    return error;
-  }
-  got = done;
-  return done == into.size() ? 0 : kReadPastEnd;
+  return file == nullptr ? kFileNotOpen : file->read(into, got);
 }
 
 int RealDisk::write(FileHandle handle, std::span<const std::uint8_t> bytes) {
   OpenFile* file = state_->handle(handle);
-  if (file == nullptr) return kFileNotOpen;
-  if (!file->writable) return kAccessDenied;
-  if (bytes.empty()) return 0;
-  file->wrote = true;
-  if (file->holds == OpenFile::Holds::ReadAhead) file->holds = OpenFile::Holds::Nothing;
-  if (file->holds == OpenFile::Holds::PendingWrites && file->position != file->start + file->length) {
-    if (int error = flushPending(*file); error != 0) return error;
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (file->holds != OpenFile::Holds::PendingWrites) {
-      file->useBuffer();
-      file->holds = OpenFile::Holds::PendingWrites;
-      file->start = file->position;
-      file->length = 0;
-    }
-    const std::size_t take = std::min(bytes.size() - done, kBufferSize - file->length);
-    std::memcpy(file->buffer.data() + file->length, bytes.data() + done, take);
-    file->length += take;
-    file->position += take;
-    done += take;
-    if (file->length == kBufferSize) {
-      if (int error = flushPending(*file); error != 0) return error;
-    }
-  }
-  return 0;
+  return file == nullptr ? kFileNotOpen : file->write(bytes);
 }
 
 int RealDisk::writeAt(FileHandle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   OpenFile* file = state_->handle(handle);
-  if (file == nullptr) return kFileNotOpen;
-  if (!file->writable) return kAccessDenied;
-  // What write() holds goes first, so that the writes reach the file in the order they were made.
-  if (int error = flushPending(*file); error != 0) return error;
-  if (bytes.empty()) return 0;
-  if (file->holds == OpenFile::Holds::ReadAhead && offset < file->start + file->length &&
-      file->start < offset + bytes.size()) {
-    file->holds = OpenFile::Holds::Nothing;
-  }
-  file->wrote = true;
-  return writeAll(file->file, bytes.data(), bytes.size(), offset);
+  return file == nullptr ? kFileNotOpen : file->writeAt(offset, bytes);
 }
 
 int RealDisk::reserve(FileHandle handle, std::uint64_t bytes) {
   OpenFile* file = state_->handle(handle);
   if (file == nullptr) return kFileNotOpen;
   if (!file->writable) return kAccessDenied;
-  if (int error = flushPending(*file); error != 0) return error;
+  if (int error = file->flushPending(); error != 0) return error;
   // An allocation below the file's end would cut the file: only room beyond it is set aside.
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file->file, &size)) return lastError(Win32Activity::Reading);
@@ -392,7 +303,7 @@ int RealDisk::startWriteback(FileHandle handle, std::uint64_t /*offset*/, std::u
   OpenFile* file = state_->handle(handle);
   if (file == nullptr) return kFileNotOpen;
   if (!file->writable) return kAccessDenied;
-  return flushPending(*file);
+  return file->flushPending();
 }
 
 int RealDisk::dropCache(FileHandle handle, std::uint64_t /*offset*/, std::uint64_t /*length*/) {
@@ -402,14 +313,14 @@ int RealDisk::dropCache(FileHandle handle, std::uint64_t /*offset*/, std::uint64
 int RealDisk::flush(FileHandle handle) {
   OpenFile* file = state_->handle(handle);
   if (file == nullptr) return kFileNotOpen;
-  return flushPending(*file);
+  return file->flushPending();
 }
 
 int RealDisk::size(FileHandle handle, std::uint64_t& bytes) {
   bytes = 0;
   OpenFile* file = state_->handle(handle);
   if (file == nullptr) return kFileNotOpen;
-  if (int error = flushPending(*file); error != 0) return error;
+  if (int error = file->flushPending(); error != 0) return error;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file->file, &size)) return lastError(Win32Activity::Reading);
   bytes = static_cast<std::uint64_t>(size.QuadPart);
@@ -418,17 +329,14 @@ int RealDisk::size(FileHandle handle, std::uint64_t& bytes) {
 
 int RealDisk::seek(FileHandle handle, std::uint64_t position) {
   OpenFile* file = state_->handle(handle);
-  if (file == nullptr) return kFileNotOpen;
-  if (int error = flushPending(*file); error != 0) return error;
-  file->position = position;  // the read-ahead stays valid: a read checks that it covers the position
-  return 0;
+  return file == nullptr ? kFileNotOpen : file->seek(position);
 }
 
 int RealDisk::close(FileHandle handle) {
   auto it = state_->handles.find(handle);
   if (it == state_->handles.end()) return kFileNotOpen;
   OpenFile& file = it->second;
-  int error = flushPending(file);
+  int error = file.flushPending();
   // A file that was written is made durable before it is reported closed.
   if (file.wrote && !FlushFileBuffers(file.file) && error == 0) {
     error = GetLastError() == ERROR_INVALID_HANDLE ? kFileNotOpen : kDiskWriteFailed;

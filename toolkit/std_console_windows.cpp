@@ -68,20 +68,6 @@ BOOL WINAPI endOnControlEvent(DWORD event) {
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-// Whether a key's bytes, given whole, are one multi-byte key rather than a single character.
-bool isMultiByteKey(std::string_view bytes) {
-  if (bytes.size() < 2) return false;
-  auto lead = static_cast<unsigned char>(bytes[0]);
-  auto next = static_cast<unsigned char>(bytes[1]);
-  if (lead == 0x1b) return true;                                 // an escape sequence
-  return lead >= 0xc2 && lead <= 0xf4 && (next & 0xc0) == 0x80;  // a UTF-8 character
-}
-
-Key keyFromByte(unsigned char byte) {
-  if (byte == '\r' || byte == '\n') return kEnterKey;
-  return byte;
-}
-
 ConsoleInputEvent eventOf(const INPUT_RECORD& record) {
   ConsoleInputEvent event;
   if (record.EventType != KEY_EVENT) return event;
@@ -295,9 +281,7 @@ std::optional<Key> StdConsole::doReadKey() {
   if (s.inputIsConsole) return s.readConsoleKey();
   auto line = s.readRawLine();
   if (!line) return std::nullopt;
-  if (line->empty()) return kEnterKey;
-  if (isMultiByteKey(*line)) return kOtherKey;
-  return keyFromByte(static_cast<unsigned char>((*line)[0]));
+  return keyFromLine(*line);
 }
 
 }  // namespace quorvex
