@@ -30,29 +30,25 @@ inline constexpr bool kIsText<CountedString<N>> = true;
 template <std::size_t N, std::size_t K>
 inline constexpr bool kIsText<std::array<CountedString<N>, K>> = true;
 
-// Whether one field holds a value that any writer of the layout would write: a text within its
-// capacity, a ranged field within its range.
-template <typename Field>
-bool fieldHolds(const PlayerField& field, const Field& value) {
-  if constexpr (kIsText<Field>) {
-    return holdsText(value);
-  } else if constexpr (std::is_same_v<Field, Byte>) {
-    return field.range == nullptr || field.range->holds(value);
-  } else if constexpr (kIsByteArray<Field>) {
-    if (field.range == nullptr) return true;
-    for (Byte element : value) {
-      if (!field.range->holds(element)) return false;
-    }
-    return true;
-  } else {
-    return true;
-  }
+// Whether every text of the record lies within its capacity: the fields up to byte_1297, and for a
+// layout of 0.18 or later the fields that 0.18 added.
+template <typename Record>
+bool textsHold(const Record& record) {
+  bool holds = true;
+  auto check = [&holds](const PlayerField&, const auto& value) {
+    if constexpr (kIsText<std::remove_cvref_t<decltype(value)>>) holds = holds && holdsText(value);
+  };
+  visitPlayerFieldsUpTo1297(check, record);
+  if constexpr (!std::is_same_v<Record, PlayerRecordV17>) visitPlayerFieldsFrom1298(check, record);
+  return holds;
 }
 
 }  // namespace player_checks
 
 // The first ranged field, in layout order, whose value lies outside its range; for an array, its
-// first element that does, named with its number ("bytes_0272[4]").
+// first element that does, named with its number ("bytes_0272[4]"). Every ranged field lies up to
+// byte_1297, where every player layout bears the same names, so this one walk serves the check of a
+// record before its conversion and the marks of every layout.
 template <typename Record>
 std::optional<RangeViolation> findPlayerRangeViolation(const Record& record) {
   std::optional<RangeViolation> violation;
@@ -79,29 +75,17 @@ std::optional<RangeViolation> findPlayerRangeViolation(const Record& record) {
 // within its capacity, every ranged field within its range, the reserved bytes zero and a code
 // text of 15 code characters. The game keeps all of them as it plays, so a converted file that has
 // been played since still shows them; a record of another layout read in this one almost never
-// does.
+// does. The few bytes of the reserved fields and the code are looked at first.
 template <typename Record>
 bool playerMarksHold(const Record& record) {
-  bool holds = allZero(record.reserved16_1313) && allZero(record.reserved2_1351) &&
-               holdsCodeText(record.code15_1330);
-  auto check = [&holds](const PlayerField& field, const auto& value) {
-    holds = holds && player_checks::fieldHolds(field, value);
-  };
-  if (holds) visitPlayerFieldsUpTo1297(check, record);
-  if (holds) visitPlayerFieldsFrom1298(check, record);
-  return holds;
+  return allZero(record.reserved16_1313) && allZero(record.reserved2_1351) && holdsCodeText(record.code15_1330) &&
+         player_checks::textsHold(record) && !findPlayerRangeViolation(record);
 }
 
 // The marks of a 0.17 player record: its texts within their capacities and its ranged fields within
 // their ranges (the layout has no reserved bytes and no code).
 inline bool playerMarksHold(const PlayerRecordV17& record) {
-  bool holds = true;
-  visitPlayerFieldsUpTo1297(
-      [&holds](const PlayerField& field, const auto& value) {
-        holds = holds && player_checks::fieldHolds(field, value);
-      },
-      record);
-  return holds;
+  return player_checks::textsHold(record) && !findPlayerRangeViolation(record);
 }
 
 // The checks by layout, as the look at a file before the run calls them: a 0.17 record is checked

@@ -2,7 +2,12 @@
 
 namespace quorvex {
 
-std::optional<RangeViolation> findRangeViolation(const QuestRecordV17& record) {
+namespace {
+
+// The first ranged field, in layout order, whose value lies outside its range. Both layouts bear
+// the same names, so this one list serves the check of a 0.17 record and the marks of a 0.18 one.
+template <typename Record>
+std::optional<RangeViolation> firstRangeViolation(const Record& record) {
   if (auto violation = checkRange("byte_0061", record.byte_0061, kQuestByte0061Range)) return violation;
   if (auto violation = checkRange("byte_0062", record.byte_0062, kQuestByte0062Range)) return violation;
   if (auto violation = checkRange("byte_0187", record.byte_0187, kQuestByte0187Range)) return violation;
@@ -10,12 +15,14 @@ std::optional<RangeViolation> findRangeViolation(const QuestRecordV17& record) {
   return checkRange("byte_0233", record.byte_0233, kQuestByte0233Range);
 }
 
+}  // namespace
+
+std::optional<RangeViolation> findRangeViolation(const QuestRecordV17& record) { return firstRangeViolation(record); }
+
 bool marksHold(const QuestRecordV18& record) {
-  return holdsText(record.text20_0000) && holdsText(record.text30_0021) && holdsDateText(record.date_0052) &&
-         kQuestByte0061Range.holds(record.byte_0061) && kQuestByte0062Range.holds(record.byte_0062) &&
-         holdsText(record.text90_0065) && holdsText(record.text30_0156) &&
-         kQuestByte0187Range.holds(record.byte_0187) && holdsText(record.text30_0193) &&
-         kQuestByte0231Range.holds(record.byte_0231) && kQuestByte0233Range.holds(record.byte_0233);
+  return holdsText(record.text20_0000) && holdsText(record.text30_0021) && holdsText(record.text90_0065) &&
+         holdsText(record.text30_0156) && holdsText(record.text30_0193) && holdsDateText(record.date_0052) &&
+         !firstRangeViolation(record);
 }
 
 }  // namespace quorvex
