@@ -6,6 +6,7 @@
 
 #include "testsupport/record_bytes.h"
 #include "testsupport/set_clock.h"
+#include "toolkit/generators.h"
 
 namespace quorvex {
 namespace {
@@ -23,7 +24,9 @@ Bytes craftedDrink(std::uint32_t seed) {
 }
 
 std::optional<RangeViolation> convertDrink(const Bytes& old, DrinkRecordV18& out, Clock& clock) {
-  return convertDrinkRecord(recordFrom<DrinkRecordV17>(old), out, clock);
+  // The kind of date source a run passes, reading the test's clock.
+  ClockDates dates(clock);
+  return convertDrinkRecord(recordFrom<DrinkRecordV17>(old), out, dates);
 }
 
 // Bytes 0 to 61 stay, a date text fills 62 to 70, bytes 69 to 175 sit 2 bytes on, a second date text

@@ -4,6 +4,7 @@
 
 #include "testsupport/record_bytes.h"
 #include "testsupport/set_clock.h"
+#include "toolkit/generators.h"
 
 namespace quorvex {
 namespace {
@@ -25,7 +26,9 @@ Bytes craftedMail(std::uint32_t seed) {
 }
 
 Bytes convertMail(const Bytes& old, MailRecordV18& out, Clock& clock) {
-  convertMailRecord(recordFrom<MailRecordV17>(old), out, clock);
+  // The kind of date source a run passes, reading the test's clock.
+  ClockDates dates(clock);
+  convertMailRecord(recordFrom<MailRecordV17>(old), out, dates);
   return bytesOf(out);
 }
 

@@ -6,6 +6,7 @@
 
 #include "testsupport/record_bytes.h"
 #include "testsupport/set_clock.h"
+#include "toolkit/generators.h"
 
 namespace quorvex {
 namespace {
@@ -23,7 +24,9 @@ Bytes craftedMarket(std::uint32_t seed) {
 }
 
 std::optional<RangeViolation> convertMarket(const Bytes& old, MarketRecordV18& out, Clock& clock) {
-  return convertMarketRecord(recordFrom<MarketRecordV17>(old), out, clock);
+  // The kind of date source a run passes, reading the test's clock.
+  ClockDates dates(clock);
+  return convertMarketRecord(recordFrom<MarketRecordV17>(old), out, dates);
 }
 
 // Bytes 0 to 33 stay, the date text fills 34 to 42, and bytes 41 to 148 sit 2 bytes on; the old date

@@ -6,6 +6,7 @@
 
 #include "testsupport/record_bytes.h"
 #include "testsupport/set_clock.h"
+#include "toolkit/generators.h"
 
 namespace quorvex {
 namespace {
@@ -28,7 +29,9 @@ Bytes craftedQuest(std::uint32_t seed) {
 }
 
 std::optional<RangeViolation> convertQuest(const Bytes& old, QuestRecordV18& out, Clock& clock) {
-  return convertQuestRecord(recordFrom<QuestRecordV17>(old), out, clock);
+  // The kind of date source a run passes, reading the test's clock.
+  ClockDates dates(clock);
+  return convertQuestRecord(recordFrom<QuestRecordV17>(old), out, dates);
 }
 
 // Bytes 0 to 51 stay, the date text fills 52 to 60, and bytes 59 to 299 sit 2 bytes on; the old date

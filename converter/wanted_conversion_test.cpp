@@ -6,6 +6,7 @@
 
 #include "testsupport/record_bytes.h"
 #include "testsupport/set_clock.h"
+#include "toolkit/generators.h"
 
 namespace quorvex {
 namespace {
@@ -20,7 +21,9 @@ Bytes craftedWanted(std::uint32_t seed) {
 }
 
 Bytes convertWanted(const Bytes& old, WantedRecordV18& out, Clock& clock) {
-  convertWantedRecord(recordFrom<WantedRecordV17>(old), out, clock);
+  // The kind of date source a run passes, reading the test's clock.
+  ClockDates dates(clock);
+  convertWantedRecord(recordFrom<WantedRecordV17>(old), out, dates);
   return bytesOf(out);
 }
 

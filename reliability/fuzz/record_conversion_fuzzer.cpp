@@ -21,6 +21,7 @@
 #include "converter/wanted_conversion.h"
 #include "reliability/fuzz/fuzz_check.h"
 #include "testsupport/set_clock.h"
+#include "toolkit/generators.h"
 #include "upgrader/player_upgrade.h"
 
 namespace quorvex {
@@ -117,7 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t kind = data[0] % 8;
   ++data;
   --size;
+  // The run's date source, over a clock that shows the run's date: the dated conversions take it.
   SetClock clock(kRunDate);
+  ClockDates dates(clock);
   switch (kind) {
     case 0: {
       RandomGenerator codes;
@@ -149,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       checkRecords<MailRecordV17, MailRecordV18>(
           data, size, alwaysInRange<MailRecordV17>,
           [&](const MailRecordV17& in, MailRecordV18& out) -> std::optional<RangeViolation> {
-            convertMailRecord(in, out, clock);
+            convertMailRecord(in, out, dates);
             return std::nullopt;
           },
           [](const MailRecordV18& out) {
@@ -161,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3:
       checkRecords<QuestRecordV17, QuestRecordV18>(
           data, size, questInRange,
-          [&](const QuestRecordV17& in, QuestRecordV18& out) { return convertQuestRecord(in, out, clock); },
+          [&](const QuestRecordV17& in, QuestRecordV18& out) { return convertQuestRecord(in, out, dates); },
           [](const QuestRecordV18& out) {
             FUZZ_CHECK(questInRange(out), "a 0.18 quest record with a ranged field out of range");
             FUZZ_CHECK(fits(out.text20_0000) && fits(out.text30_0021) && fits(out.text90_0065) &&
@@ -173,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 4:
       checkRecords<DrinkRecordV17, DrinkRecordV18>(
           data, size, +[](const DrinkRecordV17& r) { return inRange(r.byte_0177, 0, 9); },
-          [&](const DrinkRecordV17& in, DrinkRecordV18& out) { return convertDrinkRecord(in, out, clock); },
+          [&](const DrinkRecordV17& in, DrinkRecordV18& out) { return convertDrinkRecord(in, out, dates); },
           [](const DrinkRecordV18& out) {
             FUZZ_CHECK(inRange(out.byte_0177, 0, 9), "a 0.18 drinks record with byte_0177 out of range");
             FUZZ_CHECK(fits(out.text30_0000) && fits(out.text30_0031) && fits(out.text70_0071) &&
@@ -186,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 5:
       checkRecords<MarketRecordV17, MarketRecordV18>(
           data, size, +[](const MarketRecordV17& r) { return inRange(r.byte_0002, 0, 14); },
-          [&](const MarketRecordV17& in, MarketRecordV18& out) { return convertMarketRecord(in, out, clock); },
+          [&](const MarketRecordV17& in, MarketRecordV18& out) { return convertMarketRecord(in, out, dates); },
           [](const MarketRecordV18& out) {
             FUZZ_CHECK(inRange(out.byte_0002, 0, 14), "a 0.18 market record with byte_0002 out of range");
             FUZZ_CHECK(fits(out.text30_0003) && fits(out.text30_0047) && fits(out.text70_0079),
@@ -198,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       checkRecords<WantedRecordV17, WantedRecordV18>(
           data, size, alwaysInRange<WantedRecordV17>,
           [&](const WantedRecordV17& in, WantedRecordV18& out) -> std::optional<RangeViolation> {
-            convertWantedRecord(in, out, clock);
+            convertWantedRecord(in, out, dates);
             return std::nullopt;
           },
           [](const WantedRecordV18& out) {
