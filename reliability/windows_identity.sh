@@ -16,31 +16,57 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# compare NAME PROGRAM GAME: runs both builds' PROGRAM over copies of the installation GAME.
+# linked SIDE: moves the player file and QUORVEX.CFG of the game in SIDE/game to SIDE/elsewhere and
+# leaves symbolic links in their place, as an operator who keeps them on another disk would.
+linked() {
+  mkdir "$1/elsewhere"
+  for file in DATA/USERS.DAT QUORVEX.CFG; do
+    mv "$1/game/$file" "$1/elsewhere/"
+    ln -s "$([ "$file" = QUORVEX.CFG ] && echo .. || echo ../..)/elsewhere/${file#DATA/}" "$1/game/$file"
+  done
+}
+
+# links_kept SIDE: the links are links still, they lead where they led, and no temporary file stayed
+# beside the files they lead to.
+links_kept() {
+  [ "$(readlink "$1/game/DATA/USERS.DAT")" = ../../elsewhere/USERS.DAT ] &&
+    [ "$(readlink "$1/game/QUORVEX.CFG")" = ../elsewhere/QUORVEX.CFG ] &&
+    [ "$(ls "$1/elsewhere")" = "$(printf 'QUORVEX.CFG\nUSERS.DAT')" ]
+}
+
+# compare NAME PROGRAM GAME [linked]: runs both builds' PROGRAM over copies of the installation GAME,
+# with its player file and QUORVEX.CFG behind symbolic links when `linked` is given.
 compare() {
-  local name="$1" program="$2" game="$3"
+  local name="$1" program="$2" game="$3" shape="${4:-}"
   local dir="$work/$name"
   for attempt in 1 2; do
     rm -rf "$dir"
-    mkdir -p "$dir"
-    cp -a "$game" "$dir/posix"
-    cp -a "$game" "$dir/windows"
+    for side in posix windows; do
+      mkdir -p "$dir/$side"
+      cp -a "$game" "$dir/$side/game"
+      [ -z "$shape" ] || "$shape" "$dir/$side"
+    done
     local day posix_status=0 windows_status=0
     day="$(date +%F)"
-    (cd "$dir/posix" && "$posix/$program/$program" <"$here/answers/$program.txt" >"$dir/posix.screen" 2>"$dir/posix.errors") ||
-      posix_status=$?
-    (cd "$dir/windows" && "$wine" "$windows/$program/$program.exe" <"$here/answers/$program.txt" \
+    (cd "$dir/posix/game" && "$posix/$program/$program" <"$here/answers/$program.txt" >"$dir/posix.screen" \
+       2>"$dir/posix.errors") || posix_status=$?
+    (cd "$dir/windows/game" && "$wine" "$windows/$program/$program.exe" <"$here/answers/$program.txt" \
        >"$dir/windows.screen" 2>"$dir/windows.errors") || windows_status=$?
     # The date goes into the files: runs on either side of midnight are made again.
     [ "$day" = "$(date +%F)" ] && break
   done
-  local files
-  files="$(find "$dir/posix" -type f | wc -l)"
+  local files kept=true
+  files="$(find -L "$dir/posix/game" -type f | wc -l)"
+  if [ -n "$shape" ]; then
+    links_kept "$dir/posix" && links_kept "$dir/windows" || kept=false
+  fi
+  # diff follows the links: the files they lead to are compared, and those beside them.
   if [ "$posix_status" -eq "$windows_status" ] && cmp -s "$dir/posix.screen" "$dir/windows.screen" &&
-     cmp -s "$dir/posix.errors" "$dir/windows.errors" && diff -r "$dir/posix" "$dir/windows" >/dev/null; then
+     cmp -s "$dir/posix.errors" "$dir/windows.errors" && diff -r "$dir/posix" "$dir/windows" >/dev/null && $kept; then
     echo "identical: $name, $program: exit status $posix_status, screen of $(wc -c <"$dir/posix.screen") bytes, $files files"
   else
     echo "DIFFERENT: $name, $program: exit status $posix_status (POSIX) and $windows_status (Windows)"
+    $kept || echo "  the links or what lies beside the files they lead to changed"
     diff "$dir/posix.screen" "$dir/windows.screen" | head -n 20 || true
     diff "$dir/posix.errors" "$dir/windows.errors" | head -n 5 || true
     diff -r "$dir/posix" "$dir/windows" | head -n 20 || true
@@ -56,5 +82,7 @@ done
 compare "sample 0.17 of 2000 players" converter "$work/sample-0.17"
 "$posix/tools/make-sample" --version 0.19 --seed 4711 --players 2000 --npcs 300 --mail 40 "$work/sample-0.19" >/dev/null
 compare "sample 0.19 of 2000 players" upgrader "$work/sample-0.19"
+compare "converter_complete behind links" converter "$here/golden/converter_complete/before" linked
+compare "upgrader_complete behind links" upgrader "$here/golden/upgrader_complete/before" linked
 
 [ "$failures" -eq 0 ]
