@@ -17,7 +17,6 @@ void BufferedFile::holdFrom(std::uint64_t at) {
 int BufferedFile::flushPending() {
   if (holds_ != Holds::PendingWrites) return 0;
   const int error = writeToFile(held_, length_, start_);
-  if (error == 0) handedOver(start_ + length_);
   holds_ = Holds::Nothing;
   length_ = 0;
   return error;

@@ -41,8 +41,6 @@ class BufferedFile {
   virtual int readFromFile(std::uint8_t* into, std::size_t count, std::uint64_t at, std::size_t& got) = 0;
   // Writes all `count` bytes, or fails.
   virtual int writeToFile(const std::uint8_t* bytes, std::size_t count, std::uint64_t at) = 0;
-  // Told after the bytes below `end` have been handed to the system.
-  virtual void handedOver(std::uint64_t /*end*/) {}
 
  private:
   enum class Holds { Nothing, ReadAhead, PendingWrites };
