@@ -24,7 +24,6 @@ class BufferedFile {
 
   bool writable = false;
   bool wrote = false;
-  std::uint64_t position = 0;
 
   // The Disk calls of the same names, on this file; each returns a DOS error number or 0.
   int read(std::span<std::uint8_t> into, std::size_t& got);
@@ -50,6 +49,9 @@ class BufferedFile {
   void holdFrom(std::uint64_t at);
 
   Holds holds_ = Holds::Nothing;
+  // Where the next read() or write() is, in the file. Only write() moves it while writes are pending,
+  // and it moves it with them: pending writes always end at the position.
+  std::uint64_t position_ = 0;
   // The held bytes belong in the file at [start_, start_ + length_).
   std::uint64_t start_ = 0;
   std::size_t length_ = 0;
