@@ -17,7 +17,6 @@ void BufferedFile::holdFrom(std::uint64_t at) {
 int BufferedFile::flushPending() {
   if (holds_ != Holds::PendingWrites) return 0;
   const int error = writeToFile(held_, length_, start_);
-  if (error == 0) handedOver(start_ + length_);
   holds_ = Holds::Nothing;
   length_ = 0;
   return error;
@@ -28,26 +27,26 @@ int BufferedFile::read(std::span<std::uint8_t> into, std::size_t& got) {
   if (int error = flushPending(); error != 0) return error;
   std::size_t done = 0;
   while (done < into.size()) {
-    if (holds_ == Holds::ReadAhead && position >= start_ && position < start_ + length_) {
-      const std::size_t offset = static_cast<std::size_t>(position - start_);
+    if (holds_ == Holds::ReadAhead && position_ >= start_ && position_ < start_ + length_) {
+      const std::size_t offset = static_cast<std::size_t>(position_ - start_);
       const std::size_t take = std::min(into.size() - done, length_ - offset);
       std::memcpy(into.data() + done, held_ + offset, take);
       done += take;
-      position += take;
+      position_ += take;
       continue;
     }
     std::size_t came = 0;
     int error = 0;
     if (into.size() - done >= kBufferSize) {
       // A read as large as the buffer goes straight into place.
-      error = readFromFile(into.data() + done, into.size() - done, position, came);
+      error = readFromFile(into.data() + done, into.size() - done, position_, came);
       done += came;
-      position += came;
+      position_ += came;
       if (error == 0) break;
     } else {
       holds_ = Holds::Nothing;
-      holdFrom(position);
-      error = readFromFile(held_, kBufferSize, position, came);
+      holdFrom(position_);
+      error = readFromFile(held_, kBufferSize, position_, came);
       if (error == 0 && came > 0) {
         holds_ = Holds::ReadAhead;
         length_ = came;
@@ -67,19 +66,18 @@ int BufferedFile::write(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return 0;
   wrote = true;
   if (holds_ == Holds::ReadAhead) holds_ = Holds::Nothing;
-  if (holds_ == Holds::PendingWrites && position != start_ + length_) {
-    if (int error = flushPending(); error != 0) return error;
-  }
+  // Pending writes always end at the position (read, seek and writeAt hand them over first), so
+  // these bytes go on behind them.
   std::size_t done = 0;
   while (done < bytes.size()) {
     if (holds_ != Holds::PendingWrites) {
-      holdFrom(position);
+      holdFrom(position_);
       holds_ = Holds::PendingWrites;
     }
     const std::size_t take = std::min(bytes.size() - done, kBufferSize - length_);
     std::memcpy(held_ + length_, bytes.data() + done, take);
     length_ += take;
-    position += take;
+    position_ += take;
     done += take;
     if (length_ == kBufferSize) {
       if (int error = flushPending(); error != 0) return error;
@@ -102,7 +100,7 @@ int BufferedFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> by
 
 int BufferedFile::seek(std::uint64_t to) {
   if (int error = flushPending(); error != 0) return error;
-  position = to;  // the read-ahead stays valid: a read checks that it covers the position
+  position_ = to;  // the read-ahead stays valid: a read checks that it covers the position
   return 0;
 }
 

@@ -24,7 +24,6 @@ class BufferedFile {
 
   bool writable = false;
   bool wrote = false;
-  std::uint64_t position = 0;
 
   // The Disk calls of the same names, on this file; each returns a DOS error number or 0.
   int read(std::span<std::uint8_t> into, std::size_t& got);
@@ -41,8 +40,6 @@ class BufferedFile {
   virtual int readFromFile(std::uint8_t* into, std::size_t count, std::uint64_t at, std::size_t& got) = 0;
   // Writes all `count` bytes, or fails.
   virtual int writeToFile(const std::uint8_t* bytes, std::size_t count, std::uint64_t at) = 0;
-  // Told after the bytes below `end` have been handed to the system.
-  virtual void handedOver(std::uint64_t /*end*/) {}
 
  private:
   enum class Holds { Nothing, ReadAhead, PendingWrites };
@@ -52,6 +49,9 @@ class BufferedFile {
   void holdFrom(std::uint64_t at);
 
   Holds holds_ = Holds::Nothing;
+  // Where the next read() or write() is, in the file. Only write() moves it while writes are pending,
+  // and it moves it with them: pending writes always end at the position.
+  std::uint64_t position_ = 0;
   // The held bytes belong in the file at [start_, start_ + length_).
   std::uint64_t start_ = 0;
   std::size_t length_ = 0;

@@ -16,11 +16,26 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// getopt's short options: the leading ':' has a missing value reported as ':' rather than '?'.
+constexpr char kShortOptions[] = ":hVC:";
+constexpr std::string_view kShortOptionLetters = "hVC";  // the same, without the colons
+
 // The option as it was written, for an error that names it: a long one up to its "=", a short one
-// with its dash. `word` is the argument getopt last looked at.
+// with its dash. `word` is the argument that holds the option, one that getopt has taken whole, as it
+// always has a long option's and a short one's that wants a value.
 std::string writtenOption(std::string_view word, int shortOption) {
   if (word.starts_with("--")) return std::string(word.substr(0, word.find('=')));
   return std::string("-") + static_cast<char>(shortOption);
+}
+
+// Whether getopt's '?' is about a short option it does not know: optopt is then that letter, a char
+// (negative for a byte beyond ASCII, where char is signed). Inside a cluster (-xy) getopt has not
+// taken the word whole yet, so the word before optind is the one before it and cannot name it. For a
+// long option optopt is 0 (a name it does not know) or the value of one that was given a value it
+// takes none of (--check=yes, --help=yes): never a letter this program does not know.
+bool isUnknownShortOption(int letter) {
+  if (letter == 0 || letter < -128 || letter > 127) return false;
+  return kShortOptionLetters.find(static_cast<char>(letter)) == std::string_view::npos;
 }
 
 }  // namespace
@@ -44,12 +59,22 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   optind = 0;  // a fresh scan, however often this runs
   const int argc = static_cast<int>(words.size());
   for (;;) {
-    const int option = getopt_long(argc, argv.data(), ":hVC:", kLongOptions, nullptr);
+    const int option = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
     if (option == -1) break;
     switch (option) {
       case 'h': help = true; break;
       case 'V': version = true; break;
-      case 'C': directory = optarg; break;
+      case 'C':
+        directory = optarg;
+        // An empty value (-C "" from an unset variable, or --directory=) would mean "no -C" and work
+        // on the current directory. The word before optind is the empty value itself unless it was
+        // written with "=".
+        if (error.empty() && directory.empty()) {
+          const std::string_view word = argv[optind - 1];
+          error = "option '" + writtenOption(word.starts_with("--") ? word : argv[optind - 2], 'C') +
+                  "' needs a directory";
+        }
+        break;
       case kCheckOption: check = true; break;
       case ':':
         // MinGW's getopt_long says ':' too for a value given to an option that takes none (--check=yes),
@@ -60,7 +85,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         if (error.empty()) error = "option '" + writtenOption(argv[optind - 1], optopt) + "' needs a directory";
         break;
       default:
-        if (error.empty()) error = "unknown option '" + writtenOption(argv[optind - 1], optopt) + "'";
+        if (error.empty()) {
+          const std::string written = isUnknownShortOption(optopt) ? std::string("-") + static_cast<char>(optopt)
+                                                                   : writtenOption(argv[optind - 1], optopt);
+          error = "unknown option '" + written + "'";
+        }
         break;
     }
   }

@@ -37,6 +37,17 @@ TEST(CommandLineTest, ReadsEachOptionAndTheFirstThingThatIsWrong) {
       {{"-C"}, Action::UsageError, "", "option '-C' needs a directory"},
       {{"--directory"}, Action::UsageError, "", "option '--directory' needs a directory"},
       {{"--frobnicate", "somewhere"}, Action::UsageError, "", "unknown option '--frobnicate'"},
+      // An unknown letter in a cluster is named by itself, not by the word before the cluster.
+      {{"--check", "-xy"}, Action::UsageError, "", "unknown option '-x'"},
+      {{"--directory=/tmp", "-x/"}, Action::UsageError, "", "unknown option '-x'"},
+      {{"--directory", "/tmp", "-yx"}, Action::UsageError, "", "unknown option '-y'"},
+      {{"--check=yes", "-x"}, Action::UsageError, "", "unknown option '--check'"},
+      // An empty directory, as an unset variable gives, is no directory: never the current one.
+      {{"-C", ""}, Action::UsageError, "", "option '-C' needs a directory"},
+      {{"--check", "-C", ""}, Action::UsageError, "", "option '-C' needs a directory"},
+      {{"--directory="}, Action::UsageError, "", "option '--directory' needs a directory"},
+      {{"--directory", "", "--check"}, Action::UsageError, "", "option '--directory' needs a directory"},
+      {{"-C", "", "-C", "/games/one"}, Action::UsageError, "", "option '-C' needs a directory"},
   };
   for (const Case& c : cases) {
     std::string shown;

@@ -38,7 +38,7 @@ bool altAlone(std::uint32_t controlKeys) {
 
 }  // namespace
 
-std::optional<Key> ConsoleKeyDecoder::decode(const ConsoleInputEvent& event) {
+std::optional<Key> decodeConsoleKey(const ConsoleInputEvent& event) {
   if (!event.isKey) return std::nullopt;
   const char16_t c = event.character;
   // The character of an Alt code comes with the release of Alt.
@@ -50,15 +50,8 @@ std::optional<Key> ConsoleKeyDecoder::decode(const ConsoleInputEvent& event) {
     if (sendsEscapeSequence(event.virtualKey)) return kOtherKey;
     return std::nullopt;  // a modifier, a dead key, or a key that sends nothing
   }
-  if (c >= 0xD800 && c <= 0xDBFF) {
-    awaitingLowSurrogate_ = true;
-    return std::nullopt;
-  }
-  if (c >= 0xDC00 && c <= 0xDFFF) {
-    awaitingLowSurrogate_ = false;
-    return kOtherKey;
-  }
-  awaitingLowSurrogate_ = false;
+  if (c >= 0xD800 && c <= 0xDBFF) return std::nullopt;  // the first half: the second ends the key
+  if (c >= 0xDC00 && c <= 0xDFFF) return kOtherKey;
   if (c == u'\r' || c == u'\n') return kEnterKey;
   if (c >= 0x80) return kOtherKey;
   if (!altCodeCharacter && altAlone(event.controlKeys)) return kOtherKey;

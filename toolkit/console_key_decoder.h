@@ -43,14 +43,8 @@ inline constexpr std::uint32_t kRightCtrlPressed = 0x0004, kLeftCtrlPressed = 0x
 inline constexpr std::uint32_t kEnhancedKey = 0x0100;
 }  // namespace console_keys
 
-class ConsoleKeyDecoder {
- public:
-  // The key press that this event completes, or nothing.
-  std::optional<Key> decode(const ConsoleInputEvent& event);
-
- private:
-  // The first half of a character beyond the first 65536 came; its second half ends the key.
-  bool awaitingLowSurrogate_ = false;
-};
+// The key press that this event completes, or nothing. Each event is decoded on its own: a character
+// beyond the first 65536 comes as two events, its two halves, and the second gives the key.
+std::optional<Key> decodeConsoleKey(const ConsoleInputEvent& event);
 
 }  // namespace quorvex

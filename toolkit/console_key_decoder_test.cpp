@@ -24,10 +24,9 @@ ConsoleInputEvent notAKey() { return {}; }
 
 // The keys that a run of events gives, in order.
 std::vector<Key> keysOf(const std::vector<ConsoleInputEvent>& events) {
-  ConsoleKeyDecoder decoder;
   std::vector<Key> keys;
   for (const ConsoleInputEvent& event : events) {
-    if (auto key = decoder.decode(event)) keys.push_back(*key);
+    if (auto key = decodeConsoleKey(event)) keys.push_back(*key);
   }
   return keys;
 }

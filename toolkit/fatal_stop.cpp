@@ -1,10 +1,7 @@
 #include "toolkit/fatal_stop.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "toolkit/console.h"
+#include "toolkit/standard_streams.h"
 
 namespace quorvex {
 
@@ -19,19 +16,6 @@ void stopOnFileFailure(int error, std::string_view operation, std::string_view f
   if (error != 0) fatalStop(error, std::string(operation) + " of " + std::string(file));
 }
 
-namespace {
-
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // standard error failed too: the exit status is all that can still tell
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-}  // namespace
-
 int runWithFatalStop(Console& console, const std::function<int()>& body, int errorFd) {
   try {
     return body();
@@ -45,7 +29,7 @@ int runWithFatalStop(Console& console, const std::function<int()>& body, int err
     } catch (const FatalStop&) {
       // The console's output failed at this very line.
     }
-    if (!shown) writeAll(errorFd, line);
+    if (!shown) writeStandardStream(errorFd, line);
     return stop.code();
   }
 }

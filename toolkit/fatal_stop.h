@@ -30,8 +30,8 @@ class FatalStop : public std::runtime_error {
 void stopOnFileFailure(int error, std::string_view operation, std::string_view file);
 
 // Runs `body`; a FatalStop becomes its line on the console and its number as the result. A line that
-// the console's output does not take (it failed, then or before) is written to `errorFd` instead,
-// standard error by default.
+// the console's output does not take (it failed, then or before) is written to `errorFd` instead
+// (as writeStandardStream takes it), standard error by default.
 int runWithFatalStop(Console& console, const std::function<int()>& body, int errorFd = 2);
 
 }  // namespace quorvex

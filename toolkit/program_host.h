@@ -2,16 +2,12 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace quorvex {
 
 // Readies the standard streams and gives the arguments behind the program's name, in UTF-8.
 std::vector<std::string> programArguments(int argc, char** argv);
-
-// Writes to standard output (1) or standard error (2); what cannot be written cannot be told either.
-void writeStandardStream(int fd, std::string_view utf8);
 
 // Makes `directory` the current directory: "" when it is, otherwise the system's reason why not.
 std::string enterDirectory(const std::string& directory);

@@ -6,6 +6,7 @@
 #include "toolkit/program_host.h"
 #include "toolkit/real_disk.h"
 #include "toolkit/run_lock.h"
+#include "toolkit/standard_streams.h"
 #include "toolkit/std_console.h"
 
 namespace quorvex {

@@ -260,9 +260,6 @@ int readAll(int fd, std::uint8_t* into, std::size_t count, std::uint64_t at, std
   return 0;
 }
 
-// How much newly written data makes the disk start writing it back.
-constexpr std::uint64_t kWritebackStep = 2u << 20;
-
 class OpenFile final : public BufferedFile {
  public:
   int fd = -1;
@@ -274,19 +271,6 @@ class OpenFile final : public BufferedFile {
   int writeToFile(const std::uint8_t* bytes, std::size_t count, std::uint64_t at) override {
     return writeAll(fd, bytes, count, at);
   }
-  // Asks the disk to start writing back what was written so far, without waiting for it, so that
-  // the disk works while the pass converts and the sync at the close has only the tail left. Its
-  // outcome is not looked at: the sync at the close reports every failure.
-  void handedOver(std::uint64_t end) override {
-    if (end < writebackStarted_ + kWritebackStep) return;
-    ::sync_file_range(fd, static_cast<off_t>(writebackStarted_), static_cast<off_t>(end - writebackStarted_),
-                      SYNC_FILE_RANGE_WRITE);
-    writebackStarted_ = end;
-  }
-
- private:
-  // Written bytes below this offset have been handed to the disk's writeback already.
-  std::uint64_t writebackStarted_ = 0;
 };
 
 }  // namespace

@@ -41,8 +41,8 @@ class RunLock {
 // The line a state calls for on standard error, without its line end; empty for Held.
 std::string_view runLockNotice(RunLockState state);
 
-// Writes the state's line, if any, to `errorFd`. False when the run must not go on: another run
-// works in the directory.
+// Writes the state's line, if any, to `errorFd` (as writeStandardStream takes it). False when the run
+// must not go on: another run works in the directory.
 bool reportRunLock(const RunLock& lock, int errorFd = 2);
 
 }  // namespace quorvex

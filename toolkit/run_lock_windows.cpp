@@ -96,22 +96,4 @@ RunLock::~RunLock() {
   CloseHandle(mutex_);
 }
 
-std::string_view runLockNotice(RunLockState state) {
-  switch (state) {
-    case RunLockState::Held:
-      return "";
-    case RunLockState::HeldElsewhere:
-      return "Another converter or upgrader run is working in this directory.";
-    case RunLockState::Unavailable:
-      break;
-  }
-  return "This file system cannot lock the game directory: make sure no other converter or upgrader run works in it.";
-}
-
-bool reportRunLock(const RunLock& lock, int errorFd) {
-  const std::string_view line = runLockNotice(lock.state());
-  if (!line.empty()) writeStandardStream(errorFd, std::string(line) + "\n");
-  return lock.state() != RunLockState::HeldElsewhere;
-}
-
 }  // namespace quorvex

@@ -6,9 +6,10 @@
 // line is read in the terminal's own line mode and a key without echo in non-canonical mode (a key
 // that sends several bytes counts once, and nothing of it is left behind); the terminal's settings and
 // colour are restored on every way out, signals included. From a pipe or a file, one answer is one
-// line, and a line read is echoed so that the output reads like the screen. Output to a terminal is
-// written at once, to a pipe or a file at each line end, and always before a read; a write that
-// fails is a fatal stop, and the rest of the output is dropped.
+// line, and a line read is echoed so that the output reads like the screen. Output is written as
+// each piece of it comes, to a terminal, a pipe or a file alike, so that a run stopped in the middle
+// of a line has shown that line; a write that fails is a fatal stop, and the rest of the output is
+// dropped.
 #pragma once
 
 #include <memory>

@@ -93,7 +93,6 @@ struct StdConsole::State {
   std::string pending;        // output not written yet
   bool outputBroken = false;  // a write failed: the rest of the output is dropped
   bool handlerInstalled = false;
-  ConsoleKeyDecoder keys;
 
   void setInputMode(DWORD mode) const { SetConsoleMode(input, mode); }
   std::optional<std::string> readConsoleLine();
@@ -168,7 +167,7 @@ std::optional<Key> StdConsole::State::readConsoleKey() {
     DWORD got = 0;
     if (!ReadConsoleInputW(input, &record, 1, &got)) fatalStop(kReadPastEnd, std::string(kReadWhere));
     if (got == 0) continue;
-    if (auto key = keys.decode(eventOf(record))) return key;
+    if (auto key = decodeConsoleKey(eventOf(record))) return key;
   }
 }
 

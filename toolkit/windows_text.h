@@ -32,9 +32,6 @@ bool isConsole(HANDLE handle);
 // it did not all go.
 bool writeText(HANDLE handle, std::string_view utf8);
 
-// Writes to standard output (1) or standard error (2); what cannot be written cannot be told either.
-void writeStandardStream(int fd, std::string_view utf8);
-
 // The system's text for a Win32 error, without its final full stop and line end.
 std::string win32Message(DWORD error);
 

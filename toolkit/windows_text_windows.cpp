@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolkit/standard_streams.h"
+
 namespace quorvex {
 
 bool isConsole(HANDLE handle) {
