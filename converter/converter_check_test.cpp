@@ -24,10 +24,14 @@ Bytes linesOf(int count, bool converted = false) {
 }
 
 // A 0.17 game of records of zeros, which every conversion takes, with a node list and a 150-line
-// configuration.
+// configuration. The one file whose size tells no layout, a record and a part record, holds a value
+// where the 0.18 layout has a ranged field (a 16-bit value of 0.17 there), so that it reads as 0.17
+// records only.
 void addOldGame(MemoryDisk& disk) {
   disk.addFile("DATA\\USERS.DAT", Bytes(2 * 1313));
-  disk.addFile("DATA\\NPCS.DAT", Bytes(1313 + 100));
+  Bytes npcs(1313 + 100);
+  npcs[272] = 0x20;
+  disk.addFile("DATA\\NPCS.DAT", npcs);
   disk.addFile("DATA\\KING.DAT", Bytes(263));
   disk.addFile("DATA\\MAIL.DAT", Bytes(3 * 1436));
   disk.addFile("DATA\\RQUESTS.DAT", Bytes(300));
@@ -111,10 +115,8 @@ TEST(ConverterCheckTest, AFinishedGameHasNothingToConvert) {
                 "{LightCyan}DATA\\RQUESTS.DAT{Green} is already in 0.18 format.\n"
                 "{LightCyan}DATA\\DRINKS.DAT{Green} is already in 0.18 format.\n"
                 "{LightCyan}DATA\\PLMARKET.DAT{Green} is already in 0.18 format.\n"
-                "{LightCyan}DATA\\WANTED.DAT{Green} is empty.\n"
+                "{LightCyan}DATA\\WANTED.DAT{Green} is empty, in every format: the run passes it over.\n"
                 "{LightCyan}QUORVEX.CFG{Green} is already in 0.18 format.\n"
-                "{LightCyan}DATA{Green} takes new files.\n"
-                "The disk has 52,345.7 MB free; the largest new file, DATA\\WANTED.TMP, needs under 0.1 MB.\n"
                 "\nThere is nothing to convert.\n");
 }
 
@@ -137,6 +139,10 @@ TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
       {"a read-only data file", [](CheckRun& r) { r.memory.setReadOnly("DATA\\KING.DAT", true); },
        "{LightCyan}DATA\\KING.DAT{LightRed} cannot be replaced: it, or its directory, is read-only.\n",
        "DATA\\KING.DAT cannot be replaced"},
+      {"a file whose bytes cannot tell", [](CheckRun& r) { r.memory.addFile("DATA\\MAIL.DAT", Bytes(1436 + 5)); },
+       "{LightCyan}DATA\\MAIL.DAT{LightRed} reads as 0.17 and as 0.18 records alike, so its version cannot be "
+       "told: restore it from the backup.\n",
+       "DATA\\MAIL.DAT cannot be converted"},
       {"a missing non-player-character file", [](CheckRun& r) { r.memory.erase("DATA\\NPCS.DAT"); },
        "{LightCyan}DATA\\NPCS.DAT{LightRed} not found.\n",
        "DATA\\NPCS.DAT is missing, and the run would end in failure"},
@@ -158,6 +164,40 @@ TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
     EXPECT_TRUE(run.console.text().ends_with("\nThe run cannot go ahead: " + c.reason + ".\n")) << c.what << "\n" << report;
     EXPECT_EQ(run.console.runs().back().colour, Colour::LightRed) << c.what;
   }
+}
+
+// What the run does with a file too short for a record: the King file's bytes become its one record;
+// another such file is emptied with the rest, or passed over when nothing else is left to convert.
+TEST(ConverterCheckTest, APartRecordAndAShortFileAreToldAsTheRunTreatsThem) {
+  CheckRun run;
+  addOldGame(run.memory);
+  run.memory.addFile("DATA\\KING.DAT", Bytes(100));
+  run.memory.addFile("DATA\\DRINKS.DAT", Bytes(12));
+  EXPECT_EQ(run.check(), 0);
+  const std::string report = run.console.transcript();
+  EXPECT_NE(report.find("{LightCyan}DATA\\KING.DAT{Green} holds a part record of 100 bytes in 0.17 format, which "
+                        "the run converts into the file's one record, its missing bytes zero.\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("{LightCyan}DATA\\DRINKS.DAT{Green} holds 12 bytes, less than a record of either format.\n"),
+            std::string::npos)
+      << report;
+
+  CheckRun finished;
+  for (const char* name : {"DATA\\USERS.DAT", "DATA\\NPCS.DAT"}) finished.memory.addFile(name, Bytes(1355));
+  finished.memory.addFile("DATA\\DRINKS.DAT", Bytes(12));
+  finished.memory.addFile("DATA\\MAIL.DAT", Bytes());
+  finished.memory.addFile("QUORVEX.CFG", linesOf(196, true));
+  EXPECT_EQ(finished.check(), 0);
+  const std::string nothing = finished.console.transcript();
+  EXPECT_NE(nothing.find("{LightCyan}DATA\\DRINKS.DAT{Green} holds 12 bytes, less than a record of either format, "
+                         "in every format: the run passes it over.\n"),
+            std::string::npos)
+      << nothing;
+  EXPECT_NE(nothing.find("{LightCyan}DATA\\MAIL.DAT{Green} is empty, in every format: the run passes it over.\n"),
+            std::string::npos)
+      << nothing;
+  EXPECT_TRUE(finished.console.text().ends_with("\nThere is nothing to convert.\n")) << nothing;
 }
 
 TEST(ConverterCheckTest, ADirectoryThatTakesNoNewFilesIsNamed) {

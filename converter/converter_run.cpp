@@ -110,7 +110,7 @@ std::array<LookedAtFile, 8> converterDataFiles() {
   return {{
       {kUsersFile, layoutsOf<PlayerRecordV17, PlayerRecordV18>(kOldVersion, kVersion, kNewerPlayerRecords)},
       {kNpcsFile, layoutsOf<PlayerRecordV17, PlayerRecordV18>(kOldVersion, kVersion, kNewerPlayerRecords)},
-      {kKingFile, layoutsOf<KingRecordV17, KingRecordV18>(kOldVersion, kVersion)},
+      {kKingFile, layoutsOf<KingRecordV17, KingRecordV18>(kOldVersion, kVersion, {}, RecordsWritten::One)},
       {kMailFile, layoutsOf<MailRecordV17, MailRecordV18>(kOldVersion, kVersion)},
       {kQuestsFile, layoutsOf<QuestRecordV17, QuestRecordV18>(kOldVersion, kVersion)},
       {kDrinksFile, layoutsOf<DrinkRecordV17, DrinkRecordV18>(kOldVersion, kVersion)},
@@ -133,11 +133,12 @@ int runConverter(Host& host, const RunSettings& settings) {
   const ConfigLook config = lookAtConfig(host.disk, kConfigFile, kFixedLinesOf018);
   const ConfigRule configRule{kVersion, kLinesNeededBy018, kFixedLinesOf018};
   if (reportProblems(console, files, config, configRule)) return endWithNothingChanged(console);
+  passOverFilesOfEveryVersion(files, &config);
 
   // Over a finished game the stale files are the live game's own (the node list above all): the
   // clean-up is for a game that still has something of 0.17 in it.
   bool failed = false;
-  if (!onlyConvertedFilesLeft(files, &config)) failed = !deleteStaleFiles(host);
+  if (somethingLeftToConvert(files, &config)) failed = !deleteStaleFiles(host);
 
   // Heap-held: the buffers are a few kilobytes, and zero from the start.
   auto buffers = std::make_unique<ConverterBuffers>();

@@ -299,6 +299,31 @@ TEST(ConverterRunTest, AProblemInAnyFileChangesNothing) {
       {"a file that cannot be read",
        [](MemoryDisk& disk) { disk.injectFault({.nth = 1, .error = kReadPastEnd, .op = DiskOp::Read, .file = "DATA\\RQUESTS.DAT"}); },
        "{LightRed}File-Alert! Unable to READ : DATA\\RQUESTS.DAT\n"},
+      // 81 bytes: one 0.18 wanted record by its size, but its second text's length byte is beyond 30.
+      {"a file of new records by its size that are not",
+       [](MemoryDisk& disk) {
+         Bytes wanted(81);
+         wanted[41] = 200;
+         disk.addFile("DATA\\WANTED.DAT", wanted);
+       },
+       "{LightCyan}DATA\\WANTED.DAT{LightRed} has the size of whole 0.18 records, but record 1 does not read as "
+       "one: restore it from the backup.\n"},
+      // A record of zeros and a part record: it reads as 0.17 records and as 0.18 ones alike.
+      {"a file whose bytes cannot tell", [](MemoryDisk& disk) { disk.addFile("DATA\\MAIL.DAT", Bytes(1436 + 5)); },
+       "{LightCyan}DATA\\MAIL.DAT{LightRed} reads as 0.17 and as 0.18 records alike, so its version cannot be "
+       "told: restore it from the backup.\n"},
+      // Two 0.18 mail records, emptied but for their texts' lengths, and a part record behind them: a
+      // crash of the game while it wrote a third. Read as 0.17 records, the first text of the second
+      // one (its length byte at 1436, a letter of a message line in 0.18) is beyond its 30 characters.
+      {"new records with a part record",
+       [](MemoryDisk& disk) {
+         Bytes mail(2 * 1590 + 7);
+         mail[0] = 30;
+         mail[1436] = 200;
+         disk.addFile("DATA\\MAIL.DAT", mail);
+       },
+       "{LightCyan}DATA\\MAIL.DAT{LightRed} holds 0.18 records and a part record of 7 bytes behind them: restore it "
+       "from the backup.\n"},
       {"two problems at once",
        [&](MemoryDisk& disk) {
          disk.addFile("DATA\\PLMARKET.DAT", market);

@@ -60,6 +60,7 @@ class Check {
   int run() {
     lookAtFiles(host_.disk, plan_.files);
     config_ = lookAtConfig(host_.disk, kConfigFile, plan_.config.marks);
+    passOverFilesOfEveryVersion(plan_.files, configTells());
     writeLineColored(console_, Colour::White,
                      "What a run from " + std::string(plan_.oldVersion) + " to " + std::string(plan_.newVersion) +
                          " would do with this game. This check changes nothing.");
@@ -86,9 +87,11 @@ class Check {
     });
   }
 
+  // The configuration, where its look can tell whether it is converted.
+  const ConfigLook* configTells() const { return plan_.configOnlyWithRecords ? nullptr : &config_; }
+
   void reportStaleFiles() {
-    const ConfigLook* config = plan_.configOnlyWithRecords ? nullptr : &config_;
-    if (plan_.staleFiles.empty() || onlyConvertedFilesLeft(plan_.files, config)) return;
+    if (plan_.staleFiles.empty() || !somethingLeftToConvert(plan_.files, configTells())) return;
     for (std::string_view name : plan_.staleFiles) {
       if (checkFile(host_.disk, name) == FilePresence::Missing) continue;
       if (host_.disk.checkErasable(name) == 0) {
@@ -114,11 +117,25 @@ class Check {
         problem(std::string(name) + " does not open");
         return;
       case FileState::Empty:
-        line(name, Colour::Green, " is empty.");
+      case FileState::Short:
+        line(name, Colour::Green,
+             (look.state == FileState::Empty ? std::string(" is empty")
+                                             : " holds " + groupedNumber(look.partBytes) +
+                                                   " bytes, less than a record of either format") +
+                 (file.passedOver ? ", in every format: the run passes it over."
+                  : leftToConvert(file) ? ": the run makes it one " + std::string(file.layouts.newVersion) + " record."
+                                        : "."));
+        if (file.passedOver) return;
+        if (leftToConvert(file)) somethingToConvert_ = true;
         break;
       case FileState::Old:
         if (look.partBytes == 0) {
           line(name, Colour::Green, " holds " + recordsText(look.records) + oldFormat + ".");
+        } else if (file.layouts.written == RecordsWritten::One && look.records == 0) {
+          // The pass of such a file converts the bytes it holds into its one record.
+          line(name, Colour::Green,
+               " holds a part record of " + groupedNumber(look.partBytes) + " bytes" + oldFormat +
+                   ", which the run converts into the file's one record, its missing bytes zero.");
         } else {
           line(name, Colour::Green,
                " holds " + recordsText(look.records) + oldFormat + " and a part record of " +
@@ -131,6 +148,7 @@ class Check {
         return;
       case FileState::OtherVersion:
       case FileState::Refused:
+      case FileState::Undecided:
       case FileState::Failed:
         reportFileProblem(console_, file);
         problem(std::string(name) + " cannot be converted");

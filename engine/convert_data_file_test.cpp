@@ -266,13 +266,14 @@ TEST(ConvertDataFileTest, FaultLoopOverEveryOperationOfBothPassForms) {
 }
 
 // The test records as the look tells them: a 6-byte record that starts with 0xAA is of the new
-// layout; a 4-byte one that starts with 0xEE is refused.
+// layout, and a 4-byte one never starts so; a 4-byte one that starts with 0xEE is refused.
 bool testMarks(std::span<const std::uint8_t> record) { return record[0] == 0xAA; }
+bool testOldMarks(std::span<const std::uint8_t> record) { return record[0] != 0xAA; }
 std::optional<RangeViolation> testCheck(std::span<const std::uint8_t> record) {
   if (record[0] == 0xEE) return RangeViolation{"byte_0000", -18, {0, 9}};
   return std::nullopt;
 }
-const DataFileLayouts kTestLayouts{"0.17", "0.18", 4, 6, testCheck, testMarks};
+const DataFileLayouts kTestLayouts{"0.17", "0.18", 4, 6, testCheck, testOldMarks, testMarks};
 
 TEST(PlayerFilesTest, NotFoundPlayerFilesAreReportedAndTheLastOneDecides) {
   struct Case {

@@ -75,67 +75,189 @@ DataFileLook failed(DiskOp op) {
   return look;
 }
 
+// What a file's bytes read as in one layout: whether every record holds, and if not the first that
+// does not (from 1), with the range it breaks where that is the reason.
+struct Reading {
+  bool holds = true;
+  std::uint64_t broken = 0;
+  std::optional<RangeViolation> violation;
+};
+
+// The file read as old records: each whole record passes the checks of its conversion and, where
+// `withMarks`, shows the old marks. A part record behind them is not read: the conversion drops it.
+int readAsOld(Disk& disk, FileHandle handle, std::uint64_t size, const DataFileLayouts& layouts, bool withMarks,
+              Reading& reading, DiskOp& failedOp) {
+  RecordScan scan(disk, handle, layouts.oldSize, size / layouts.oldSize);
+  return scan.run(
+      [&](std::span<const std::uint8_t> record, std::uint64_t number) {
+        if (layouts.checkOld != nullptr) reading.violation = layouts.checkOld(record);
+        const bool marked = !withMarks || layouts.marksOfOld == nullptr || layouts.marksOfOld(record);
+        reading.holds = !reading.violation && marked;
+        if (!reading.holds) reading.broken = number;
+        return reading.holds;
+      },
+      failedOp);
+}
+
+// The file read as new records: each whole record shows the new marks, and so does a part record
+// behind them, its missing bytes taken as zeros (which never break a mark, so a mark it breaks is
+// one the file's own bytes break). The last whole record is kept.
+int readAsNew(Disk& disk, FileHandle handle, std::uint64_t size, const DataFileLayouts& layouts, Reading& reading,
+              std::vector<std::uint8_t>& lastRecord, DiskOp& failedOp) {
+  const std::uint64_t records = size / layouts.newSize;
+  RecordScan scan(disk, handle, layouts.newSize, records);
+  int error = scan.run(
+      [&](std::span<const std::uint8_t> record, std::uint64_t number) {
+        reading.holds = layouts.marksOfNew(record);
+        if (!reading.holds) {
+          reading.broken = number;
+        } else if (number == records) {
+          lastRecord.assign(record.begin(), record.end());
+        }
+        return reading.holds;
+      },
+      failedOp);
+  const std::uint64_t partBytes = size % layouts.newSize;
+  if (error != 0 || !reading.holds || partBytes == 0) return error;
+  std::vector<std::uint8_t> part(layouts.newSize, 0);
+  if (error = disk.seek(handle, records * layouts.newSize); error != 0) {
+    failedOp = DiskOp::Seek;
+    return error;
+  }
+  std::size_t got = 0;
+  if (error = disk.read(handle, std::span(part).first(static_cast<std::size_t>(partBytes)), got); error != 0) {
+    failedOp = DiskOp::Read;
+    return error;
+  }
+  reading.holds = layouts.marksOfNew(part);
+  if (!reading.holds) reading.broken = records + 1;
+  return 0;
+}
+
+// Whole records of another version, and not of the old one: this run cannot convert them.
+int findOtherVersion(Disk& disk, FileHandle handle, std::uint64_t size, const DataFileLayouts& layouts,
+                     const OtherVersion*& found, DiskOp& failedOp) {
+  found = nullptr;
+  if (size % layouts.oldSize == 0) return 0;
+  for (const OtherVersion& other : layouts.otherVersions) {
+    if (size % other.recordSize != 0) continue;
+    bool marked = false;
+    if (int error = allMarked(disk, handle, size, other.recordSize, other.marks, marked, failedOp); error != 0) {
+      return error;
+    }
+    if (marked) {
+      found = &other;
+      return 0;
+    }
+  }
+  return 0;
+}
+
+DataFileLook undecided(Doubt doubt, std::uint64_t record = 0) {
+  DataFileLook look;
+  look.state = FileState::Undecided;
+  look.doubt = doubt;
+  look.refusedRecord = record;
+  return look;
+}
+
+DataFileLook oldFile(std::uint64_t size, const DataFileLayouts& layouts) {
+  DataFileLook look;
+  look.state = FileState::Old;
+  look.records = size / layouts.oldSize;
+  look.partBytes = size % layouts.oldSize;
+  return look;
+}
+
+DataFileLook refused(const Reading& reading) {
+  DataFileLook look;
+  look.state = FileState::Refused;
+  look.refusedRecord = reading.broken;
+  look.refusal = reading.violation;
+  return look;
+}
+
 // The look at an open file of `size` bytes, before it is closed.
 DataFileLook lookAtOpenFile(Disk& disk, FileHandle handle, std::uint64_t size, const DataFileLayouts& layouts) {
   DataFileLook look;
+  DiskOp failedOp = DiskOp::Read;
   if (size == 0) {
     look.state = FileState::Empty;
     return look;
   }
-  DiskOp failedOp = DiskOp::Read;
-  // A size that fits the new layout makes it new only when every record shows the new marks.
-  if (size % layouts.newSize == 0) {
-    const std::uint64_t records = size / layouts.newSize;
-    bool marked = true;
-    RecordScan scan(disk, handle, layouts.newSize, records);
-    int error = scan.run(
-        [&](std::span<const std::uint8_t> record, std::uint64_t number) {
-          marked = layouts.marksOfNew(record);
-          if (marked && number == records) look.lastRecord.assign(record.begin(), record.end());
-          return marked;
-        },
-        failedOp);
-    if (error != 0) return failed(failedOp);
-    if (marked) {
+  const bool oneRecord = layouts.written == RecordsWritten::One;
+  // Too short for a record of either layout: of every version. The file whose pass writes one record
+  // whatever it holds is converted from the bytes it has.
+  if (size < std::min(layouts.oldSize, layouts.newSize)) {
+    if (oneRecord) return oldFile(size, layouts);
+    look.state = FileState::Short;
+    look.partBytes = size;
+    return look;
+  }
+  const bool fitsOld = size % layouts.oldSize == 0;
+  const bool fitsNew = size % layouts.newSize == 0;
+
+  // The size says old: the records must pass the checks of their conversion.
+  if (fitsOld && !fitsNew) {
+    if (layouts.checkOld == nullptr) return oldFile(size, layouts);
+    Reading old;
+    if (readAsOld(disk, handle, size, layouts, false, old, failedOp) != 0) return failed(failedOp);
+    return old.holds ? oldFile(size, layouts) : refused(old);
+  }
+
+  Reading asNew;
+  if (readAsNew(disk, handle, size, layouts, asNew, look.lastRecord, failedOp) != 0) return failed(failedOp);
+  // The size says new: the records must read as new ones, or as another version's.
+  if (fitsNew && !fitsOld) {
+    if (asNew.holds) {
       look.state = FileState::New;
-      look.records = records;
+      look.records = size / layouts.newSize;
       return look;
     }
-    look.lastRecord.clear();
+    const OtherVersion* other = nullptr;
+    if (findOtherVersion(disk, handle, size, layouts, other, failedOp) != 0) return failed(failedOp);
+    if (other == nullptr) return undecided(Doubt::NotNewRecords, asNew.broken);
+    look = {};
+    look.state = FileState::OtherVersion;
+    look.otherVersion = other;
+    return look;
   }
-  // Whole records of another version, and not of the old one: this run cannot convert them.
-  if (size % layouts.oldSize != 0) {
-    for (const OtherVersion& other : layouts.otherVersions) {
-      if (size % other.recordSize != 0) continue;
-      bool marked = false;
-      if (allMarked(disk, handle, size, other.recordSize, other.marks, marked, failedOp) != 0) return failed(failedOp);
-      if (!marked) continue;
+
+  // The size fits both layouts or neither: the records decide, and only where they read as one
+  // layout and not as the other.
+  if (!fitsOld) {
+    const OtherVersion* other = nullptr;
+    if (findOtherVersion(disk, handle, size, layouts, other, failedOp) != 0) return failed(failedOp);
+    if (other != nullptr) {
+      look = {};
       look.state = FileState::OtherVersion;
-      look.otherVersion = &other;
+      look.otherVersion = other;
       return look;
     }
   }
-  // Old: every whole record must pass the old layout's checks; a part record behind them is
-  // dropped by the conversion, as it always was.
-  look.state = FileState::Old;
-  look.records = size / layouts.oldSize;
-  look.partBytes = size % layouts.oldSize;
-  if (layouts.checkOld == nullptr) return look;
-  RecordScan scan(disk, handle, layouts.oldSize, look.records);
-  int error = scan.run(
-      [&](std::span<const std::uint8_t> record, std::uint64_t number) {
-        look.refusal = layouts.checkOld(record);
-        if (!look.refusal) return true;
-        look.state = FileState::Refused;
-        look.refusedRecord = number;
-        return false;
-      },
-      failedOp);
-  if (error != 0) return failed(failedOp);
+  Reading asOld;
+  if (readAsOld(disk, handle, size, layouts, true, asOld, failedOp) != 0) return failed(failedOp);
+  if (asOld.holds && !asNew.holds) return oldFile(size, layouts);
+  // Old records but for a value their conversion cannot take: the refusal names it.
+  if (asOld.violation && !asNew.holds) return refused(asOld);
+  if (asNew.holds && asOld.holds) return undecided(Doubt::Alike);
+  if (!asNew.holds) return undecided(Doubt::Neither);
+  if (!fitsNew) {
+    DataFileLook part = undecided(Doubt::NewWithPart);
+    part.newPartBytes = size % layouts.newSize;
+    return part;
+  }
+  look.state = FileState::New;
+  look.records = size / layouts.newSize;
   return look;
 }
 
 }  // namespace
+
+bool inEveryVersion(const DataFileLook& look, const DataFileLayouts& layouts) {
+  const bool tooShort = look.state == FileState::Empty || look.state == FileState::Short;
+  return tooShort && layouts.written == RecordsWritten::AsMany;
+}
 
 DataFileLook lookAtDataFile(Disk& disk, std::string_view name, const DataFileLayouts& layouts) {
   OpenFile file(disk);

@@ -2,6 +2,13 @@
 // data file is in, whether every record of an old one can be converted, and how many lines the
 // configuration file has. The look only reads; it runs no conversion (those draw codes and fill the
 // run's buffers), only the layouts' own checks.
+//
+// A data file's size decides its layout wherever it is a whole number of one layout's records and
+// not of the other's; its records must then read as that layout. Where the size fits both layouts or
+// neither, the records decide: the file is old only when it reads as old records and not as new
+// ones, new only the other way round. Under doubt the look refuses it, so that a run never converts
+// a file a second time. The marks it reads are the ones a game in play keeps: texts within their
+// capacities, ranged fields within their ranges (a record of zeros shows them in every layout).
 #pragma once
 
 #include <cstddef>
@@ -26,17 +33,23 @@ struct OtherVersion {
   std::string_view advice;  // the line that tells the operator what to do with such a file
 };
 
+// How many records a data file's pass writes: as many as the file holds, or (the King file) always
+// one, converted from what the file holds of it.
+enum class RecordsWritten { AsMany, One };
+
 // One data file's layouts as the look tells them apart.
 struct DataFileLayouts {
   std::string_view oldVersion;  // "0.17"
   std::string_view newVersion;  // "0.18"
   std::size_t oldSize = 0;
   std::size_t newSize = 0;
-  // The checks of an old record; nullptr for a layout that has nothing to check.
+  // The checks of an old record before its conversion; nullptr for a layout that has nothing to check.
   std::optional<RangeViolation> (*checkOld)(std::span<const std::uint8_t> record) = nullptr;
-  // Whether a record shows the marks of the new layout.
+  // Whether a record shows the marks of the old layout, and of the new one.
+  bool (*marksOfOld)(std::span<const std::uint8_t> record) = nullptr;
   bool (*marksOfNew)(std::span<const std::uint8_t> record) = nullptr;
   std::span<const OtherVersion> otherVersions{};
+  RecordsWritten written = RecordsWritten::AsMany;
 };
 
 namespace file_look {
@@ -73,37 +86,59 @@ constexpr OtherVersion otherVersionOf(std::string_view advice) {
 // findRangeViolation where the layout has one, and the new one recognised by its marksHold.
 template <typename Old, typename New>
 DataFileLayouts layoutsOf(std::string_view oldVersion, std::string_view newVersion,
-                          std::span<const OtherVersion> otherVersions = {}) {
+                          std::span<const OtherVersion> otherVersions = {},
+                          RecordsWritten written = RecordsWritten::AsMany) {
   DataFileLayouts layouts{oldVersion, newVersion, sizeof(Old), sizeof(New)};
   if constexpr (requires(const Old& record) { findRangeViolation(record); }) {
     layouts.checkOld = file_look::checkOld<Old>;
   }
+  layouts.marksOfOld = file_look::marksOf<Old>;
   layouts.marksOfNew = file_look::marksOf<New>;
   layouts.otherVersions = otherVersions;
+  layouts.written = written;
   return layouts;
 }
 
 enum class FileState {
   Missing,       // not there, or a directory on its way is not
   Unreadable,    // there, but it does not open for reading
-  Empty,         // there, without a byte
+  Empty,         // there, without a byte: a file of every version
+  Short,         // shorter than one record of either layout: a file of every version too
   Old,           // every whole record is of the old layout and can be converted
   New,           // every record is of the new layout already
   OtherVersion,  // whole records of another version, with its marks: neither old nor new
   Refused,       // of the old layout, but a record holds a value the new one cannot take
+  Undecided,     // its bytes do not show which layout it is in: converting it might convert it twice
   Failed,        // it could not be read to its end
+};
+
+// Why the look could not tell a file's layout.
+enum class Doubt {
+  NotNewRecords,  // its size fits new records only, but a record does not read as one
+  Neither,        // it reads as neither layout's records
+  Alike,          // it reads as either layout's records
+  NewWithPart,    // it reads as new records with a part record behind them, which no run writes
 };
 
 struct DataFileLook {
   FileState state = FileState::Missing;
   std::uint64_t records = 0;    // Old, New: whole records of that layout
-  std::uint64_t partBytes = 0;  // Old: the bytes of a part record behind the last whole one
+  std::uint64_t partBytes = 0;  // Old, Short: the bytes of a part record behind the last whole one
   const OtherVersion* otherVersion = nullptr;  // OtherVersion
-  std::uint64_t refusedRecord = 0;             // Refused: the first refused record, from 1
+  // Refused: the first refused record, from 1; Undecided for NotNewRecords: the first record that
+  // does not read as a new one.
+  std::uint64_t refusedRecord = 0;
   std::optional<RangeViolation> refusal;       // Refused
+  Doubt doubt = Doubt::Neither;                // Undecided
+  std::uint64_t newPartBytes = 0;              // Undecided for NewWithPart: the part record's bytes
   DiskOp failedOp = DiskOp::Read;              // Failed: the operation that failed
   std::vector<std::uint8_t> lastRecord;        // New: the file's last record
 };
+
+// Whether a file is of every version, as an empty file is: it is converted along with the others,
+// and passed over when nothing else is left to convert. A file of which the pass always writes one
+// record is not: it gets that record.
+bool inEveryVersion(const DataFileLook& look, const DataFileLayouts& layouts);
 
 DataFileLook lookAtDataFile(Disk& disk, std::string_view name, const DataFileLayouts& layouts);
 

@@ -11,18 +11,20 @@ using namespace quorvex::testsupport;
 namespace quorvex {
 namespace {
 
-// Layouts of crafted records: an old record is 4 bytes, refused when it starts with 0xEE; a new one
-// is 6 bytes and shows its marks when it starts with 0xAA; a record of another version is 5 bytes
-// and shows its marks when it starts with 0xBB.
+// Layouts of crafted records. An old record is 4 bytes: it is refused when it starts with 0xEE and
+// breaks the old marks when it starts with 0xCC. A new one is 6 bytes and breaks the new marks when
+// it starts with 0xDD. A record of another version is 5 bytes and shows its marks when it starts
+// with 0xBB. Zeros keep every mark, as in the real layouts.
 std::optional<RangeViolation> checkOld(std::span<const std::uint8_t> record) {
   if (record[0] == 0xEE) return RangeViolation{"byte_0000", -18, {0, 9}};
   return std::nullopt;
 }
-bool marksOfNew(std::span<const std::uint8_t> record) { return record[0] == 0xAA; }
+bool marksOfOld(std::span<const std::uint8_t> record) { return record[0] != 0xCC; }
+bool marksOfNew(std::span<const std::uint8_t> record) { return record[0] != 0xDD; }
 bool marksOfOther(std::span<const std::uint8_t> record) { return record[0] == 0xBB; }
 
 const OtherVersion kOther[] = {{5, marksOfOther, "It holds whole 0.99 records."}};
-const DataFileLayouts kLayouts{"0.17", "0.18", 4, 6, checkOld, marksOfNew, kOther};
+const DataFileLayouts kLayouts{"0.17", "0.18", 4, 6, checkOld, marksOfOld, marksOfNew, kOther};
 
 DataFileLook lookAt(const Bytes& file, DataFileLayouts layouts = kLayouts) {
   MemoryDisk disk;
@@ -39,38 +41,76 @@ Bytes repeated(const Bytes& record, int times, const Bytes& tail = {}) {
   return file;
 }
 
+// `file` with `value` at each of `offsets`.
+Bytes with(Bytes file, std::initializer_list<std::size_t> offsets, std::uint8_t value) {
+  for (std::size_t at : offsets) file.at(at) = value;
+  return file;
+}
+
 const Bytes kOldRecord = {1, 2, 3, 4};
 const Bytes kNewRecord = {0xAA, 1, 2, 3, 4, 9};
 
-TEST(FileLook, TellsEachLayoutFromTheSizeAndTheRecords) {
+TEST(FileLook, TellsEachLayoutFromTheSizeFirstAndTheRecordsUnderDoubt) {
   struct Case {
     const char* what;
     Bytes file;
     FileState state;
-    std::uint64_t records;
-    std::uint64_t partBytes;
+    std::uint64_t records = 0;
+    std::uint64_t partBytes = 0;
+    Doubt doubt = Doubt::Neither;
   };
+  const Bytes zeros12(12, 0);
   const Case cases[] = {
-      {"no byte", {}, FileState::Empty, 0, 0},
-      {"old records", repeated(kOldRecord, 5), FileState::Old, 5, 0},
-      {"old records and a part", repeated(kOldRecord, 2, {1}), FileState::Old, 2, 1},
-      {"a part only", {1, 2}, FileState::Old, 0, 2},
-      {"new records", repeated(kNewRecord, 3), FileState::New, 3, 0},
-      // 12 bytes fit 3 old and 2 new records: new only on the marks of every one.
-      {"both sizes, new marks", repeated(kNewRecord, 2), FileState::New, 2, 0},
-      {"both sizes, a record without them", repeated(kOldRecord, 3), FileState::Old, 3, 0},
-      {"another version", repeated({0xBB, 0, 0, 0, 0}, 3), FileState::OtherVersion, 0, 0},
-      // 15 bytes fit 3 records of the other version, but they do not show its marks.
-      {"another size without its marks", repeated({1, 0, 0, 0, 0}, 3), FileState::Old, 3, 3},
+      {"no byte", {}, FileState::Empty},
+      {"shorter than either record", {1, 2, 3}, FileState::Short, 0, 3},
+      // 20 bytes: whole old records only. The records need only pass the old checks.
+      {"old by its size", repeated(kOldRecord, 5), FileState::Old, 5},
+      {"old by its size, with what breaks the new marks", with(repeated(kOldRecord, 5), {0, 6, 12}, 0xDD),
+       FileState::Old, 5},
+      // 18 bytes: whole new records only. The records must show the new marks.
+      {"new by its size", repeated(kNewRecord, 3), FileState::New, 3},
+      {"new by its size, records emptied", Bytes(18, 0), FileState::New, 3},
+      {"new by its size, a record that is not one", with(repeated(kNewRecord, 3), {6}, 0xDD), FileState::Undecided, 0,
+       0, Doubt::NotNewRecords},
+      // 12 bytes fit 3 old and 2 new records: one reading must hold and the other break.
+      {"both sizes, reads as old only", with(zeros12, {6}, 0xDD), FileState::Old, 3},
+      {"both sizes, reads as new only", with(zeros12, {4}, 0xCC), FileState::New, 2},
+      {"both sizes, reads as either", zeros12, FileState::Undecided, 0, 0, Doubt::Alike},
+      {"both sizes, zeros but for what breaks neither", with(zeros12, {1, 5}, 0xDD), FileState::Undecided, 0, 0,
+       Doubt::Alike},
+      {"both sizes, reads as neither", with(with(zeros12, {0}, 0xDD), {4}, 0xCC), FileState::Undecided, 0, 0,
+       Doubt::Neither},
+      // 9 bytes fit neither: old with a part record, if the new reading breaks, part record included.
+      {"neither size, old with a part", with(Bytes(9, 0), {2}, 0xDD), FileState::Undecided, 0, 0, Doubt::Alike},
+      {"neither size, old with a part whose new reading breaks", with(Bytes(9, 0), {6}, 0xDD), FileState::Old, 2, 1},
+      {"neither size, old whose first new record breaks", with(Bytes(9, 0), {0}, 0xDD), FileState::Old, 2, 1},
+      {"neither size, new records with a part", with(Bytes(9, 0), {4}, 0xCC), FileState::Undecided, 0, 0,
+       Doubt::NewWithPart},
+      {"neither size, zeros", Bytes(9, 0), FileState::Undecided, 0, 0, Doubt::Alike},
+      {"neither size, reads as neither", with(with(Bytes(9, 0), {0}, 0xDD), {4}, 0xCC), FileState::Undecided, 0, 0,
+       Doubt::Neither},
+      // 15 bytes fit 3 records of the other version only.
+      {"another version", repeated({0xBB, 0, 0, 0, 0}, 3), FileState::OtherVersion},
+      {"another version's size without its marks", with(repeated({1, 0, 0, 0, 0}, 3), {6}, 0xDD), FileState::Old, 3,
+       3},
       // 20 bytes fit the other version and the old one: the old one wins.
-      {"another size that fits old records", repeated({0xBB, 0, 0, 0}, 5), FileState::Old, 5, 0},
+      {"another size that fits old records", repeated({0xBB, 0, 0, 0}, 5), FileState::Old, 5},
+      // 30 bytes fit the new and the other version, not the old one: new where the records read so.
+      {"new records of another version's size", repeated({0xBB, 0, 0, 0, 0, 0}, 5), FileState::New, 5},
+      {"another version's records of the new size", with(repeated({0xBB, 0, 0, 0, 0}, 6), {12}, 0xDD),
+       FileState::OtherVersion},
   };
   for (const Case& c : cases) {
     const DataFileLook look = lookAt(c.file);
     EXPECT_EQ(look.state, c.state) << c.what;
     EXPECT_EQ(look.records, c.records) << c.what;
     EXPECT_EQ(look.partBytes, c.partBytes) << c.what;
+    if (c.state == FileState::Undecided) {
+      EXPECT_EQ(look.doubt, c.doubt) << c.what;
+    }
   }
+  const DataFileLook notNew = lookAt(with(repeated(kNewRecord, 3), {12}, 0xDD));
+  EXPECT_EQ(notNew.refusedRecord, 3u);
   const DataFileLook newer = lookAt(Bytes{0xAA, 1, 2, 3, 4, 9, 0xAA, 5, 6, 7, 8, 7, 0xAA, 0, 0, 0, 0, 1});
   EXPECT_EQ(newer.state, FileState::New);
   EXPECT_EQ(newer.lastRecord, (Bytes{0xAA, 0, 0, 0, 0, 1}));
@@ -79,8 +119,24 @@ TEST(FileLook, TellsEachLayoutFromTheSizeAndTheRecords) {
   EXPECT_EQ(other.otherVersion->advice, "It holds whole 0.99 records.");
 }
 
+// A file of which the pass writes one record whatever it holds: a short file is that record's old
+// bytes, not a file of every version.
+TEST(FileLook, AFileOfOneRecordIsNeverOfEveryVersion) {
+  DataFileLayouts one = kLayouts;
+  one.written = RecordsWritten::One;
+  const DataFileLook part = lookAt({1, 2}, one);
+  EXPECT_EQ(part.state, FileState::Old);
+  EXPECT_EQ(part.records, 0u);
+  EXPECT_EQ(part.partBytes, 2u);
+  EXPECT_FALSE(inEveryVersion(part, one));
+  EXPECT_FALSE(inEveryVersion(lookAt({}, one), one));
+  EXPECT_TRUE(inEveryVersion(lookAt({}), kLayouts));
+  EXPECT_TRUE(inEveryVersion(lookAt({1, 2}), kLayouts));
+  EXPECT_FALSE(inEveryVersion(lookAt(repeated(kOldRecord, 2)), kLayouts));
+}
+
 TEST(FileLook, FindsTheFirstRefusedRecordOfAnOldFile) {
-  Bytes file = repeated(kOldRecord, 6, {0xEE});
+  Bytes file = repeated(kOldRecord, 7);  // 28 bytes: old records only
   file[8] = 0xEE;   // record 3
   file[16] = 0xEE;  // record 5
   const DataFileLook look = lookAt(file);
@@ -88,8 +144,9 @@ TEST(FileLook, FindsTheFirstRefusedRecordOfAnOldFile) {
   EXPECT_EQ(look.refusedRecord, 3u);
   ASSERT_TRUE(look.refusal.has_value());
   EXPECT_EQ(look.refusal->field, "byte_0000");
-  // A part record is never checked: the conversion drops it.
-  EXPECT_EQ(lookAt(repeated(kOldRecord, 2, {0xEE})).state, FileState::Old);
+  // A part record is never checked: the conversion drops it. (11 bytes fit neither layout; the new
+  // reading breaks at byte 6.)
+  EXPECT_EQ(lookAt(with(repeated(kOldRecord, 2, {0xEE, 0, 0}), {6}, 0xDD)).state, FileState::Old);
 }
 
 TEST(FileLook, ALayoutWithNothingToCheckIsNotRead) {

@@ -24,6 +24,27 @@ void alertFailedLook(Console& console, DiskOp op, std::string_view name) {
   }
 }
 
+// Why a file's layout cannot be told, and what to do: the file is put back as it was before any run.
+std::string undecidedText(const DataFileLook& look, const DataFileLayouts& layouts) {
+  const std::string oldVersion(layouts.oldVersion);
+  const std::string newVersion(layouts.newVersion);
+  constexpr std::string_view kRestore = ": restore it from the backup.";
+  switch (look.doubt) {
+    case Doubt::NotNewRecords:
+      return " has the size of whole " + newVersion + " records, but record " + std::to_string(look.refusedRecord) +
+             " does not read as one" + std::string(kRestore);
+    case Doubt::Alike:
+      return " reads as " + oldVersion + " and as " + newVersion + " records alike, so its version cannot be told" +
+             std::string(kRestore);
+    case Doubt::NewWithPart:
+      return " holds " + newVersion + " records and a part record of " + std::to_string(look.newPartBytes) +
+             " bytes behind them" + std::string(kRestore);
+    case Doubt::Neither:
+      break;
+  }
+  return " holds bytes that read as neither " + oldVersion + " nor " + newVersion + " records" + std::string(kRestore);
+}
+
 }  // namespace
 
 void reportFileProblem(Console& console, const LookedAtFile& file) {
@@ -43,6 +64,10 @@ void reportFileProblem(Console& console, const LookedAtFile& file) {
     case FileState::Refused:
       writeLineColored(console, Colour::LightRed, refusalLine(look.refusedRecord, file.names.data, *look.refusal));
       return;
+    case FileState::Undecided:
+      writeColored(console, Colour::LightCyan, file.names.data);
+      writeLineColored(console, Colour::LightRed, undecidedText(look, file.layouts));
+      return;
     case FileState::Failed:
       alertFailedLook(console, look.failedOp, file.names.data);
       return;
@@ -57,7 +82,7 @@ namespace {
 // one that cannot be converted.
 bool isProblem(const DataFileLook& look) {
   return look.state == FileState::OtherVersion || look.state == FileState::Refused || look.state == FileState::Failed ||
-         look.state == FileState::Unreadable;
+         look.state == FileState::Unreadable || look.state == FileState::Undecided;
 }
 
 std::string linesText(std::int32_t lines) { return plainNumberText(lines) + (lines == 1 ? " line" : " lines"); }
@@ -117,21 +142,30 @@ void reportAlreadyConverted(Console& console, std::string_view name, std::string
   writeLineColored(console, Colour::Green, " is already in " + std::string(version) + " format. Skipped.");
 }
 
-bool onlyConvertedFilesLeft(std::span<const LookedAtFile> files, const ConfigLook* config) {
-  int left = 0;
-  int converted = 0;
+bool leftToConvert(const LookedAtFile& file) {
+  const FileState state = file.look.state;
+  return state == FileState::Old ||
+         ((state == FileState::Empty || state == FileState::Short) && !inEveryVersion(file.look, file.layouts));
+}
+
+bool somethingLeftToConvert(std::span<const LookedAtFile> files, const ConfigLook* config) {
   for (const LookedAtFile& file : files) {
-    if (file.look.state == FileState::Old) ++left;
-    if (file.look.state == FileState::New) ++converted;
+    if (leftToConvert(file)) return true;
   }
-  if (config != nullptr && config->presence == FilePresence::Present) {
-    if (config->marked) {
-      ++converted;
-    } else {
-      ++left;
-    }
+  return config != nullptr && config->presence == FilePresence::Present && !config->marked;
+}
+
+bool onlyConvertedFilesLeft(std::span<const LookedAtFile> files, const ConfigLook* config) {
+  if (somethingLeftToConvert(files, config)) return false;
+  for (const LookedAtFile& file : files) {
+    if (file.look.state == FileState::New) return true;
   }
-  return left == 0 && converted > 0;
+  return config != nullptr && config->presence == FilePresence::Present && config->marked;
+}
+
+void passOverFilesOfEveryVersion(std::span<LookedAtFile> files, const ConfigLook* config) {
+  const bool nothingElse = !somethingLeftToConvert(files, config);
+  for (LookedAtFile& file : files) file.passedOver = nothingElse && inEveryVersion(file.look, file.layouts);
 }
 
 }  // namespace quorvex

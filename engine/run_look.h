@@ -18,6 +18,9 @@ struct LookedAtFile {
   DataFileNames names;
   DataFileLayouts layouts;
   DataFileLook look;
+  // A file of every version (empty, or shorter than a record) in a run that has nothing else to
+  // convert: it is passed over, so that a run over a finished game touches no file at all.
+  bool passedOver = false;
 };
 
 // Looks at each file in turn.
@@ -53,8 +56,19 @@ int endWithNothingChanged(Console& console);
 // "<name> is already in <version> format. Skipped.", in place of a file's progress line.
 void reportAlreadyConverted(Console& console, std::string_view name, std::string_view version);
 
+// Whether the run would change a data file: one of the old layout, or one of which the pass writes a
+// record whatever it holds.
+bool leftToConvert(const LookedAtFile& file);
+
+// Whether a run has something left to convert: a data file, or the configuration when its look can
+// tell.
+bool somethingLeftToConvert(std::span<const LookedAtFile> files, const ConfigLook* config);
+
 // Whether a run has nothing left to convert and found something converted already: the files, and
 // the configuration when its look can tell.
 bool onlyConvertedFilesLeft(std::span<const LookedAtFile> files, const ConfigLook* config);
+
+// Marks the files of every version to be passed over when nothing else is left to convert.
+void passOverFilesOfEveryVersion(std::span<LookedAtFile> files, const ConfigLook* config);
 
 }  // namespace quorvex

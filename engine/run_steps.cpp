@@ -75,6 +75,12 @@ FileOutcome convertAsFound(Host& host, const LookedAtFile& file, const DataFileP
       reportAlreadyConverted(host.console, file.names.data, version);
       if (passOver) passOver(file.look);
       return FileOutcome::PassedOver;
+    case FileState::Empty:
+    case FileState::Short:
+      // A file of every version holds no record to pass on.
+      if (!file.passedOver) break;
+      reportAlreadyConverted(host.console, file.names.data, version);
+      return FileOutcome::PassedOver;
     default:
       break;
   }

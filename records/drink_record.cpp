@@ -15,9 +15,14 @@ std::optional<RangeViolation> firstRangeViolation(const Record& record) {
 
 std::optional<RangeViolation> findRangeViolation(const DrinkRecordV17& record) { return firstRangeViolation(record); }
 
-bool marksHold(const DrinkRecordV18& record) {
+bool marksHold(const DrinkRecordV17& record) {
   return holdsText(record.text30_0000) && holdsText(record.text30_0031) && holdsText(record.text70_0071) &&
-         holdsText(record.text30_0146) && holdsDateText(record.date_0062) && holdsDateText(record.date_0178) &&
+         holdsText(record.text30_0146) && !firstRangeViolation(record);
+}
+
+bool marksHold(const DrinkRecordV18& record) {
+  return holdsText(record.text30_0000) && holdsText(record.text30_0031) && holdsText(record.date_0062) &&
+         holdsText(record.text70_0071) && holdsText(record.text30_0146) && holdsText(record.date_0178) &&
          !firstRangeViolation(record);
 }
 

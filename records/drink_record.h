@@ -75,8 +75,10 @@ inline constexpr ByteRange kDrinkByte0177Range{0, 9};
 // A 0.17 record whose byte_0177 lies outside its 0.18 range.
 std::optional<RangeViolation> findRangeViolation(const DrinkRecordV17& record);
 
-// The marks of a 0.18 drinks record, whoever wrote it: its texts within their capacities, both date
-// texts in the 0.18 form and byte_0177 within its range.
+// The marks of a drinks record of either layout, whoever wrote it: its texts (the dates of 0.18
+// among them) within their capacities and byte_0177 within its range. Play keeps them: the game
+// writes texts of any length its fields take, dates in any form, and values of the range.
+bool marksHold(const DrinkRecordV17& record);
 bool marksHold(const DrinkRecordV18& record);
 
 }  // namespace quorvex

@@ -2,8 +2,18 @@
 
 namespace quorvex {
 
-bool marksHold(const KingRecordV18& record) {
+namespace {
+
+template <typename Record>
+bool kingTextsHold(const Record& record) {
   return holdsText(record.text30_0000) && holdsText(record.text15_0051) && holdsText(record.texts30_0069);
 }
+
+}  // namespace
+
+bool marksHold(const KingRecordV17& record) { return kingTextsHold(record); }
+
+bool marksHold(const KingRecordV18& record) { return kingTextsHold(record); }
+
 
 }  // namespace quorvex

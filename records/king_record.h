@@ -146,8 +146,9 @@ static_assert(offsetof(KingRecordV18, byte_0264) == 264);
 static_assert(offsetof(KingRecordV18, byte_0265) == 265);
 static_assert(offsetof(KingRecordV18, byte_0266) == 266);
 
-// The marks of a 0.18 King record, whoever wrote it: its texts within their capacities. (The record
-// has no ranged field and no date.)
+// The marks of a King record of either layout, whoever wrote it: its texts within their capacities.
+// (The record has no ranged field and no date.)
+bool marksHold(const KingRecordV17& record);
 bool marksHold(const KingRecordV18& record);
 
 }  // namespace quorvex

@@ -53,8 +53,9 @@ static_assert(offsetof(MailRecordV18, byte_0073) == 73);
 static_assert(offsetof(MailRecordV18, byte_0074) == 74);
 static_assert(offsetof(MailRecordV18, texts100_0075) == 75);
 
-// The marks of a 0.18 mail record, whoever wrote it: its texts within their capacities and its date
-// text in the 0.18 form.
+// The marks of a mail record of either layout, whoever wrote it: its texts (the date of 0.18 among
+// them) within their capacities. Play keeps them: an emptied slot, a date in any form.
+bool marksHold(const MailRecordV17& record);
 bool marksHold(const MailRecordV18& record);
 
 }  // namespace quorvex

@@ -15,9 +15,14 @@ std::optional<RangeViolation> firstRangeViolation(const Record& record) {
 
 std::optional<RangeViolation> findRangeViolation(const MarketRecordV17& record) { return firstRangeViolation(record); }
 
-bool marksHold(const MarketRecordV18& record) {
+bool marksHold(const MarketRecordV17& record) {
   return holdsText(record.text30_0003) && holdsText(record.text30_0047) && holdsText(record.text70_0079) &&
-         holdsDateText(record.date_0034) && !firstRangeViolation(record);
+         !firstRangeViolation(record);
+}
+
+bool marksHold(const MarketRecordV18& record) {
+  return holdsText(record.text30_0003) && holdsText(record.date_0034) && holdsText(record.text30_0047) &&
+         holdsText(record.text70_0079) && !firstRangeViolation(record);
 }
 
 }  // namespace quorvex

@@ -69,8 +69,9 @@ inline constexpr ByteRange kMarketByte0002Range{0, 14};
 // A 0.17 record whose byte_0002 lies outside its 0.18 range.
 std::optional<RangeViolation> findRangeViolation(const MarketRecordV17& record);
 
-// The marks of a 0.18 market record, whoever wrote it: its texts within their capacities, its date
-// text in the 0.18 form and byte_0002 within its range.
+// The marks of a market record of either layout, whoever wrote it: its texts (the date of 0.18 among
+// them) within their capacities and byte_0002 within its range.
+bool marksHold(const MarketRecordV17& record);
 bool marksHold(const MarketRecordV18& record);
 
 }  // namespace quorvex

@@ -71,20 +71,13 @@ std::optional<RangeViolation> findPlayerRangeViolation(const Record& record) {
   return violation;
 }
 
-// The marks of a player record of 0.18 or later (PlayerRecordV18, PlayerRecordV20): every text
-// within its capacity, every ranged field within its range, the reserved bytes zero and a code
-// text of 15 code characters. The game keeps all of them as it plays, so a converted file that has
-// been played since still shows them; a record of another layout read in this one almost never
-// does. The few bytes of the reserved fields and the code are looked at first.
+// The marks of a player record of any layout: every text (the code text of 0.18 and later among
+// them) within its capacity and every ranged field within its range. The game keeps them as it
+// plays, whatever it writes into the other fields, the reserved bytes and the code, so a converted
+// file that has been played since still shows them; a record of another layout read in this one
+// seldom does.
 template <typename Record>
 bool playerMarksHold(const Record& record) {
-  return allZero(record.reserved16_1313) && allZero(record.reserved2_1351) && holdsCodeText(record.code15_1330) &&
-         player_checks::textsHold(record) && !findPlayerRangeViolation(record);
-}
-
-// The marks of a 0.17 player record: its texts within their capacities and its ranged fields within
-// their ranges (the layout has no reserved bytes and no code).
-inline bool playerMarksHold(const PlayerRecordV17& record) {
   return player_checks::textsHold(record) && !findPlayerRangeViolation(record);
 }
 

@@ -19,9 +19,14 @@ std::optional<RangeViolation> firstRangeViolation(const Record& record) {
 
 std::optional<RangeViolation> findRangeViolation(const QuestRecordV17& record) { return firstRangeViolation(record); }
 
-bool marksHold(const QuestRecordV18& record) {
+bool marksHold(const QuestRecordV17& record) {
   return holdsText(record.text20_0000) && holdsText(record.text30_0021) && holdsText(record.text90_0065) &&
-         holdsText(record.text30_0156) && holdsText(record.text30_0193) && holdsDateText(record.date_0052) &&
+         holdsText(record.text30_0156) && holdsText(record.text30_0193) && !firstRangeViolation(record);
+}
+
+bool marksHold(const QuestRecordV18& record) {
+  return holdsText(record.text20_0000) && holdsText(record.text30_0021) && holdsText(record.date_0052) &&
+         holdsText(record.text90_0065) && holdsText(record.text30_0156) && holdsText(record.text30_0193) &&
          !firstRangeViolation(record);
 }
 

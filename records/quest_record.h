@@ -129,8 +129,9 @@ inline constexpr ByteRange kQuestByte0233Range{0, 5};
 // The first ranged field of a 0.17 record, in layout order, whose value lies outside its 0.18 range.
 std::optional<RangeViolation> findRangeViolation(const QuestRecordV17& record);
 
-// The marks of a 0.18 quest record, whoever wrote it: its texts within their capacities, its date
-// text in the 0.18 form and its ranged fields within their ranges.
+// The marks of a quest record of either layout, whoever wrote it: its texts (the date of 0.18 among
+// them) within their capacities and its ranged fields within their ranges.
+bool marksHold(const QuestRecordV17& record);
 bool marksHold(const QuestRecordV18& record);
 
 }  // namespace quorvex

@@ -27,7 +27,9 @@ inline std::optional<RangeViolation> checkRange(std::string_view field, Byte val
   return RangeViolation{std::string(field), static_cast<std::int8_t>(value), range};
 }
 
-// A text whose length byte lies within its capacity, as every writer of the game's files keeps it.
+// A text whose length byte lies within its capacity, as every writer of the game's files keeps it:
+// the one mark of a text that play leaves standing (the game writes texts of any length the field
+// takes, dates in any form, codes of any characters).
 template <std::size_t N>
 bool holdsText(const CountedString<N>& text) {
   return text.length <= N;
@@ -37,22 +39,6 @@ template <std::size_t N, std::size_t K>
 bool holdsText(const std::array<CountedString<N>, K>& texts) {
   for (const auto& text : texts) {
     if (!holdsText(text)) return false;
-  }
-  return true;
-}
-
-// A date text in the form of 0.18 and later: eight digits, MMDDYYYY, of a month 01 to 12 and a day
-// 01 to 31.
-bool holdsDateText(const CountedString<8>& date);
-
-// A code text as the converter draws it: 15 characters of the code alphabet.
-bool holdsCodeText(const CountedString<15>& code);
-
-// Bytes that no program writes: zero in every record.
-template <std::size_t N>
-bool allZero(const std::array<Byte, N>& bytes) {
-  for (Byte b : bytes) {
-    if (b != 0) return false;
   }
   return true;
 }

@@ -17,48 +17,10 @@
 namespace quorvex {
 namespace {
 
-TEST(RecordChecks, ADateTextIsEightDigitsOfAMonthAndADay) {
-  struct Case {
-    Byte length;
-    const char* digits;
-    bool holds;
-  };
-  for (const Case& c : {Case{8, "12252003", true}, Case{8, "01012000", true}, Case{8, "12310000", true},
-                        Case{8, "00012000", false}, Case{8, "13012000", false}, Case{8, "01002000", false},
-                        Case{8, "01322000", false}, Case{8, "0101200a", false}, Case{8, " 1012000", false},
-                        Case{7, "0101200", false}, Case{6, "010100", false}, Case{0, "", false}}) {
-    CountedString<8> date{};
-    date.setText(c.digits);
-    date.length = c.length;
-    EXPECT_EQ(holdsDateText(date), c.holds) << c.digits << " of length " << int{c.length};
-  }
-}
-
-TEST(RecordChecks, ACodeTextIsFifteenCodeCharacters) {
-  struct Case {
-    std::string code;
-    bool holds;
-  };
-  for (const Case& c : {Case{"AC0NRrUKYbFeE%D", true}, Case{"#$%09azAZ#$%09a", true}, Case{"AC0NRrUKYbFeE%", false},
-                        Case{"AC0NRrUKYbF eE%", false}, Case{"AC0NRrUKYbF-eE%", false},
-                        Case{"", false}}) {
-    CountedString<15> code{};
-    code.setText(c.code);
-    EXPECT_EQ(holdsCodeText(code), c.holds) << c.code;
-  }
-  CountedString<15> tooLong{};
-  tooLong.setText("AC0NRrUKYbFeE%D");
-  tooLong.length = 16;
-  EXPECT_FALSE(holdsCodeText(tooLong));
-  CountedString<15> withNul{};
-  withNul.setText("AC0NRrUKYbFeE%D");
-  withNul.chars[7] = 0;
-  EXPECT_FALSE(holdsCodeText(withNul));
-}
-
-// A record of each 0.18 section layout that shows its marks, and one change for each mark that
-// takes it away: a text's length byte beyond its capacity, a date text that is not one, a ranged
-// field beyond its range (and below it, as a signed byte). Any other value keeps the marks.
+// A record of each layout that shows its marks, and one change for each mark that takes it away: a
+// text's length byte beyond its capacity (a date text's too), a ranged field beyond its range (and
+// below it, as a signed byte). Whatever a game in play writes keeps them: an emptied record, a date
+// in any form or none, a code of any characters, a reserved byte set, any raw value.
 template <typename Record>
 struct MarkCase {
   std::string name;
@@ -68,6 +30,7 @@ struct MarkCase {
 template <typename Record>
 void expectMarks(Record valid, const std::vector<MarkCase<Record>>& breaks, const std::function<void(Record&)>& keep) {
   EXPECT_TRUE(marksHold(valid));
+  EXPECT_TRUE(marksHold(Record{})) << "a record of zeros";
   Record kept = valid;
   keep(kept);
   EXPECT_TRUE(marksHold(kept)) << "a change of the fields without marks";
@@ -95,18 +58,19 @@ TEST(RecordChecks, TheMarksOfEachSectionLayout) {
   MailRecordV18 mail{};
   setDate(mail.date_0032);
   expectMarks<MailRecordV18>(mail,
-                             {{"date_0032", [](auto& r) { r.date_0032.length = 7; }},
+                             {{"date_0032", [](auto& r) { r.date_0032.length = 9; }},
                               {"text30_0042", [](auto& r) { r.text30_0042.length = 31; }},
                               {"texts100_0075[15]", [](auto& r) { r.texts100_0075[14].length = 101; }}},
                              [](auto& r) {
                                r.byte_0031 = 9;
+                               r.date_0032.length = 0;
                                r.texts100_0075[3].setText(std::string(100, 'm'));
                              });
 
   QuestRecordV18 quest{};
   setDate(quest.date_0052);
   expectMarks<QuestRecordV18>(quest,
-                              {{"date_0052", [](auto& r) { r.date_0052.chars[0] = 'x'; }},
+                              {{"date_0052", [](auto& r) { r.date_0052.length = 200; }},
                                {"byte_0061", [](auto& r) { r.byte_0061 = 2; }},
                                {"byte_0062", [](auto& r) { r.byte_0062 = 5; }},
                                {"byte_0187", [](auto& r) { r.byte_0187 = 10; }},
@@ -116,6 +80,7 @@ TEST(RecordChecks, TheMarksOfEachSectionLayout) {
                               [](auto& r) {
                                 r.byte_0061 = 1;
                                 r.byte_0187 = 9;
+                                r.date_0052.setText("12/20/26");
                                 r.int16pairs_0234[16][1].set(0xFFFF);
                               });
 
@@ -123,25 +88,28 @@ TEST(RecordChecks, TheMarksOfEachSectionLayout) {
   setDate(drink.date_0062);
   setDate(drink.date_0178);
   expectMarks<DrinkRecordV18>(drink,
-                              {{"date_0062", [](auto& r) { r.date_0062.length = 0; }},
-                               {"date_0178", [](auto& r) { r.date_0178.chars[2] = '4'; }},
+                              {{"date_0062", [](auto& r) { r.date_0062.length = 9; }},
+                               {"date_0178", [](auto& r) { r.date_0178.length = 0xFF; }},
                                {"byte_0177", [](auto& r) { r.byte_0177 = 10; }},
                                {"text70_0071", [](auto& r) { r.text70_0071.length = 71; }}},
                               [](auto& r) {
                                 r.byte_0177 = 9;
                                 r.int32_0142.set(-5);
+                                r.date_0062.length = 0;
+                                r.date_0178.setText("13322026");
                               });
 
   MarketRecordV18 market{};
   setDate(market.date_0034);
   expectMarks<MarketRecordV18>(market,
-                               {{"date_0034", [](auto& r) { r.date_0034.chars[0] = '2'; }},
+                               {{"date_0034", [](auto& r) { r.date_0034.length = 10; }},
                                 {"byte_0002", [](auto& r) { r.byte_0002 = 15; }},
                                 {"byte_0002 negative", [](auto& r) { r.byte_0002 = 0x80; }},
                                 {"text70_0079", [](auto& r) { r.text70_0079.length = 71; }}},
                                [](auto& r) {
                                  r.byte_0002 = 14;
                                  r.byte_0150 = 0xEE;
+                                 r.date_0034.setText("Dec 20");
                                });
 
   WantedRecordV18 wanted{};
@@ -149,11 +117,32 @@ TEST(RecordChecks, TheMarksOfEachSectionLayout) {
   expectMarks<WantedRecordV18>(wanted,
                                {{"date_0032", [](auto& r) { r.date_0032.length = 9; }},
                                 {"text30_0041", [](auto& r) { r.text30_0041.length = 255; }}},
-                               [](auto& r) { r.int32_0072.set(123456); });
+                               [](auto& r) {
+                                 r.int32_0072.set(123456);
+                                 r.date_0032.chars.fill(0xFF);
+                               });
+
+  // The old layouts show the same marks, where they have them.
+  expectMarks<KingRecordV17>(KingRecordV17{}, {{"texts30_0069[1]", [](auto& r) { r.texts30_0069[0].length = 31; }}},
+                             [](auto& r) { r.byte_0266 = 0xFF; });
+  expectMarks<MailRecordV17>(MailRecordV17{},
+                             {{"texts100_0075[15]", [](auto& r) { r.texts100_0075[14].length = 91; }}},
+                             [](auto& r) { r.date_0032.fill(0xFF); });
+  expectMarks<QuestRecordV17>(QuestRecordV17{}, {{"byte_0187", [](auto& r) { r.byte_0187 = 10; }},
+                                                 {"text20_0000", [](auto& r) { r.text20_0000.length = 21; }}},
+                              [](auto& r) { r.date_0052.fill('x'); });
+  expectMarks<DrinkRecordV17>(DrinkRecordV17{}, {{"byte_0177", [](auto& r) { r.byte_0177 = 0x80; }},
+                                                 {"text30_0146", [](auto& r) { r.text30_0146.length = 31; }}},
+                              [](auto& r) { r.date_0062.fill(0x31); });
+  expectMarks<MarketRecordV17>(MarketRecordV17{}, {{"byte_0002", [](auto& r) { r.byte_0002 = 15; }},
+                                                   {"text30_0003", [](auto& r) { r.text30_0003.length = 31; }}},
+                               [](auto& r) { r.int32_0043.set(-1); });
+  expectMarks<WantedRecordV17>(WantedRecordV17{}, {{"text30_0041", [](auto& r) { r.text30_0041.length = 31; }}},
+                               [](auto& r) { r.date_0032.fill(9); });
 }
 
-// The player layouts since 0.18 show their marks in every record: texts within capacity, ranged
-// fields within range, zero reserved bytes and a code text. 0.17 shows the first two.
+// The player layouts show their marks in every record: texts within capacity (the code text of 0.18
+// and later among them) and ranged fields within range.
 template <typename Record>
 std::vector<MarkCase<Record>> playerBreaks() {
   return {{"byte_0063", [](auto& r) { r.byte_0063 = 10; }},
@@ -180,25 +169,26 @@ TEST(RecordChecks, TheMarksOfThePlayerLayouts) {
   PlayerRecordV18 v18{};
   v18.code15_1330.setText("AC0NRrUKYbFeE%D");
   auto breaks18 = playerBreaks<PlayerRecordV18>();
-  breaks18.push_back({"reserved16_1313[1]", [](auto& r) { r.reserved16_1313[0] = 1; }});
-  breaks18.push_back({"reserved16_1313[16]", [](auto& r) { r.reserved16_1313[15] = 0x80; }});
-  breaks18.push_back({"reserved2_1351[2]", [](auto& r) { r.reserved2_1351[1] = 1; }});
-  breaks18.push_back({"code15_1330 short", [](auto& r) { r.code15_1330.length = 14; }});
-  breaks18.push_back({"code15_1330 sign", [](auto& r) { r.code15_1330.chars[3] = '!'; }});
+  breaks18.push_back({"code15_1330 too long", [](auto& r) { r.code15_1330.length = 16; }});
   expectMarks<PlayerRecordV18>(v18, breaks18, [](auto& r) {
     keepPlayerMarks(r);
     r.byte_1300 = 77;
     r.int16_1353.set(9);
-    r.code15_1330.setText("#$%0123456789zZ");
+    r.reserved16_1313[0] = 1;
+    r.reserved16_1313[15] = 0x80;
+    r.reserved2_1351[1] = 1;
+    r.code15_1330.setText("a code!");
+    r.code15_1330.chars[3] = 0;
   });
 
   PlayerRecordV20 v20{};
   v20.code15_1330.setText("AC0NRrUKYbFeE%D");
   auto breaks20 = playerBreaks<PlayerRecordV20>();
-  breaks20.push_back({"reserved2_1351[1]", [](auto& r) { r.reserved2_1351[0] = 1; }});
-  breaks20.push_back({"code15_1330 empty", [](auto& r) { r.code15_1330.length = 0; }});
+  breaks20.push_back({"code15_1330 too long", [](auto& r) { r.code15_1330.length = 0xFF; }});
   expectMarks<PlayerRecordV20>(v20, breaks20, [](auto& r) {
     keepPlayerMarks(r);
+    r.reserved2_1351[0] = 1;
+    r.code15_1330.length = 0;
     r.int16_1355.set(60000);
   });
 

@@ -64,8 +64,9 @@ static_assert(offsetof(WantedRecordV18, byte_0078) == 78);
 static_assert(offsetof(WantedRecordV18, byte_0079) == 79);
 static_assert(offsetof(WantedRecordV18, byte_0080) == 80);
 
-// The marks of a 0.18 wanted record, whoever wrote it: its texts within their capacities and its
-// date text in the 0.18 form.
+// The marks of a wanted record of either layout, whoever wrote it: its texts (the date of 0.18
+// among them) within their capacities.
+bool marksHold(const WantedRecordV17& record);
 bool marksHold(const WantedRecordV18& record);
 
 }  // namespace quorvex

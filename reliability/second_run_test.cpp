@@ -1,7 +1,8 @@
 // A program run a second time over the game it has converted, as an operator unsure whether the
-// first run went through may start it: it changes no byte of any file, passes over every file that
-// holds records with its skip line, and ends as a clean run. The upgrader, which cannot tell
-// whether QUORVEX.CFG holds its options, leaves that file as it is, says so and ends in failure.
+// first run went through may start it: it touches no file at all (an empty one included, which is
+// of every version), passes over every file with its skip line, and ends as a clean run. The
+// upgrader, which cannot tell whether QUORVEX.CFG holds its options, leaves that file as it is, says
+// so and ends in failure.
 // The same after the game has been played since: every record changed as play changes it, and the
 // node list that the game makes while it runs, which the converter must then leave alone.
 #include <gtest/gtest.h>
@@ -34,13 +35,11 @@ const std::string kConfirmed = "(Y/[N]) Yes\n\n\n";
 bool isConverter(const ProgramUnderTest& program) { return &program == &theConverter(); }
 
 // The lines a run shows for the files of a finished game: a file with records passed over, an empty
-// one converted anew (to nothing again), a missing one reported; then QUORVEX.CFG.
+// one too (it is of every version, and nothing is left to convert), a missing one reported; then
+// QUORVEX.CFG.
 std::string lineOf(const GameFiles& game, std::string_view name, std::string_view version) {
   auto file = game.find(std::string(name));
   if (file == game.end()) return std::string(name) + " not found. Skipped.\n";
-  if (file->second.empty()) {
-    return "Converting " + std::string(name) + " to " + std::string(version) + " format... DONE.\n";
-  }
   return std::string(name) + " is already in " + std::string(version) + " format. Skipped.\n";
 }
 
@@ -88,7 +87,7 @@ std::vector<SecondRunCase> secondRunCases() {
 
 class SecondRunTest : public testing::TestWithParam<SecondRunCase> {};
 
-TEST_P(SecondRunTest, ChangesNothingAndPassesOverEveryFileWithRecords) {
+TEST_P(SecondRunTest, TouchesNoFileAndPassesOverEveryFile) {
   const ProgramUnderTest& program = *GetParam().program;
   const RunOutcome first = runWholeProgram(program, smallGame(program, GetParam().shape));
   ASSERT_EQ(first.status, 0) << first.text;
@@ -104,6 +103,11 @@ TEST_P(SecondRunTest, ChangesNothingAndPassesOverEveryFileWithRecords) {
   }
 
   const RunOutcome second = runWholeProgram(program, finished);
+  for (const TracedOperation& op : second.operations) {
+    EXPECT_TRUE(op.op != DiskOp::Create && op.op != DiskOp::Write && op.op != DiskOp::Erase &&
+                op.op != DiskOp::Rename && !(op.op == DiskOp::Open && op.mode == OpenMode::ReadWrite))
+        << diskOpName(op.op) << " " << op.file;
+  }
   EXPECT_EQ(differences(finished, second.files), "");
   EXPECT_EQ(differences(finished, second.durable), "");
   const bool configLeft = !isConverter(program) && finished.count(std::string(kConfigFile)) != 0;

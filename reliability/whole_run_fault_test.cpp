@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/game_files.h"
+#include "reliability/record_kinds.h"
 #include "reliability/whole_run.h"
 
 namespace quorvex::reliability {
@@ -351,6 +352,31 @@ GameFiles withoutStaleFiles(GameFiles files) {
   return files;
 }
 
+// The installation a run again leaves after a failed run, beside what one uninterrupted run leaves:
+// a data file of every version (empty, or shorter than a record of either layout) that the failed
+// run left as it was is passed over when nothing else is left to convert, and so is the leftover of
+// an earlier run beside it. Such a file holds no record in any version, so either bytes serve.
+GameFiles asRunAgainMayLeave(const ProgramUnderTest& program, const GameFiles& game, GameFiles clean,
+                             const GameFiles& again) {
+  for (const RecordKind& kind : recordKinds()) {
+    if (kind.program != &program) continue;
+    const std::string data(kind.file.data);
+    const std::string temporary(kind.file.temporary);
+    const auto before = game.find(data);
+    const auto now = again.find(data);
+    if (before == game.end() || now == again.end() || now->second != before->second) continue;
+    if (!inEveryVersion(DataFileLook{before->second.empty() ? FileState::Empty : FileState::Short}, kind.layouts) ||
+        before->second.size() >= std::min(kind.layouts.oldSize, kind.layouts.newSize)) {
+      continue;
+    }
+    clean[data] = before->second;
+    if (again.count(temporary) != 0 && game.count(temporary) != 0 && again.at(temporary) == game.at(temporary)) {
+      clean[temporary] = game.at(temporary);
+    }
+  }
+  return clean;
+}
+
 // Each operation fails in turn (access denied, then a disk that takes no more), the run ends as it
 // ends, and the operator runs the program again once that is put right: the installation is then
 // exactly what one uninterrupted run makes of it. Two things a second run rightly leaves: a stale
@@ -403,7 +429,9 @@ TEST_P(ProgramTest, AFailureAtEveryOperationAndARunAgainFinishTheJob) {
         continue;
       }
       EXPECT_EQ(again.status, clean.status) << ending(again.text);
-      EXPECT_EQ(differences(withoutStaleFiles(clean.files), withoutStaleFiles(again.files)), "");
+      EXPECT_EQ(differences(withoutStaleFiles(asRunAgainMayLeave(program, game, clean.files, again.files)),
+                            withoutStaleFiles(again.files)),
+                "");
     }
   }
   std::cout << program.name << ", " << shapeName(GetParam().shape) << ": " << reruns << " failed runs run again, "

@@ -54,6 +54,7 @@ int runUpgrader(Host& host, const RunSettings& settings) {
   lookAtFiles(host.disk, files);
   const ConfigLook config = lookAtConfig(host.disk, kConfigFile, {});
   if (reportProblems(console, files, config, {kVersion, kLinesNeededBy020, {}})) return endWithNothingChanged(console);
+  passOverFilesOfEveryVersion(files, nullptr);
 
   auto buffers = std::make_unique<UpgraderBuffers>();
   // A player file upgraded already leaves its last record in the output buffer, whose text tails the
