@@ -15,6 +15,7 @@
 #include "engine/run_steps.h"
 #include "records/drink_record.h"
 #include "records/game_files.h"
+#include "records/generators.h"
 #include "records/king_record.h"
 #include "records/mail_record.h"
 #include "records/market_record.h"
@@ -23,7 +24,6 @@
 #include "records/quest_record.h"
 #include "records/wanted_record.h"
 #include "toolkit/file_checks.h"
-#include "toolkit/generators.h"
 #include "toolkit/output.h"
 
 namespace quorvex {

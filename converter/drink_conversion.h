@@ -5,8 +5,8 @@
 
 #include "engine/record_conversion.h"
 #include "records/drink_record.h"
+#include "records/generators.h"
 #include "toolkit/clock.h"
-#include "toolkit/generators.h"
 
 namespace quorvex {
 

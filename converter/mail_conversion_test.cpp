@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "records/generators.h"
 #include "testsupport/record_bytes.h"
 #include "testsupport/set_clock.h"
-#include "toolkit/generators.h"
 
 namespace quorvex {
 namespace {

@@ -1,6 +1,6 @@
 #include "converter/market_conversion.h"
 
-#include "toolkit/generators.h"
+#include "records/generators.h"
 
 namespace quorvex {
 

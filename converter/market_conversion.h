@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "engine/record_conversion.h"
+#include "records/generators.h"
 #include "records/market_record.h"
 #include "toolkit/clock.h"
-#include "toolkit/generators.h"
 
 namespace quorvex {
 

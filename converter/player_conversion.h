@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "engine/record_conversion.h"
+#include "records/generators.h"
 #include "records/player_record_v17.h"
 #include "records/player_record_v18.h"
-#include "toolkit/generators.h"
 
 namespace quorvex {
 

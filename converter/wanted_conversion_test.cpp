@@ -4,9 +4,9 @@
 
 #include <tuple>
 
+#include "records/generators.h"
 #include "testsupport/record_bytes.h"
 #include "testsupport/set_clock.h"
-#include "toolkit/generators.h"
 
 namespace quorvex {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/record_conversion.h"
 #include "records/player_checks.h"
 #include "records/player_fields.h"
-#include "toolkit/record_types.h"
+#include "records/record_types.h"
 
 namespace quorvex {
 

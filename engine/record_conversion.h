@@ -17,8 +17,8 @@
 #include <optional>
 #include <type_traits>
 
+#include "records/generators.h"
 #include "records/record_checks.h"
-#include "toolkit/generators.h"
 
 namespace quorvex {
 

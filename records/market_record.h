@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "records/record_checks.h"
-#include "toolkit/record_types.h"
+#include "records/record_types.h"
 
 namespace quorvex {
 

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "toolkit/record_types.h"
+#include "records/record_types.h"
 
 namespace quorvex {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/record_types.h"
+#include "records/record_types.h"
 
 namespace quorvex {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "records/record_checks.h"
-#include "toolkit/record_types.h"
+#include "records/record_types.h"
 
 namespace quorvex {
 

@@ -16,9 +16,9 @@
 #include "converter/wanted_conversion.h"
 #include "engine/convert_data_file.h"
 #include "engine/run_steps.h"
+#include "records/generators.h"
 #include "testsupport/memory_disk.h"
 #include "testsupport/scripted_console.h"
-#include "toolkit/generators.h"
 #include "tools/sample_records.h"
 #include "upgrader/player_upgrade.h"
 

@@ -14,10 +14,10 @@
 #include <set>
 
 #include "converter/converter_run.h"
+#include "records/generators.h"
 #include "testsupport/pty_session.h"
 #include "testsupport/scripted_console.h"
 #include "testsupport/set_clock.h"
-#include "toolkit/generators.h"
 #include "toolkit/real_disk.h"
 #include "upgrader/player_upgrade.h"
 #include "upgrader/upgrader_run.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <type_traits>
 
-#include "toolkit/generators.h"
+#include "records/generators.h"
 #include "tools/sample_values.h"
 
 namespace quorvex::sample {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "toolkit/record_types.h"
+#include "records/record_types.h"
 #include "tools/sample_random.h"
 
 namespace quorvex::sample {

@@ -19,9 +19,9 @@
 #include "converter/player_conversion.h"
 #include "converter/quest_conversion.h"
 #include "converter/wanted_conversion.h"
+#include "records/generators.h"
 #include "reliability/fuzz/fuzz_check.h"
 #include "testsupport/set_clock.h"
-#include "toolkit/generators.h"
 #include "upgrader/player_upgrade.h"
 
 namespace quorvex {

@@ -1,4 +1,4 @@
-#include "toolkit/record_types.h"
+#include "records/record_types.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-// Field values that conversions generate: the date of the run and random code texts.
+// Field values that conversions generate, as the game defines them: the date of the run as text and
+// random code texts.
 #pragma once
 
 #include <cstdint>

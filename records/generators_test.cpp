@@ -1,4 +1,4 @@
-#include "toolkit/generators.h"
+#include "records/generators.h"
 
 #include <gtest/gtest.h>
 
