@@ -9,7 +9,7 @@
 
 namespace quorvex {
 
-ConversionWorkers::ConversionWorkers(const RecordKind& kind, unsigned threads) : kind_(kind) {
+ConversionWorkers::ConversionWorkers(const RecordConversion& kind, unsigned threads) : kind_(kind) {
   try {
     for (unsigned k = 0; k < threads; ++k) threads_.emplace_back([this] { work(); });
   } catch (...) {

@@ -21,7 +21,7 @@ namespace quorvex {
 
 // One chunk on its way from the pass's thread to a worker and back.
 struct ChunkJob {
-  ChunkJob(const RecordKind& kind, std::size_t capacity)
+  ChunkJob(const RecordConversion& kind, std::size_t capacity)
       : records(kind.oldSize, kind.newSize, capacity), ahead(kind.newSize), before(kind.newSize) {}
 
   RecordChunk records;
@@ -49,7 +49,7 @@ struct ChunkJob {
 class ConversionWorkers {
  public:
   // Starts the threads; throws std::system_error when the system cannot start one.
-  ConversionWorkers(const RecordKind& kind, unsigned threads);
+  ConversionWorkers(const RecordConversion& kind, unsigned threads);
   // Stops every thread after the chunk it is converting, done or not, and waits for them.
   ~ConversionWorkers();
   ConversionWorkers(const ConversionWorkers&) = delete;
@@ -66,7 +66,7 @@ class ConversionWorkers {
   void work();
   void stop();
 
-  const RecordKind& kind_;
+  const RecordConversion& kind_;
   std::mutex mutex_;
   std::condition_variable changed_;  // a job was queued, handed its record or done, or the threads stop
   std::deque<ChunkJob*> queue_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/data_files_step.h"
 #include "engine/run_look.h"
 #include "engine/run_steps.h"
 #include "testsupport/memory_disk.h"
@@ -15,23 +16,33 @@ using namespace quorvex::testsupport;
 namespace quorvex {
 namespace {
 
-// A record kind of 4 bytes that becomes 6: the old bytes behind a marker byte and the record number
-// the conversion has seen. Byte 0 of an old record set to 0xEE is refused.
-struct TestRecords {
-  std::array<std::uint8_t, 4> in{};
-  std::array<std::uint8_t, 6> out{};
-  int converted = 0;
+// A record conversion of 4 bytes into 6: the old bytes behind a marker byte, and the number of the
+// record among those the run has converted, which it knows from its codes (one draw a record, so a
+// file passed over moves the number on too). An old record whose byte 0 is 0xEE is refused.
+struct OldTestRecord {
+  std::array<Byte, 4> bytes;
+};
+struct NewTestRecord {
+  std::array<Byte, 6> bytes;
+};
 
-  RecordConversion conversion() {
-    return [this]() -> std::optional<RangeViolation> {
-      if (in[0] == 0xEE) return RangeViolation{"byte_0000", -18, {0, 9}};
-      ++converted;
-      out[0] = 0xAA;
-      std::copy(in.begin(), in.end(), out.begin() + 1);
-      out[5] = static_cast<std::uint8_t>(converted);
-      return std::nullopt;
-    };
-  }
+std::optional<RangeViolation> convertTestRecord(const OldTestRecord& in, NewTestRecord& out,
+                                                ConversionContext& context) {
+  if (in.bytes[0] == 0xEE) return RangeViolation{"byte_0000", -18, {0, 9}};
+  out.bytes[0] = 0xAA;
+  std::copy(in.bytes.begin(), in.bytes.end(), out.bytes.begin() + 1);
+  out.bytes[5] = static_cast<Byte>(context.codes.draws() + 1);
+  context.codes.draw(2);
+  return std::nullopt;
+}
+
+constexpr RecordConversion kTestConversion = recordConversion<OldTestRecord, NewTestRecord, convertTestRecord>(1);
+
+// What a run lends the passes: the carried output record and the codes.
+struct TestRecords {
+  std::array<std::uint8_t, 6> out{};
+  RandomGenerator codes;
+  int converted() const { return static_cast<int>(codes.draws()); }
 };
 
 Bytes converted(const Bytes& old, std::size_t records) {
@@ -51,11 +62,16 @@ struct PassFixture {
   Host host{console, disk, clock};
   TestRecords records;
 
+  DataFilePass pass(PassForm form, bool atLeastOne = false, const char* name = "DATA\\MAIL.DAT",
+                    const char* temporary = "DATA\\MAIL.TMP") {
+    return {name,           temporary, &kTestConversion,
+            form,           atLeastOne ? RecordsWritten::One : RecordsWritten::AsMany,
+            records.out,    &records.codes, nullptr, {1, kRecordsPerChunk}};
+  }
+
   bool run(PassForm form, bool atLeastOne = false, const char* name = "DATA\\MAIL.DAT",
            const char* temporary = "DATA\\MAIL.TMP") {
-    DataFilePass pass{name,     temporary, records.in, records.out, records.conversion(),
-                      form,     atLeastOne};
-    return convertDataFile(host, pass) == PassOutcome::Replaced;
+    return convertDataFile(host, pass(form, atLeastOne, name, temporary)) == PassOutcome::Replaced;
   }
 };
 
@@ -121,9 +137,7 @@ TEST(ConvertDataFileTest, ADeleteAlertFailsThePassEvenWhenTheRenameThenWorks) {
   f.disk.addFile("DATA\\MAIL.DAT", kThreeRecords);
   VanishingDisk disk(f.disk);
   Host host{f.console, disk, f.clock};
-  DataFilePass pass{"DATA\\MAIL.DAT", "DATA\\MAIL.TMP", f.records.in, f.records.out, f.records.conversion(),
-                    PassForm::Section};
-  EXPECT_EQ(convertDataFile(host, pass), PassOutcome::ReplacedAfterAlert);
+  EXPECT_EQ(convertDataFile(host, f.pass(PassForm::Section)), PassOutcome::ReplacedAfterAlert);
   EXPECT_EQ(f.disk.contents("DATA\\MAIL.DAT"), converted(kThreeRecords, 3));
   EXPECT_EQ(f.console.text(), "File-Alert! Unable to DELETE : DATA\\MAIL.DAT\n DONE.\n");
 }
@@ -138,7 +152,7 @@ TEST(ConvertDataFileTest, ARefusedRecordLeavesTheFileUnchanged) {
   EXPECT_EQ(f.disk.contents("DATA\\USERS.DAT"), old);
   // The two records converted before the refusal went with the temporary file.
   EXPECT_FALSE(f.disk.hasFile("DATA\\USERS.TMP"));
-  EXPECT_EQ(f.records.converted, 2);
+  EXPECT_EQ(f.records.converted(), 2);
   EXPECT_EQ(f.console.transcript(),
             "{LightGray}Converting DATA\\USERS.DAT to 0.18 format...\n"
             "{LightRed}Record 3 of DATA\\USERS.DAT holds -18 in byte_0000, outside 0..9.\n"
@@ -275,10 +289,28 @@ std::optional<RangeViolation> testCheck(std::span<const std::uint8_t> record) {
 }
 const DataFileLayouts kTestLayouts{"0.17", "0.18", 4, 6, testCheck, testOldMarks, testMarks};
 
-TEST(PlayerFilesTest, NotFoundPlayerFilesAreReportedAndTheLastOneDecides) {
+// A program of two player files of the test records, the second carrying on from the first.
+ProgramPlan twoPlayerFiles() {
+  ProgramPlan plan{.title = "Tester", .oldVersion = "0.17", .newVersion = "0.18"};
+  plan.dataFiles = {{kUsersFile, kTestLayouts, &kTestConversion, PassForm::Player},
+                    {kNpcsFile, kTestLayouts, &kTestConversion, PassForm::Player, CarriedRecord::FromFileBefore}};
+  return plan;
+}
+
+struct DataFilesRun {
+  PassFixture f;
+  ProgramPlan plan = twoPlayerFiles();
+
+  DataFilesOutcome run() {
+    GameLook look = lookAtGame(f.disk, plan);
+    return convertDataFiles(f.host, plan, look.files, RunSettings{1, kRecordsPerChunk});
+  }
+};
+
+TEST(DataFilesStepTest, NotFoundPlayerFilesAreReportedAndTheLastOneDecides) {
   struct Case {
     bool users, npcs;
-    bool skipped;
+    bool failed;
     const char* text;
   };
   for (const Case& c : {Case{true, true, false, "Converting DATA\\USERS.DAT to 0.18 format... DONE.\n"
@@ -287,63 +319,49 @@ TEST(PlayerFilesTest, NotFoundPlayerFilesAreReportedAndTheLastOneDecides) {
                                                  "Converting DATA\\NPCS.DAT to 0.18 format... DONE.\n"},
                         Case{true, false, true, "Converting DATA\\USERS.DAT to 0.18 format... DONE.\n"
                                                 "DATA\\NPCS.DAT not found. Skipped.\n"}}) {
-    PassFixture f;
-    if (c.users) f.disk.addFile("DATA\\USERS.DAT", kThreeRecords);
-    if (c.npcs) f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
-    std::array<LookedAtFile, 2> files = {{{kUsersFile, kTestLayouts}, {kNpcsFile, kTestLayouts}}};
-    lookAtFiles(f.disk, files);
-    PlayerFilesOutcome outcome =
-        convertPlayerFiles(f.host, "0.18", files, f.records.in, f.records.out, f.records.conversion(), {});
-    EXPECT_EQ(outcome.npcFileMissing, c.skipped);
-    EXPECT_FALSE(outcome.failed);
+    DataFilesRun run;
+    if (c.users) run.f.disk.addFile("DATA\\USERS.DAT", kThreeRecords);
+    if (c.npcs) run.f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
+    const DataFilesOutcome outcome = run.run();
+    EXPECT_EQ(outcome.failed, c.failed);
     EXPECT_TRUE(outcome.convertedRecords);
-    EXPECT_EQ(f.console.text(), c.text);
+    EXPECT_EQ(run.f.console.text(), c.text);
   }
 }
 
-// A player file in the new layout is passed over with its line, and the run is told of it, so that
-// it can leave its buffers as the file's conversion would have left them; the next file is
-// converted as before.
-TEST(PlayerFilesTest, AFileInTheNewLayoutIsPassedOverAndTheNextOneConverted) {
-  PassFixture f;
+// A player file in the new layout is passed over with its line, as its conversion would have left
+// the run: its codes drawn (the next file's records are numbered on from them) and its last record
+// carried on; the next file is converted as before.
+TEST(DataFilesStepTest, AFileInTheNewLayoutIsPassedOverAndTheNextOneConverted) {
+  DataFilesRun run;
   const Bytes converted = {0xAA, 1, 2, 3, 4, 1, 0xAA, 5, 6, 7, 8, 2};
-  f.disk.addFile("DATA\\USERS.DAT", converted);
-  f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
-  std::array<LookedAtFile, 2> files = {{{kUsersFile, kTestLayouts}, {kNpcsFile, kTestLayouts}}};
-  lookAtFiles(f.disk, files);
-  ASSERT_EQ(files[0].look.state, FileState::New);
-  ASSERT_EQ(files[1].look.state, FileState::Old);
-  std::vector<Bytes> passedOver;
-  PlayerFilesOutcome outcome =
-      convertPlayerFiles(f.host, "0.18", files, f.records.in, f.records.out, f.records.conversion(),
-                         [&](const DataFileLook& look) { passedOver.push_back(look.lastRecord); });
-  EXPECT_EQ(passedOver, (std::vector<Bytes>{{0xAA, 5, 6, 7, 8, 2}}));
-  EXPECT_EQ(f.disk.contents("DATA\\USERS.DAT"), converted);
+  run.f.disk.addFile("DATA\\USERS.DAT", converted);
+  run.f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
+  const DataFilesOutcome outcome = run.run();
+  EXPECT_EQ(run.f.disk.contents("DATA\\USERS.DAT"), converted);
+  EXPECT_EQ(run.f.disk.contents("DATA\\NPCS.DAT"),
+            (Bytes{0xAA, 1, 2, 3, 4, 3, 0xAA, 5, 6, 7, 8, 4, 0xAA, 9, 10, 11, 12, 5}));
   EXPECT_FALSE(outcome.failed);
   EXPECT_TRUE(outcome.convertedRecords);
-  EXPECT_EQ(f.console.transcript(),
+  EXPECT_EQ(run.f.console.transcript(),
             "{LightCyan}DATA\\USERS.DAT{Green} is already in 0.18 format. Skipped.\n"
             "Converting {LightCyan}DATA\\NPCS.DAT{Green} to {Yellow}0.18{Green} format...{White} DONE.\n");
 }
 
 // A player file that its pass leaves unconverted holds back the next one: the codes and text tails
 // that the next file takes from it are not known until it is converted, in a later run.
-TEST(PlayerFilesTest, AFileLeftUnconvertedHoldsBackTheNextOne) {
-  PassFixture f;
-  f.disk.addFile("DATA\\USERS.DAT", kThreeRecords);
-  f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
-  f.disk.injectFault({.nth = 1, .error = kDiskWriteFailed, .op = DiskOp::Write, .file = "DATA\\USERS.TMP"});
-  std::array<LookedAtFile, 2> files = {{{kUsersFile, kTestLayouts}, {kNpcsFile, kTestLayouts}}};
-  lookAtFiles(f.disk, files);
-  PlayerFilesOutcome outcome =
-      convertPlayerFiles(f.host, "0.18", files, f.records.in, f.records.out, f.records.conversion(), {});
+TEST(DataFilesStepTest, AFileLeftUnconvertedHoldsBackTheNextOne) {
+  DataFilesRun run;
+  run.f.disk.addFile("DATA\\USERS.DAT", kThreeRecords);
+  run.f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
+  run.f.disk.injectFault({.nth = 1, .error = kDiskWriteFailed, .op = DiskOp::Write, .file = "DATA\\USERS.TMP"});
+  const DataFilesOutcome outcome = run.run();
   EXPECT_TRUE(outcome.failed);
   EXPECT_TRUE(outcome.oldRecordsLeft);
-  EXPECT_FALSE(outcome.npcFileMissing);
-  EXPECT_EQ(f.disk.contents("DATA\\NPCS.DAT"), kThreeRecords);
-  EXPECT_TRUE(f.console.text().ends_with("DATA\\USERS.DAT left unchanged.\n"
-                                         "DATA\\NPCS.DAT left unchanged: DATA\\USERS.DAT has to be converted first.\n"))
-      << f.console.text();
+  EXPECT_EQ(run.f.disk.contents("DATA\\NPCS.DAT"), kThreeRecords);
+  EXPECT_TRUE(run.f.console.text().ends_with("DATA\\USERS.DAT left unchanged.\n"
+                                             "DATA\\NPCS.DAT left unchanged: DATA\\USERS.DAT has to be converted first.\n"))
+      << run.f.console.text();
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ std::optional<RangeViolation> convertRecord(const OldRecord& in, NewRecord& out,
   return std::nullopt;
 }
 
-constexpr RecordKind kKind = recordKind<OldRecord, NewRecord, convertRecord>(1);
+constexpr RecordConversion kKind = recordConversion<OldRecord, NewRecord, convertRecord>(1);
 // The same conversion, said to draw no codes: the chunks converted ahead start from the wrong codes.
-constexpr RecordKind kMisdeclaredKind = recordKind<OldRecord, NewRecord, convertRecord>(0);
+constexpr RecordConversion kMisdeclaredKind = recordConversion<OldRecord, NewRecord, convertRecord>(0);
 
 // Old records with texts of many lengths, so that each record leaves bytes behind its text for the
 // next; a length byte beyond the capacity, and some bytes of a part record at the end.
@@ -122,7 +122,6 @@ struct Pass {
   ScriptedConsole console;
   SetClock clock;
   Host host{console, disk, clock};
-  OldRecord in{};
   RunState state;
   ClockDates dates{clock};
 
@@ -131,15 +130,16 @@ struct Pass {
   }
 
   PassOutcome run(const Form& form, const char* name = "DATA\\MAIL.DAT", const char* temporary = "DATA\\MAIL.TMP",
-                  bool atLeastOneRecord = false, const RecordKind& kind = kKind) {
+                  bool atLeastOneRecord = false, const RecordConversion& kind = kKind) {
     DataFilePass pass{name,
                       temporary,
-                      recordBytes(in),
-                      recordBytes(state.out),
-                      {},
+                      &kind,
                       PassForm::Section,
-                      atLeastOneRecord,
-                      {&kind, &state.codes, &dates, form.threads, form.recordsPerChunk}};
+                      atLeastOneRecord ? RecordsWritten::One : RecordsWritten::AsMany,
+                      {reinterpret_cast<std::uint8_t*>(&state.out), sizeof state.out},
+                      &state.codes,
+                      &dates,
+                      {form.threads, form.recordsPerChunk}};
     const PassOutcome outcome = convertDataFile(host, pass);
     state.clockReadings = clock.calls();
     return outcome;

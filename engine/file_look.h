@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/record_conversion.h"
 #include "records/record_checks.h"
 #include "toolkit/disk.h"
 #include "toolkit/file_checks.h"
@@ -32,10 +33,6 @@ struct OtherVersion {
   bool (*marks)(std::span<const std::uint8_t> record);  // whether a record shows that version's marks
   std::string_view advice;  // the line that tells the operator what to do with such a file
 };
-
-// How many records a data file's pass writes: as many as the file holds, or (the King file) always
-// one, converted from what the file holds of it.
-enum class RecordsWritten { AsMany, One };
 
 // One data file's layouts as the look tells them apart.
 struct DataFileLayouts {

@@ -13,7 +13,7 @@ void RecordChunk::place(std::uint64_t first, std::size_t count) {
   count_ = count;
 }
 
-ChunkOutcome convertInOrder(const RecordKind& kind, RecordChunk& chunk, std::span<const std::uint8_t> before,
+ChunkOutcome convertInOrder(const RecordConversion& kind, RecordChunk& chunk, std::span<const std::uint8_t> before,
                             ConversionContext& context) {
   ChunkOutcome outcome;
   for (std::size_t k = 0; k < chunk.count(); ++k) {
@@ -28,7 +28,7 @@ ChunkOutcome convertInOrder(const RecordKind& kind, RecordChunk& chunk, std::spa
 
 AheadConversion::AheadConversion(std::size_t newSize) : fromZeros_(newSize), fromOnes_(newSize) {}
 
-ChunkOutcome AheadConversion::convert(const RecordKind& kind, RecordChunk& chunk, RandomGenerator& codes,
+ChunkOutcome AheadConversion::convert(const RecordConversion& kind, RecordChunk& chunk, RandomGenerator& codes,
                                       PresumedDates& dates, bool& trustworthy) {
   trustworthy = true;
   std::fill(fromZeros_.begin(), fromZeros_.end(), std::uint8_t{0x00});

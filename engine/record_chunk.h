@@ -54,7 +54,7 @@ struct ChunkOutcome {
 // Converts the chunk's records one after the other into its new records, each from the output record
 // that the one before it left, the first from `before`: exactly as the run's one output record goes
 // from record to record. Stops at a refused record.
-ChunkOutcome convertInOrder(const RecordKind& kind, RecordChunk& chunk, std::span<const std::uint8_t> before,
+ChunkOutcome convertInOrder(const RecordConversion& kind, RecordChunk& chunk, std::span<const std::uint8_t> before,
                             ConversionContext& context);
 
 // The dates of a chunk converted ahead of its turn: every record that takes one is given the date
@@ -93,7 +93,7 @@ class AheadConversion {
   // chunk's first record, and on `dates`. Stops at a refused record. Gives false in `trustworthy` when
   // the two conversions of a record drew differently or refused differently: then the conversion
   // depends on what the output record held before, and the chunk must be converted in order.
-  ChunkOutcome convert(const RecordKind& kind, RecordChunk& chunk, RandomGenerator& codes, PresumedDates& dates,
+  ChunkOutcome convert(const RecordConversion& kind, RecordChunk& chunk, RandomGenerator& codes, PresumedDates& dates,
                        bool& trustworthy);
 
   // Gives each of the first `records` records of the chunk the bytes that were still unwritten after

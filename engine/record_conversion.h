@@ -1,4 +1,5 @@
-// What a record conversion hands back to the data-file pass, and the two ways the pass can call one.
+// A record conversion as the data-file pass runs it: from an old record to a new one, wherever the
+// two lie, and what it hands back.
 //
 // A conversion first checks every ranged field of the record just read; a record with a value outside
 // its new range is refused before anything is converted, so it draws no code, takes no date and leaves
@@ -13,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <type_traits>
 
@@ -22,8 +22,9 @@
 
 namespace quorvex {
 
-// Converts the record in the pass's input buffer into its output buffer, or refuses it.
-using RecordConversion = std::function<std::optional<RangeViolation>()>;
+// How many records a data file's pass writes: as many as the file holds, or (the King file) always
+// one, converted from what the file holds of it.
+enum class RecordsWritten { AsMany, One };
 
 // What a conversion draws on besides the record it converts: the run's codes, and today's date.
 struct ConversionContext {
@@ -32,8 +33,9 @@ struct ConversionContext {
 };
 
 // A conversion from one record layout to the next that works on records wherever they lie: in the
-// run's own buffers, or in a chunk of records read together, on whichever thread converts it.
-struct RecordKind {
+// run's carried output record, or in a chunk of records read together, on whichever thread converts
+// it.
+struct RecordConversion {
   std::size_t oldSize = 0;
   std::size_t newSize = 0;
   // The code draws of every record it converts (a refused record draws none).
@@ -46,11 +48,11 @@ struct RecordKind {
 template <typename Old, typename New>
 using ConversionOf = std::optional<RangeViolation> (*)(const Old&, New&, ConversionContext&);
 
-// The kind of a conversion between two record layouts. Records are structs of bytes only, with an
-// alignment of 1 and no constructor of their own, so any run of bytes of their size holds one: in
-// storage from operator new or from mapped pages such a record exists wherever it is used.
+// The conversion between two record layouts that `Convert` makes. Records are structs of bytes only,
+// with an alignment of 1 and no constructor of their own, so any run of bytes of their size holds
+// one: in storage from operator new or from mapped pages such a record exists wherever it is used.
 template <typename Old, typename New, ConversionOf<Old, New> Convert>
-constexpr RecordKind recordKind(std::uint64_t drawsPerRecord = 0) {
+constexpr RecordConversion recordConversion(std::uint64_t drawsPerRecord = 0) {
   static_assert(alignof(Old) == 1 && alignof(New) == 1);
   static_assert(std::is_trivially_copyable_v<Old> && std::is_trivially_copyable_v<New>);
   return {sizeof(Old), sizeof(New), drawsPerRecord,

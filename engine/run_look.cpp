@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/convert_data_file.h"
 #include "toolkit/alerts.h"
 #include "toolkit/output.h"
 #include "toolkit/prompts.h"
@@ -47,29 +46,35 @@ std::string undecidedText(const DataFileLook& look, const DataFileLayouts& layou
 
 }  // namespace
 
+std::string refusalLine(std::uint64_t record, std::string_view name, const RangeViolation& refusal) {
+  return "Record " + std::to_string(record) + " of " + std::string(name) + " holds " + std::to_string(refusal.value) +
+         " in " + refusal.field + ", outside " + std::to_string(refusal.range.min) + ".." +
+         std::to_string(refusal.range.max) + ".";
+}
+
 void reportFileProblem(Console& console, const LookedAtFile& file) {
   const DataFileLook& look = file.look;
   switch (look.state) {
     case FileState::Unreadable:
-      writeColored(console, Colour::LightCyan, file.names.data);
+      writeColored(console, Colour::LightCyan, file.row.names.data);
       writeLineColored(console, Colour::LightRed, kDoesNotOpen);
       return;
     case FileState::OtherVersion:
-      writeColored(console, Colour::LightCyan, file.names.data);
+      writeColored(console, Colour::LightCyan, file.row.names.data);
       writeLineColored(console, Colour::LightRed,
-                       " is in neither " + std::string(file.layouts.oldVersion) + " nor " +
-                           std::string(file.layouts.newVersion) + " format.");
+                       " is in neither " + std::string(file.row.layouts.oldVersion) + " nor " +
+                           std::string(file.row.layouts.newVersion) + " format.");
       if (look.otherVersion != nullptr) writeLineColored(console, Colour::White, look.otherVersion->advice);
       return;
     case FileState::Refused:
-      writeLineColored(console, Colour::LightRed, refusalLine(look.refusedRecord, file.names.data, *look.refusal));
+      writeLineColored(console, Colour::LightRed, refusalLine(look.refusedRecord, file.row.names.data, *look.refusal));
       return;
     case FileState::Undecided:
-      writeColored(console, Colour::LightCyan, file.names.data);
-      writeLineColored(console, Colour::LightRed, undecidedText(look, file.layouts));
+      writeColored(console, Colour::LightCyan, file.row.names.data);
+      writeLineColored(console, Colour::LightRed, undecidedText(look, file.row.layouts));
       return;
     case FileState::Failed:
-      alertFailedLook(console, look.failedOp, file.names.data);
+      alertFailedLook(console, look.failedOp, file.row.names.data);
       return;
     default:
       return;
@@ -115,7 +120,7 @@ bool reportConfigProblem(Console& console, const ConfigLook& config, const Confi
 }
 
 void lookAtFiles(Disk& disk, std::span<LookedAtFile> files) {
-  for (LookedAtFile& file : files) file.look = lookAtDataFile(disk, file.names.data, file.layouts);
+  for (LookedAtFile& file : files) file.look = lookAtDataFile(disk, file.row.names.data, file.row.layouts);
 }
 
 bool reportProblems(Console& console, std::span<const LookedAtFile> files, const ConfigLook& config,
@@ -145,7 +150,7 @@ void reportAlreadyConverted(Console& console, std::string_view name, std::string
 bool leftToConvert(const LookedAtFile& file) {
   const FileState state = file.look.state;
   return state == FileState::Old ||
-         ((state == FileState::Empty || state == FileState::Short) && !inEveryVersion(file.look, file.layouts));
+         ((state == FileState::Empty || state == FileState::Short) && !inEveryVersion(file.look, file.row.layouts));
 }
 
 bool somethingLeftToConvert(std::span<const LookedAtFile> files, const ConfigLook* config) {
@@ -155,17 +160,35 @@ bool somethingLeftToConvert(std::span<const LookedAtFile> files, const ConfigLoo
   return config != nullptr && config->presence == FilePresence::Present && !config->marked;
 }
 
-bool onlyConvertedFilesLeft(std::span<const LookedAtFile> files, const ConfigLook* config) {
-  if (somethingLeftToConvert(files, config)) return false;
-  for (const LookedAtFile& file : files) {
-    if (file.look.state == FileState::New) return true;
-  }
-  return config != nullptr && config->presence == FilePresence::Present && config->marked;
-}
-
 void passOverFilesOfEveryVersion(std::span<LookedAtFile> files, const ConfigLook* config) {
   const bool nothingElse = !somethingLeftToConvert(files, config);
-  for (LookedAtFile& file : files) file.passedOver = nothingElse && inEveryVersion(file.look, file.layouts);
+  for (LookedAtFile& file : files) file.passedOver = nothingElse && inEveryVersion(file.look, file.row.layouts);
+}
+
+void passOverFilesOfEveryVersion(GameLook& look) {
+  passOverFilesOfEveryVersion(look.files, look.configTells ? &look.config : nullptr);
+}
+
+bool somethingLeftToConvert(const GameLook& look) {
+  return somethingLeftToConvert(look.files, look.configTells ? &look.config : nullptr);
+}
+
+ConfigRule configRuleOf(const ProgramPlan& plan) {
+  return {plan.newVersion, linesNeeded(plan.options), fixedLines(plan.options)};
+}
+
+GameLook lookAtGame(Disk& disk, const ProgramPlan& plan) {
+  GameLook look;
+  for (const DataFileRow& row : plan.dataFiles) look.files.push_back({row, {}});
+  lookAtFiles(disk, look.files);
+  look.configRule = configRuleOf(plan);
+  look.config = lookAtConfig(disk, kConfigFile, look.configRule.marks);
+  look.configTells = !look.configRule.marks.empty();
+  return look;
+}
+
+bool reportProblems(Console& console, const GameLook& look) {
+  return reportProblems(console, look.files, look.config, look.configRule);
 }
 
 }  // namespace quorvex

@@ -1,48 +1,70 @@
-// The look of a run before it changes anything, as the run uses it: the files it would convert with
-// what the look found in each, the problems that stop it, and how much is left to do.
+// The look of a run before it changes anything, as the run and the check use it: the files of the
+// plan with what the look found in each, the problems that stop the run, how much is left to do, and
+// the look's own lines.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/file_look.h"
+#include "engine/program_plan.h"
 #include "records/game_files.h"
 #include "toolkit/console.h"
 #include "toolkit/disk.h"
 
 namespace quorvex {
 
-// A data file the run would convert: its names, its layouts, and what the look found in it.
+// A data file of the plan and what the look found in it.
 struct LookedAtFile {
-  DataFileNames names;
-  DataFileLayouts layouts;
+  DataFileRow row;
   DataFileLook look;
   // A file of every version (empty, or shorter than a record) in a run that has nothing else to
   // convert: it is passed over, so that a run over a finished game touches no file at all.
   bool passedOver = false;
 };
 
-// Looks at each file in turn.
-void lookAtFiles(Disk& disk, std::span<LookedAtFile> files);
-
 // What the configuration file must hold for the run to place every new option: at least
-// `linesNeeded` lines, and (where a version can tell) the lines that show the options are in it.
+// `linesNeeded` lines, and (where the update writes fixed lines) the lines that show the options are
+// in it already.
 struct ConfigRule {
   std::string_view version;  // "0.18"
   std::int32_t linesNeeded = 0;
-  std::span<const ConfigLine> marks;
+  std::vector<ConfigLine> marks;
+};
+ConfigRule configRuleOf(const ProgramPlan& plan);
+
+// The whole game as the look found it: every data file of the plan, in the plan's order, and the
+// configuration file, looked up once here for the run and the check alike.
+struct GameLook {
+  std::vector<LookedAtFile> files;
+  ConfigRule configRule;
+  ConfigLook config;
+  // Whether the configuration's look can tell that it holds the new options (by the fixed lines the
+  // update writes); when it cannot, the update goes in with the run that converts data records.
+  bool configTells = false;
 };
 
+GameLook lookAtGame(Disk& disk, const ProgramPlan& plan);
+
+// Looks at each file in turn.
+void lookAtFiles(Disk& disk, std::span<LookedAtFile> files);
+
 // Writes a line for each problem that the look found, in the order of the files and the
-// configuration last: a file of another version (with what to do about it), a refused record, a
-// file that could not be read, a configuration too short for the new options. Gives whether there
-// was one.
+// configuration last: a file of another version (with what to do about it), a refused record, a file
+// whose layout cannot be told, a file that could not be read, a configuration too short for the new
+// options. Gives whether there was one.
+bool reportProblems(Console& console, const GameLook& look);
 bool reportProblems(Console& console, std::span<const LookedAtFile> files, const ConfigLook& config,
                     const ConfigRule& rule);
 
-// The line (or two) of one file's problem, for a file of another version, a refused record or a
-// failed read; nothing for another file.
+// The line of a refused record: "Record 3 of DATA\USERS.DAT holds -1 in byte_0063, outside 0..9."
+std::string refusalLine(std::uint64_t record, std::string_view name, const RangeViolation& refusal);
+
+// The line (or two) of one file's problem, for a file of another version, a refused record, a file
+// whose layout cannot be told or a failed read; nothing for another file.
 void reportFileProblem(Console& console, const LookedAtFile& file);
 
 // The line of the configuration's problem, if it has one (a failed read, too few lines for the
@@ -63,12 +85,10 @@ bool leftToConvert(const LookedAtFile& file);
 // Whether a run has something left to convert: a data file, or the configuration when its look can
 // tell.
 bool somethingLeftToConvert(std::span<const LookedAtFile> files, const ConfigLook* config);
-
-// Whether a run has nothing left to convert and found something converted already: the files, and
-// the configuration when its look can tell.
-bool onlyConvertedFilesLeft(std::span<const LookedAtFile> files, const ConfigLook* config);
+bool somethingLeftToConvert(const GameLook& look);
 
 // Marks the files of every version to be passed over when nothing else is left to convert.
 void passOverFilesOfEveryVersion(std::span<LookedAtFile> files, const ConfigLook* config);
+void passOverFilesOfEveryVersion(GameLook& look);
 
 }  // namespace quorvex

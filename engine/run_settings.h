@@ -4,9 +4,11 @@
 
 #include <cstddef>
 
-#include "engine/convert_data_file.h"
-
 namespace quorvex {
+
+// The records a pass reads, converts and writes together, at most: a chunk's old and new records are
+// each read and written in one call, under 2 MiB.
+inline constexpr std::size_t kRecordsPerChunk = 1000;
 
 struct RunSettings {
   // 1 converts each file's records on the run's own thread, chunk after chunk; more convert chunks
@@ -15,12 +17,6 @@ struct RunSettings {
   unsigned conversionThreads = 2;
   std::size_t recordsPerChunk = kRecordsPerChunk;
 };
-
-// The pass's settings for a conversion of `kind` in a run with `settings`.
-inline ChunkedConversion chunkedConversion(const RunSettings& settings, const RecordKind& kind,
-                                           RandomGenerator* codes = nullptr, ClockDates* dates = nullptr) {
-  return {&kind, codes, dates, settings.conversionThreads, settings.recordsPerChunk};
-}
 
 // The number of conversion threads that `text` (an environment variable's value, or null) asks for:
 // a whole number from 1 to 64; anything else gives `fallback`.

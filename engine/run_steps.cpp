@@ -66,25 +66,25 @@ FileOutcome convertAsFound(Host& host, const LookedAtFile& file, const DataFileP
                            const PassOver& passOver) {
   switch (file.look.state) {
     case FileState::Missing:
-      reportNotFound(host.console, file.names.data);
+      reportNotFound(host.console, file.row.names.data);
       return FileOutcome::NotFound;
     case FileState::Unreadable:
-      reportNotFound(host.console, file.names.data);
+      reportNotFound(host.console, file.row.names.data);
       return FileOutcome::Unreadable;
     case FileState::New:
-      reportAlreadyConverted(host.console, file.names.data, version);
+      reportAlreadyConverted(host.console, file.row.names.data, version);
       if (passOver) passOver(file.look);
       return FileOutcome::PassedOver;
     case FileState::Empty:
     case FileState::Short:
       // A file of every version holds no record to pass on.
       if (!file.passedOver) break;
-      reportAlreadyConverted(host.console, file.names.data, version);
+      reportAlreadyConverted(host.console, file.row.names.data, version);
       return FileOutcome::PassedOver;
     default:
       break;
   }
-  writeProgressLine(host.console, "Converting", file.names.data, version);
+  writeProgressLine(host.console, "Converting", file.row.names.data, version);
   switch (convertDataFile(host, pass)) {
     case PassOutcome::Replaced: return FileOutcome::Converted;
     case PassOutcome::ReplacedAfterAlert: return FileOutcome::ConvertedAfterAlert;
@@ -97,40 +97,17 @@ bool cleanOutcome(FileOutcome outcome) {
   return outcome == FileOutcome::NotFound || outcome == FileOutcome::PassedOver || outcome == FileOutcome::Converted;
 }
 
-PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std::span<const LookedAtFile> files,
-                                      std::span<std::uint8_t> input, std::span<std::uint8_t> output,
-                                      const RecordConversion& convert, const PassOver& passOver,
-                                      const ChunkedConversion& chunked) {
-  PlayerFilesOutcome outcome;
-  // A player file whose records stay unconverted: the codes it would have drawn and the text tails
-  // its last record would have left are not known, so a file after it waits for the run that
-  // converts it, and then comes out as after one uninterrupted run.
-  const LookedAtFile* unconverted = nullptr;
-  for (const LookedAtFile& file : files) {
-    if (unconverted != nullptr && file.look.state == FileState::Old && file.look.records > 0) {
-      writeColored(host.console, Colour::LightCyan, file.names.data);
-      writeLineColored(host.console, Colour::LightRed,
-                       " left unchanged: " + std::string(unconverted->names.data) + " has to be converted first.");
-      outcome.npcFileMissing = false;
-      outcome.failed = true;
-      outcome.oldRecordsLeft = true;
-      continue;
-    }
-    const DataFilePass pass{std::string(file.names.data), std::string(file.names.temporary), input, output, convert,
-                            PassForm::Player, false, chunked};
-    const FileOutcome done = convertAsFound(host, file, pass, version, passOver);
-    // Set for each file, so that after both it tells whether the non-player characters were there.
-    outcome.npcFileMissing = done == FileOutcome::NotFound || done == FileOutcome::Unreadable;
-    if (!cleanOutcome(done)) outcome.failed = true;
-    if ((done == FileOutcome::Converted || done == FileOutcome::ConvertedAfterAlert) && file.look.records > 0) {
-      outcome.convertedRecords = true;
-    }
-    if ((done == FileOutcome::LeftUnchanged && file.look.records > 0) || done == FileOutcome::Unreadable) {
-      outcome.oldRecordsLeft = true;
-      unconverted = &file;
-    }
+bool deleteStaleFiles(Host& host, std::span<const std::string_view> names) {
+  bool deleted = true;
+  for (std::string_view name : names) {
+    // A stale file that is there but will not open for reading can still be erased.
+    if (checkFile(host.disk, name) == FilePresence::Missing) continue;
+    writeColored(host.console, Colour::Green, "the file ");
+    writeColored(host.console, Colour::LightCyan, name);
+    writeLineColored(host.console, Colour::Green, " has been deleted...");
+    if (!deleteFile(host.disk, host.console, name)) deleted = false;
   }
-  return outcome;
+  return deleted;
 }
 
 int finishRun(Console& console, bool failed) {

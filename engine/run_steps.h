@@ -1,5 +1,5 @@
-// The steps both programs' runs are made of: the start screen, the file list and the confirmation,
-// the player files, the existence reports, and the verdict.
+// The steps a run is made of: the start screen, the file list and the confirmation, the clean-up,
+// one data file as the look found it, the existence reports, and the verdict.
 #pragma once
 
 #include <functional>
@@ -46,20 +46,9 @@ FileOutcome convertAsFound(Host& host, const LookedAtFile& file, const DataFileP
 // Whether a file's outcome leaves the run without a failure to tell.
 bool cleanOutcome(FileOutcome outcome);
 
-// The player file and the non-player-character file, each through the data-file pass in the player
-// form with the run's one pair of player buffers, converted with `convert` or, given it, `chunked`.
-struct PlayerFilesOutcome {
-  bool npcFileMissing = false;  // DATA\NPCS.DAT, the last player file, was not found
-  bool failed = false;          // a pass met a failure, or a file would not open
-  bool convertedRecords = false;  // a file with records was converted in this run
-  // A file with records is still of the old layout after its pass failed, or a file would not open:
-  // a later run will convert it.
-  bool oldRecordsLeft = false;
-};
-PlayerFilesOutcome convertPlayerFiles(Host& host, std::string_view version, std::span<const LookedAtFile> files,
-                                      std::span<std::uint8_t> input, std::span<std::uint8_t> output,
-                                      const RecordConversion& convert, const PassOver& passOver,
-                                      const ChunkedConversion& chunked = {});
+// Deletes each stale file that is there, under its line. Gives false when one was there but could not
+// be deleted.
+bool deleteStaleFiles(Host& host, std::span<const std::string_view> names);
 
 // Tells whether a data file is there to be converted; one that is not is reported as not found and
 // skipped. A file that is there but will not open is reported so too, and the caller counts it as a
@@ -69,12 +58,5 @@ FilePresence reportIfNotFound(Host& host, std::string_view name);
 // The closing verdict, the final key press, and the exit status: the success message and 0, or the
 // "Something went wrong!" lines and 1.
 int finishRun(Console& console, bool failed);
-
-// A record buffer seen as the bytes the pass reads into or writes from.
-template <typename Record>
-std::span<std::uint8_t> recordBytes(Record& record) {
-  static_assert(alignof(Record) == 1);
-  return {reinterpret_cast<std::uint8_t*>(&record), sizeof(Record)};
-}
 
 }  // namespace quorvex

@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "converter/conversion_kinds.h"
+#include "converter/converter_plan.h"
 #include "records/player_checks.h"
 #include "reliability/files_in_row.h"
 #include "tools/sample_random.h"
 #include "tools/sample_records.h"
-#include "upgrader/upgrade_kind.h"
+#include "upgrader/upgrader_plan.h"
 
 namespace quorvex::reliability {
 namespace {
@@ -85,52 +85,53 @@ struct CraftedCase : FilesInRow {
 
 std::vector<CraftedCase> craftedCases() {
   std::vector<CraftedCase> cases;
-  const auto add = [&](std::string what, const quorvex::RecordKind* kind, PassForm form, bool atLeastOneRecord,
-                       bool drawsCodes, std::vector<std::pair<std::string, Bytes>> files) {
-    cases.push_back(CraftedCase{{kind, form, atLeastOneRecord, drawsCodes, std::move(files)}, std::move(what)});
+  // Each case takes the conversion and form of its first file's row in the program's plan.
+  const auto add = [&](std::string what, const ProgramPlan& plan, std::vector<std::pair<std::string, Bytes>> files) {
+    const DataFileRow* row = &rowOf(plan, files.front().first);
+    cases.push_back(CraftedCase{{row, std::move(files)}, std::move(what)});
   };
   const auto player = [&](std::string what, std::vector<std::pair<std::string, Bytes>> files) {
-    add("converter players: " + what, &kPlayerConversion, PassForm::Player, false, true, std::move(files));
+    add("converter players: " + what, converterPlan(), std::move(files));
   };
   player("tails across records and files",
-         {{"DATA\\USERS.DAT", fileOf(playersWithTails(sample::samplePlayerV17, 9, 1))},
-          {"DATA\\NPCS.DAT", fileOf(samples(sample::samplePlayerV17, 6, 2))}});
+         {{"DATA\\USERS.DAT", fileOf(playersWithTails(sample::sampleRecord<PlayerRecordV17>, 9, 1))},
+          {"DATA\\NPCS.DAT", fileOf(samples(sample::sampleRecord<PlayerRecordV17>, 6, 2))}});
   {
-    std::vector<PlayerRecordV17> records = samples(sample::samplePlayerV17, 7, 3);
+    std::vector<PlayerRecordV17> records = samples(sample::sampleRecord<PlayerRecordV17>, 7, 3);
     for (std::size_t k = 0; k < records.size(); ++k) records[k] = withRangedEnds(records[k], k % 2 == 0);
     player("ranged fields at both ends of their ranges", {{"DATA\\USERS.DAT", fileOf(records)}});
   }
   {
-    std::vector<PlayerRecordV17> records = playersWithTails(sample::samplePlayerV17, 10, 4);
+    std::vector<PlayerRecordV17> records = playersWithTails(sample::sampleRecord<PlayerRecordV17>, 10, 4);
     records.at(4).byte_0063 = 10;
     records.at(7).bytes_0272[4] = 0xFF;
     player("the lower of two refused records, and the file after it",
-           {{"DATA\\USERS.DAT", fileOf(records)}, {"DATA\\NPCS.DAT", fileOf(samples(sample::samplePlayerV17, 5, 5))}});
+           {{"DATA\\USERS.DAT", fileOf(records)}, {"DATA\\NPCS.DAT", fileOf(samples(sample::sampleRecord<PlayerRecordV17>, 5, 5))}});
   }
   player("an empty file and a ragged one", {{"DATA\\USERS.DAT", {}},
-                                            {"DATA\\NPCS.DAT", fileOf(playersWithTails(sample::samplePlayerV17, 5, 6), 700)}});
-  add("upgrader players: tails across records and files", &kPlayerUpgrade, PassForm::Player, false, false,
-                   {{"DATA\\USERS.DAT", fileOf(playersWithTails(sample::samplePlayerV19, 8, 7))},
-                    {"DATA\\NPCS.DAT", fileOf(samples(sample::samplePlayerV19, 7, 8), 1)}});
+                                            {"DATA\\NPCS.DAT", fileOf(playersWithTails(sample::sampleRecord<PlayerRecordV17>, 5, 6), 700)}});
+  add("upgrader players: tails across records and files", upgraderPlan(),
+                   {{"DATA\\USERS.DAT", fileOf(playersWithTails(sample::sampleRecord<PlayerRecordV18>, 8, 7))},
+                    {"DATA\\NPCS.DAT", fileOf(samples(sample::sampleRecord<PlayerRecordV18>, 7, 8), 1)}});
 
   for (const auto& [what, bytes] : std::vector<std::pair<std::string, Bytes>>{
            {"an empty file", {}},
            {"a short file", Bytes{3, 'A', 'b', 'c', 'd'}},
-           {"one record", fileOf(samples(sample::sampleKingV17, 1, 9))},
-           {"three records and a part", fileOf(samples(sample::sampleKingV17, 3, 10), 100)}}) {
-    add("King: " + what, &kKingConversion, PassForm::Section, true, false, {{"DATA\\KING.DAT", bytes}});
+           {"one record", fileOf(samples(sample::sampleRecord<KingRecordV17>, 1, 9))},
+           {"three records and a part", fileOf(samples(sample::sampleRecord<KingRecordV17>, 3, 10), 100)}}) {
+    add("King: " + what, converterPlan(), {{"DATA\\KING.DAT", bytes}});
   }
   {
-    std::vector<MailRecordV17> records = samples(sample::sampleMailV17, 9, 11);
+    std::vector<MailRecordV17> records = samples(sample::sampleRecord<MailRecordV17>, 9, 11);
     fillText(records.at(0).text30_0000, 30, 'F');
     fillText(records.at(0).texts100_0075, 90, 'L');
     fillText(records.at(1).texts100_0075, 200, 'M');
     fillText(records.at(2).texts100_0075, 0, 'N');
-    add("mail: tails and message lines beyond 90", &kMailConversion, PassForm::Section, false, false,
+    add("mail: tails and message lines beyond 90", converterPlan(),
                      {{"DATA\\MAIL.DAT", fileOf(records)}});
   }
   {
-    std::vector<QuestRecordV17> records = samples(sample::sampleQuestV17, 8, 12);
+    std::vector<QuestRecordV17> records = samples(sample::sampleRecord<QuestRecordV17>, 8, 12);
     fillText(records.at(0).text90_0065, 90, 'Q');
     for (std::size_t k = 1; k < 4; ++k) {
       const bool high = k % 2 == 1;
@@ -141,31 +142,31 @@ std::vector<CraftedCase> craftedCases() {
       records[k].byte_0233 = high ? 5 : 0;
     }
     records.at(6).byte_0062 = 5;
-    add("quests: ranged ends and a refused record", &kQuestConversion, PassForm::Section, false, false,
+    add("quests: ranged ends and a refused record", converterPlan(),
                      {{"DATA\\RQUESTS.DAT", fileOf(records)}});
   }
   {
-    std::vector<DrinkRecordV17> records = samples(sample::sampleDrinkV17, 7, 13);
+    std::vector<DrinkRecordV17> records = samples(sample::sampleRecord<DrinkRecordV17>, 7, 13);
     fillText(records.at(0).text70_0071, 70, 'D');
     records.at(1).byte_0177 = 9;
     records.at(2).byte_0177 = 0;
-    add("drinks: ranged ends and tails", &kDrinkConversion, PassForm::Section, false, false,
+    add("drinks: ranged ends and tails", converterPlan(),
                      {{"DATA\\DRINKS.DAT", fileOf(records, 3)}});
     records.at(5).byte_0177 = 0x80;
-    add("drinks: a refused record", &kDrinkConversion, PassForm::Section, false, false,
+    add("drinks: a refused record", converterPlan(),
                      {{"DATA\\DRINKS.DAT", fileOf(records)}});
   }
   {
-    std::vector<MarketRecordV17> records = samples(sample::sampleMarketV17, 6, 14);
+    std::vector<MarketRecordV17> records = samples(sample::sampleRecord<MarketRecordV17>, 6, 14);
     fillText(records.at(0).text70_0079, 70, 'P');
     records.at(1).byte_0002 = 14;
     records.at(2).byte_0002 = 0;
     records.at(4).byte_0002 = 15;
-    add("market: ranged ends and a refused record", &kMarketConversion, PassForm::Section, false, false,
+    add("market: ranged ends and a refused record", converterPlan(),
                      {{"DATA\\PLMARKET.DAT", fileOf(records)}});
   }
-  add("wanted: a ragged file", &kWantedConversion, PassForm::Section, false, false,
-                   {{"DATA\\WANTED.DAT", fileOf(samples(sample::sampleWantedV17, 11, 15), 40)}});
+  add("wanted: a ragged file", converterPlan(),
+                   {{"DATA\\WANTED.DAT", fileOf(samples(sample::sampleRecord<WantedRecordV17>, 11, 15), 40)}});
   return cases;
 }
 

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "reliability/record_kinds.h"
+#include "reliability/data_files_under_test.h"
 #include "testsupport/prefix_disk.h"
 
 namespace quorvex::reliability {
@@ -56,8 +56,8 @@ std::vector<std::size_t> largeCounts(const DataFileLayouts& layouts) {
 
 // Layouts that another file of the program has already, as the player file's and the
 // non-player-character file's are: the same sizes, checks, marks and other versions.
-const RecordKind* sameLayoutsAs(const RecordKind& kind) {
-  for (const RecordKind& other : recordKinds()) {
+const DataFileUnderTest* sameLayoutsAs(const DataFileUnderTest& kind) {
+  for (const DataFileUnderTest& other : dataFilesUnderTest()) {
     if (&other == &kind) return nullptr;
     const DataFileLayouts& a = other.layouts;
     const DataFileLayouts& b = kind.layouts;
@@ -178,7 +178,7 @@ class PartLengths {
 
 class Sweep {
  public:
-  explicit Sweep(const RecordKind& kind, std::size_t largest) : kind_(kind), parts_(kind.layouts) {
+  explicit Sweep(const DataFileUnderTest& kind, std::size_t largest) : kind_(kind), parts_(kind.layouts) {
     old_ = kind.oldRecords(seedOf(kind), largest + 1);
     converted_ = kind.convert(old_);
     played_ = converted_;
@@ -202,8 +202,8 @@ class Sweep {
 
  private:
   // A stream of sample records of the kind's own.
-  static std::uint64_t seedOf(const RecordKind& kind) {
-    return 1000 + 10 * static_cast<std::uint64_t>(&kind - recordKinds().data());
+  static std::uint64_t seedOf(const DataFileUnderTest& kind) {
+    return 1000 + 10 * static_cast<std::uint64_t>(&kind - dataFilesUnderTest().data());
   }
 
   void lookAt(const Bytes& buffer, std::size_t from, std::size_t size, const Truth& truth, Tally& tally) {
@@ -253,7 +253,7 @@ class Sweep {
     return size == kind_.layouts.newSize && look.state == FileState::New;
   }
 
-  const RecordKind& kind_;
+  const DataFileUnderTest& kind_;
   PartLengths parts_;
   Bytes old_;
   Bytes converted_;
@@ -261,7 +261,7 @@ class Sweep {
 };
 
 struct SweepCase {
-  const RecordKind* kind;
+  const DataFileUnderTest* kind;
   std::string label;  // which counts, for the test's name
   std::vector<std::size_t> counts;
   // Each count's files from every record of the streams on, not only from the first: the few
@@ -277,7 +277,7 @@ void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.kind->name << ",
 // records: it runs the same code.
 std::vector<SweepCase> sweepCases() {
   std::vector<SweepCase> cases;
-  for (const RecordKind& kind : recordKinds()) {
+  for (const DataFileUnderTest& kind : dataFilesUnderTest()) {
     const std::size_t casesBefore = cases.size();
     auto range = [&](std::size_t first, std::size_t last) {
       SweepCase c{&kind, "counts" + std::to_string(first) + "to" + std::to_string(last), {}};
@@ -322,8 +322,8 @@ std::string sweepCaseName(const testing::TestParamInfo<SweepCase>& info) {
 class FileLookSweep : public testing::TestWithParam<SweepCase> {};
 
 TEST_P(FileLookSweep, EveryFileIsToldForWhatItIs) {
-  const RecordKind& kind = *GetParam().kind;
-  if (const RecordKind* same = sameLayoutsAs(kind)) {
+  const DataFileUnderTest& kind = *GetParam().kind;
+  if (const DataFileUnderTest* same = sameLayoutsAs(kind)) {
     std::cout << kind.name << " has the layouts of " << same->name << ", swept in full\n";
   }
   const std::vector<std::size_t>& counts = GetParam().counts;

@@ -1,5 +1,7 @@
 #include "reliability/files_in_row.h"
 
+#include <stdexcept>
+
 #include "testsupport/memory_disk.h"
 #include "testsupport/record_bytes.h"
 #include "testsupport/scripted_console.h"
@@ -13,6 +15,13 @@ std::string temporaryOf(const std::string& name) { return name.substr(0, name.si
 
 }  // namespace
 
+const DataFileRow& rowOf(const ProgramPlan& plan, std::string_view name) {
+  for (const DataFileRow& row : plan.dataFiles) {
+    if (row.names.data == name) return row;
+  }
+  throw std::invalid_argument("no data file " + std::string(name) + " in the plan");
+}
+
 RowOutcome convertInRow(const FilesInRow& row, const RunSettings& settings, int clockTurn) {
   testsupport::MemoryDisk disk;
   for (const auto& [name, bytes] : row.files) disk.addFile(name, bytes);
@@ -20,14 +29,12 @@ RowOutcome convertInRow(const FilesInRow& row, const RunSettings& settings, int 
   testsupport::SetClock clock(
       [clockTurn](int call) { return call < clockTurn ? CalendarDate{2031, 3, 9} : CalendarDate{2031, 3, 10}; });
   Host host{console, disk, clock};
-  Bytes input(row.kind->oldSize);
-  Bytes output(row.kind->newSize);
+  Bytes output(row.row->layouts.newSize);
   RandomGenerator codes;
   ClockDates dates(clock);
   for (const auto& [name, bytes] : row.files) {
-    const DataFilePass pass{name,     temporaryOf(name),  input,
-                            output,   {},                 row.form,
-                            row.atLeastOneRecord, chunkedConversion(settings, *row.kind, row.drawsCodes ? &codes : nullptr, &dates)};
+    const DataFilePass pass{name,      temporaryOf(name),           row.row->conversion, row.row->form,
+                            row.row->layouts.written, output, &codes, &dates, settings};
     convertDataFile(host, pass);
   }
   RowOutcome outcome;

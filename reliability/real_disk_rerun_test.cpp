@@ -11,7 +11,7 @@
 
 #include "records/game_files.h"
 #include "records/market_record.h"
-#include "reliability/record_kinds.h"
+#include "reliability/data_files_under_test.h"
 #include "reliability/workspace.h"
 
 namespace quorvex::reliability {
@@ -54,7 +54,7 @@ TEST_P(RealDiskSecondRunTest, ChangesNoByteAndPassesOverEveryFile) {
   EXPECT_EQ(second.exit, ChildExit::exited(isConverter(program) ? 0 : 1)) << second.errors;
   EXPECT_EQ(textDifference(model.text, second.screen), "");
   const std::string version = isConverter(program) ? "0.18" : "0.20";
-  for (const RecordKind& kind : recordKinds()) {
+  for (const DataFileUnderTest& kind : dataFilesUnderTest()) {
     if (kind.program != &program) continue;
     const std::string skipped = std::string(kind.file.data) + " is already in " + version + " format. Skipped.\n";
     EXPECT_TRUE(hasText(second.screen, skipped)) << second.screen;

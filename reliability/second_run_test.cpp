@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "records/game_files.h"
-#include "reliability/record_kinds.h"
+#include "reliability/data_files_under_test.h"
 #include "reliability/whole_run.h"
 
 namespace quorvex::reliability {
@@ -46,7 +46,7 @@ std::string lineOf(const GameFiles& game, std::string_view name, std::string_vie
 std::string linesOfSecondRun(const ProgramUnderTest& program, const GameFiles& game) {
   const std::string_view version = isConverter(program) ? "0.18" : "0.20";
   std::string lines;
-  for (const RecordKind& kind : recordKinds()) {
+  for (const DataFileUnderTest& kind : dataFilesUnderTest()) {
     if (kind.program == &program) lines += lineOf(game, kind.file.data, version);
   }
   const bool config = game.count(std::string(kConfigFile)) != 0;
@@ -94,7 +94,7 @@ TEST_P(SecondRunTest, TouchesNoFileAndPassesOverEveryFile) {
   GameFiles finished = first.files;
   if (GetParam().played) {
     finished = playedSince(program, finished, 99);
-    for (const RecordKind& kind : recordKinds()) {
+    for (const DataFileUnderTest& kind : dataFilesUnderTest()) {
       auto file = finished.find(std::string(kind.file.data));
       if (kind.program != &program || file == finished.end() || file->second.empty()) continue;
       EXPECT_TRUE(file->second != first.files.at(file->first)) << file->first << " was not played";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "records/game_files.h"
-#include "reliability/record_kinds.h"
+#include "reliability/data_files_under_test.h"
 #include "reliability/whole_run.h"
 
 namespace quorvex::reliability {
@@ -358,7 +358,7 @@ GameFiles withoutStaleFiles(GameFiles files) {
 // an earlier run beside it. Such a file holds no record in any version, so either bytes serve.
 GameFiles asRunAgainMayLeave(const ProgramUnderTest& program, const GameFiles& game, GameFiles clean,
                              const GameFiles& again) {
-  for (const RecordKind& kind : recordKinds()) {
+  for (const DataFileUnderTest& kind : dataFilesUnderTest()) {
     if (kind.program != &program) continue;
     const std::string data(kind.file.data);
     const std::string temporary(kind.file.temporary);

@@ -98,15 +98,15 @@ struct FaultPoint {
 
 inline const std::vector<FaultPoint>& updateFaultPoints() {
   static const std::vector<FaultPoint> points = {
-      // The first open and close are the existence test, before any question.
-      {DiskOp::Close, "QUORVEX.CFG", 1, "close of QUORVEX.CFG"},
+      // The file was looked at before the update, by the run's look: the update's first operation
+      // is the create of TEMP.CFG.
       {DiskOp::Create, "TEMP.CFG", 1, "create of TEMP.CFG"},
-      {DiskOp::Open, "QUORVEX.CFG", 2, "open of QUORVEX.CFG"},
+      {DiskOp::Open, "QUORVEX.CFG", 1, "open of QUORVEX.CFG"},
       {DiskOp::Size, "QUORVEX.CFG", 1, "read of QUORVEX.CFG"},
       {DiskOp::Read, "QUORVEX.CFG", 0, "read of QUORVEX.CFG"},
       {DiskOp::Write, "TEMP.CFG", 0, "write of TEMP.CFG"},
       {DiskOp::Close, "TEMP.CFG", 1, "close of TEMP.CFG"},
-      {DiskOp::Close, "QUORVEX.CFG", 2, "close of QUORVEX.CFG"},
+      {DiskOp::Close, "QUORVEX.CFG", 1, "close of QUORVEX.CFG"},
       {DiskOp::Rename, "TEMP.CFG", 1, "rename of TEMP.CFG to QUORVEX.CFG"},
   };
   return points;
@@ -167,11 +167,6 @@ inline void expectEveryFaultKeepsConfig(const std::function<bool(Host&)>& update
     EXPECT_EQ(run.disk.openHandles(), 0u);
     // A stop on the way takes its part of TEMP.CFG with it.
     EXPECT_FALSE(run.disk.hasFile("TEMP.CFG"));
-    if (nth == 1) {
-      // The existence test's open: the file counts as missing.
-      EXPECT_EQ(run.result, std::optional<bool>(true));
-      continue;
-    }
     ASSERT_TRUE(run.stop.has_value());
     if (run.stop->code() == kAccessDenied) {
       // The erase test failed: its alert, then the rename that finds the name taken.

@@ -3,24 +3,20 @@
 // real file's have.
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
-#include "converter/conversion_kinds.h"
-#include "converter/drink_conversion.h"
-#include "converter/king_conversion.h"
-#include "converter/mail_conversion.h"
-#include "converter/market_conversion.h"
-#include "converter/player_conversion.h"
-#include "converter/quest_conversion.h"
-#include "converter/wanted_conversion.h"
+#include "converter/converter_plan.h"
 #include "engine/convert_data_file.h"
-#include "engine/run_steps.h"
 #include "records/generators.h"
 #include "testsupport/memory_disk.h"
 #include "testsupport/scripted_console.h"
+#include "toolkit/clock.h"
 #include "tools/sample_records.h"
-#include "upgrader/player_upgrade.h"
+#include "upgrader/upgrader_plan.h"
 
 using namespace quorvex::testsupport;
 
@@ -38,68 +34,39 @@ std::vector<Record> pool(Record (*make)(SampleRandom&)) {
   return records;
 }
 
-void BM_ConvertPlayerRecord(benchmark::State& state) {
-  auto in = pool(samplePlayerV17);
-  auto out = std::make_unique<PlayerRecordV18>();
-  RandomGenerator codes;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(convertPlayerRecord(in[i++ % kPool], *out, codes));
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sizeof(PlayerRecordV17)));
+// One benchmark for each data file of both programs' plans: its conversion over sample records of its
+// old layout, with the run's codes and dates (which read the host's clock for every record, as the
+// runs do).
+template <typename Files>
+void registerConversions(std::string_view program, const ProgramPlan& plan, const Files& declared) {
+  std::size_t k = 0;
+  forEachDataFile(declared, [&](const auto& file) {
+    using Old = typename std::decay_t<decltype(file)>::OldRecord;
+    const DataFileRow& row = plan.dataFiles.at(k++);
+    const std::string name = "BM_Convert/" + std::string(program) + "/" + std::string(row.names.data.substr(5));
+    benchmark::RegisterBenchmark(name.c_str(), [&row](benchmark::State& state) {
+      const std::vector<Old> in = pool(sampleRecord<Old>);
+      std::vector<std::uint8_t> out(row.conversion->newSize, 0);
+      RandomGenerator codes;
+      SystemClock clock;
+      ClockDates dates(clock);
+      ConversionContext context{codes, dates};
+      std::size_t i = 0;
+      for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            row.conversion->convert(reinterpret_cast<const std::uint8_t*>(&in[i++ % kPool]), out.data(), context));
+        benchmark::ClobberMemory();
+      }
+      state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sizeof(Old)));
+    });
+  });
 }
-BENCHMARK(BM_ConvertPlayerRecord);
 
 void BM_RandomCode15(benchmark::State& state) {
   RandomGenerator codes;
   for (auto _ : state) benchmark::DoNotOptimize(randomCode(codes, 15));
 }
 BENCHMARK(BM_RandomCode15);
-
-void BM_UpgradePlayerRecord(benchmark::State& state) {
-  auto in = pool(samplePlayerV19);
-  auto out = std::make_unique<PlayerRecordV20>();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(upgradePlayerRecord(in[i++ % kPool], *out));
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sizeof(PlayerRecordV18)));
-}
-BENCHMARK(BM_UpgradePlayerRecord);
-
-// The section conversions take the date from the run's dates, which read the host's clock for every
-// record, as the runs do.
-template <typename In, typename Out>
-void sectionBenchmark(benchmark::State& state, In (*make)(SampleRandom&),
-                      std::optional<RangeViolation> (*convert)(const In&, Out&, DateSource&)) {
-  auto in = pool(make);
-  Out out{};
-  SystemClock clock;
-  ClockDates dates(clock);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(convert(in[i++ % kPool], out, dates));
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sizeof(In)));
-}
-
-void BM_ConvertMailRecord(benchmark::State& state) { sectionBenchmark(state, sampleMailV17, convertMailRecord); }
-BENCHMARK(BM_ConvertMailRecord);
-
-void BM_ConvertQuestRecord(benchmark::State& state) { sectionBenchmark(state, sampleQuestV17, convertQuestRecord); }
-BENCHMARK(BM_ConvertQuestRecord);
-
-void BM_ConvertDrinkRecord(benchmark::State& state) { sectionBenchmark(state, sampleDrinkV17, convertDrinkRecord); }
-BENCHMARK(BM_ConvertDrinkRecord);
-
-void BM_ConvertMarketRecord(benchmark::State& state) { sectionBenchmark(state, sampleMarketV17, convertMarketRecord); }
-BENCHMARK(BM_ConvertMarketRecord);
-
-void BM_ConvertWantedRecord(benchmark::State& state) { sectionBenchmark(state, sampleWantedV17, convertWantedRecord); }
-BENCHMARK(BM_ConvertWantedRecord);
 
 void BM_CurrentDateText(benchmark::State& state) {
   SystemClock clock;
@@ -115,11 +82,12 @@ void BM_PlayerFilePassInMemory(benchmark::State& state) {
   Bytes file(records * sizeof(PlayerRecordV17));
   SampleRandom random(1);
   for (std::size_t k = 0; k < records; ++k) {
-    PlayerRecordV17 record = samplePlayerV17(random);
+    PlayerRecordV17 record = sampleRecord<PlayerRecordV17>(random);
     std::memcpy(file.data() + k * sizeof record, &record, sizeof record);
   }
-  auto in = std::make_unique<PlayerRecordV17>();
-  auto out = std::make_unique<PlayerRecordV18>();
+  // The converter's first data file, as its plan has it.
+  const DataFileRow& row = converterPlan().dataFiles.front();
+  std::vector<std::uint8_t> carried(row.layouts.newSize, 0);
   RandomGenerator codes;
   for (auto _ : state) {
     state.PauseTiming();
@@ -129,8 +97,8 @@ void BM_PlayerFilePassInMemory(benchmark::State& state) {
     SystemClock clock;
     Host host{console, disk, clock};
     state.ResumeTiming();
-    DataFilePass pass{"DATA\\USERS.DAT", "DATA\\USERS.TMP", recordBytes(*in), recordBytes(*out), {}, PassForm::Player,
-                      false, {&kPlayerConversion, &codes, nullptr, threads}};
+    DataFilePass pass{std::string(row.names.data), std::string(row.names.temporary), row.conversion, row.form,
+                      row.layouts.written, carried, &codes, nullptr, RunSettings{threads, kRecordsPerChunk}};
     benchmark::DoNotOptimize(convertDataFile(host, pass));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records));
@@ -141,4 +109,13 @@ BENCHMARK(BM_PlayerFilePassInMemory)->Args({10000, 1})->Args({10000, 2})->Unit(b
 }  // namespace
 }  // namespace quorvex::sample
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace quorvex;
+  sample::registerConversions("converter", converterPlan(), kConverterDataFiles);
+  sample::registerConversions("upgrader", upgraderPlan(), kUpgraderDataFiles);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -10,12 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/conversion_kinds.h"
+#include "converter/converter_plan.h"
 #include "engine/convert_data_file.h"
 #include "engine/run_settings.h"
-#include "engine/run_steps.h"
-#include "records/player_record_v17.h"
-#include "records/player_record_v18.h"
 #include "testsupport/scripted_console.h"
 #include "toolkit/fatal_stop.h"
 #include "toolkit/real_disk.h"
@@ -45,12 +42,13 @@ int main(int argc, char** argv) {
   RealDisk disk(directory);
   SystemClock clock;
   Host host{console, disk, clock};
-  PlayerRecordV17 in{};
-  PlayerRecordV18 out{};
+  // The converter's first data file, as its plan has it.
+  const DataFileRow& row = converterPlan().dataFiles.front();
+  std::vector<std::uint8_t> carried(row.layouts.newSize, 0);
   RandomGenerator codes;
   ClockDates dates(clock);
-  const DataFilePass pass{"DATA\\USERS.DAT", "DATA\\USERS.TMP", recordBytes(in), recordBytes(out), {},
-                          PassForm::Player, false, {&kPlayerConversion, &codes, &dates, threads}};
+  const DataFilePass pass{std::string(row.names.data), std::string(row.names.temporary), row.conversion, row.form,
+                          row.layouts.written, carried, &codes, &dates, RunSettings{threads, kRecordsPerChunk}};
   const int status = runWithFatalStop(console, [&] { return convertDataFile(host, pass) == PassOutcome::Replaced ? 0 : 1; });
   if (status != 0) std::cerr << console.text();
   return status;

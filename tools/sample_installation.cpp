@@ -185,14 +185,14 @@ struct DataFileSample {
 };
 
 constexpr DataFileSample kDataFiles[] = {
-    {kUsersFile.data, 1, &SampleOptions::players, addSampleRecord<samplePlayerV17>, addSampleRecord<samplePlayerV19>},
-    {kNpcsFile.data, 2, &SampleOptions::npcs, addSampleRecord<samplePlayerV17>, addSampleRecord<samplePlayerV19>},
-    {kKingFile.data, 3, nullptr, addSampleRecord<sampleKingV17>, addSampleRecord<sampleKingV19>},
-    {kMailFile.data, 4, &SampleOptions::mail, addSampleRecord<sampleMailV17>, addSampleRecord<sampleMailV19>},
-    {kQuestsFile.data, 5, &SampleOptions::quests, addSampleRecord<sampleQuestV17>, addSampleRecord<sampleQuestV19>},
-    {kDrinksFile.data, 6, &SampleOptions::drinks, addSampleRecord<sampleDrinkV17>, addSampleRecord<sampleDrinkV19>},
-    {kMarketFile.data, 7, &SampleOptions::market, addSampleRecord<sampleMarketV17>, addSampleRecord<sampleMarketV19>},
-    {kWantedFile.data, 8, &SampleOptions::wanted, addSampleRecord<sampleWantedV17>, addSampleRecord<sampleWantedV19>},
+    {kUsersFile.data, 1, &SampleOptions::players, addSampleRecord<sampleRecord<PlayerRecordV17>>, addSampleRecord<sampleRecord<PlayerRecordV18>>},
+    {kNpcsFile.data, 2, &SampleOptions::npcs, addSampleRecord<sampleRecord<PlayerRecordV17>>, addSampleRecord<sampleRecord<PlayerRecordV18>>},
+    {kKingFile.data, 3, nullptr, addSampleRecord<sampleRecord<KingRecordV17>>, addSampleRecord<sampleRecord<KingRecordV18>>},
+    {kMailFile.data, 4, &SampleOptions::mail, addSampleRecord<sampleRecord<MailRecordV17>>, addSampleRecord<sampleRecord<MailRecordV18>>},
+    {kQuestsFile.data, 5, &SampleOptions::quests, addSampleRecord<sampleRecord<QuestRecordV17>>, addSampleRecord<sampleRecord<QuestRecordV18>>},
+    {kDrinksFile.data, 6, &SampleOptions::drinks, addSampleRecord<sampleRecord<DrinkRecordV17>>, addSampleRecord<sampleRecord<DrinkRecordV18>>},
+    {kMarketFile.data, 7, &SampleOptions::market, addSampleRecord<sampleRecord<MarketRecordV17>>, addSampleRecord<sampleRecord<MarketRecordV18>>},
+    {kWantedFile.data, 8, &SampleOptions::wanted, addSampleRecord<sampleRecord<WantedRecordV17>>, addSampleRecord<sampleRecord<WantedRecordV18>>},
 };
 
 void writeDataFile(const std::filesystem::path& directory, const DataFileSample& sample, const SampleOptions& options) {

@@ -204,20 +204,20 @@ TEST(SampleInstallation, RecordsReachTheEndsOfTheirRangesAndNeverLeaveThem) {
   std::map<std::string, std::set<int>> seen;
   std::set<std::size_t> nameLengths;
   for (int i = 0; i < 400; ++i) {
-    PlayerRecordV17 p = samplePlayerV17(random);
+    PlayerRecordV17 p = sampleRecord<PlayerRecordV17>(random);
     seen["byte_0063"].insert(p.byte_0063);
     for (Byte b : p.bytes_0272) seen["bytes_0272"].insert(b);
     seen["byte_0714"].insert(p.byte_0714);
     nameLengths.insert(p.text30_0000.length);
-    QuestRecordV17 q = sampleQuestV17(random);
+    QuestRecordV17 q = sampleRecord<QuestRecordV17>(random);
     seen["quest byte_0061"].insert(q.byte_0061);
     seen["quest byte_0062"].insert(q.byte_0062);
     seen["quest byte_0187"].insert(q.byte_0187);
     seen["quest byte_0231"].insert(q.byte_0231);
     seen["quest byte_0233"].insert(q.byte_0233);
-    seen["drink byte_0177"].insert(sampleDrinkV17(random).byte_0177);
-    seen["market byte_0002"].insert(sampleMarketV17(random).byte_0002);
-    MailRecordV17 m = sampleMailV17(random);
+    seen["drink byte_0177"].insert(sampleRecord<DrinkRecordV17>(random).byte_0177);
+    seen["market byte_0002"].insert(sampleRecord<MarketRecordV17>(random).byte_0002);
+    MailRecordV17 m = sampleRecord<MailRecordV17>(random);
     for (const auto& line : m.texts100_0075) EXPECT_LE(line.length, 90);
   }
   const std::map<std::string, int> maxima = {

@@ -30,7 +30,8 @@ void fillPlayerFieldsUpTo1297(Record& record, Fill& f) {
 
 }  // namespace
 
-PlayerRecordV17 samplePlayerV17(SampleRandom& random) {
+template <>
+PlayerRecordV17 sampleRecord<PlayerRecordV17>(SampleRandom& random) {
   Fill f{random};
   PlayerRecordV17 r{};
   fillPlayerFieldsUpTo1297(r, f);
@@ -42,7 +43,8 @@ PlayerRecordV17 samplePlayerV17(SampleRandom& random) {
 // A 0.19 record as the converter wrote it and the game has played it since: the fields of 0.18 hold
 // values of their types, the code text is drawn from the programs' own alphabet, int16_1353 holds 5
 // and the reserved bytes stay zero.
-PlayerRecordV18 samplePlayerV19(SampleRandom& random) {
+template <>
+PlayerRecordV18 sampleRecord<PlayerRecordV18>(SampleRandom& random) {
   Fill f{random};
   PlayerRecordV18 r{};
   fillPlayerFieldsUpTo1297(r, f);
@@ -98,8 +100,10 @@ Record sampleKing(SampleRandom& random) {
   return r;
 }
 
-KingRecordV17 sampleKingV17(SampleRandom& random) { return sampleKing<KingRecordV17>(random); }
-KingRecordV18 sampleKingV19(SampleRandom& random) { return sampleKing<KingRecordV18>(random); }
+template <>
+KingRecordV17 sampleRecord<KingRecordV17>(SampleRandom& random) { return sampleKing<KingRecordV17>(random); }
+template <>
+KingRecordV18 sampleRecord<KingRecordV18>(SampleRandom& random) { return sampleKing<KingRecordV18>(random); }
 
 // Both layouts hold the same fields but those the new one adds.
 template <typename Record>
@@ -117,8 +121,10 @@ Record sampleMail(SampleRandom& random) {
   return r;
 }
 
-MailRecordV17 sampleMailV17(SampleRandom& random) { return sampleMail<MailRecordV17>(random); }
-MailRecordV18 sampleMailV19(SampleRandom& random) { return sampleMail<MailRecordV18>(random); }
+template <>
+MailRecordV17 sampleRecord<MailRecordV17>(SampleRandom& random) { return sampleMail<MailRecordV17>(random); }
+template <>
+MailRecordV18 sampleRecord<MailRecordV18>(SampleRandom& random) { return sampleMail<MailRecordV18>(random); }
 
 // Both layouts hold the same fields, the date in its old or its new form.
 template <typename Record>
@@ -151,8 +157,10 @@ Record sampleQuest(SampleRandom& random) {
   return r;
 }
 
-QuestRecordV17 sampleQuestV17(SampleRandom& random) { return sampleQuest<QuestRecordV17>(random); }
-QuestRecordV18 sampleQuestV19(SampleRandom& random) { return sampleQuest<QuestRecordV18>(random); }
+template <>
+QuestRecordV17 sampleRecord<QuestRecordV17>(SampleRandom& random) { return sampleQuest<QuestRecordV17>(random); }
+template <>
+QuestRecordV18 sampleRecord<QuestRecordV18>(SampleRandom& random) { return sampleQuest<QuestRecordV18>(random); }
 
 // Both layouts hold the same fields but those the new one adds.
 template <typename Record>
@@ -173,8 +181,10 @@ Record sampleDrink(SampleRandom& random) {
   return r;
 }
 
-DrinkRecordV17 sampleDrinkV17(SampleRandom& random) { return sampleDrink<DrinkRecordV17>(random); }
-DrinkRecordV18 sampleDrinkV19(SampleRandom& random) { return sampleDrink<DrinkRecordV18>(random); }
+template <>
+DrinkRecordV17 sampleRecord<DrinkRecordV17>(SampleRandom& random) { return sampleDrink<DrinkRecordV17>(random); }
+template <>
+DrinkRecordV18 sampleRecord<DrinkRecordV18>(SampleRandom& random) { return sampleDrink<DrinkRecordV18>(random); }
 
 // Both layouts hold the same fields, the date in its old or its new form.
 template <typename Record>
@@ -193,8 +203,10 @@ Record sampleMarket(SampleRandom& random) {
   return r;
 }
 
-MarketRecordV17 sampleMarketV17(SampleRandom& random) { return sampleMarket<MarketRecordV17>(random); }
-MarketRecordV18 sampleMarketV19(SampleRandom& random) { return sampleMarket<MarketRecordV18>(random); }
+template <>
+MarketRecordV17 sampleRecord<MarketRecordV17>(SampleRandom& random) { return sampleMarket<MarketRecordV17>(random); }
+template <>
+MarketRecordV18 sampleRecord<MarketRecordV18>(SampleRandom& random) { return sampleMarket<MarketRecordV18>(random); }
 
 // Both layouts hold the same fields, the date in its old or its new form.
 template <typename Record>
@@ -214,7 +226,9 @@ Record sampleWanted(SampleRandom& random) {
   return r;
 }
 
-WantedRecordV17 sampleWantedV17(SampleRandom& random) { return sampleWanted<WantedRecordV17>(random); }
-WantedRecordV18 sampleWantedV19(SampleRandom& random) { return sampleWanted<WantedRecordV18>(random); }
+template <>
+WantedRecordV17 sampleRecord<WantedRecordV17>(SampleRandom& random) { return sampleWanted<WantedRecordV17>(random); }
+template <>
+WantedRecordV18 sampleRecord<WantedRecordV18>(SampleRandom& random) { return sampleWanted<WantedRecordV18>(random); }
 
 }  // namespace quorvex::sample

@@ -15,20 +15,38 @@
 
 namespace quorvex::sample {
 
-// The records, one by one, as the installation holds them. `random` is the stream of one file.
-PlayerRecordV17 samplePlayerV17(SampleRandom& random);
-PlayerRecordV18 samplePlayerV19(SampleRandom& random);
-KingRecordV17 sampleKingV17(SampleRandom& random);
-KingRecordV18 sampleKingV19(SampleRandom& random);
-MailRecordV17 sampleMailV17(SampleRandom& random);
-MailRecordV18 sampleMailV19(SampleRandom& random);
-QuestRecordV17 sampleQuestV17(SampleRandom& random);
-QuestRecordV18 sampleQuestV19(SampleRandom& random);
-DrinkRecordV17 sampleDrinkV17(SampleRandom& random);
-DrinkRecordV18 sampleDrinkV19(SampleRandom& random);
-MarketRecordV17 sampleMarketV17(SampleRandom& random);
-MarketRecordV18 sampleMarketV19(SampleRandom& random);
-WantedRecordV17 sampleWantedV17(SampleRandom& random);
-WantedRecordV18 sampleWantedV19(SampleRandom& random);
+// A record of the layout `Record`, as the installation holds it; `random` is the stream of one file.
+// There is one for each layout of the data files of both installed versions (0.19 files have the
+// 0.18 layouts): PlayerRecordV17 and PlayerRecordV18, KingRecordV17 and KingRecordV18, and so on.
+template <typename Record>
+Record sampleRecord(SampleRandom& random);
+template <>
+PlayerRecordV17 sampleRecord<PlayerRecordV17>(SampleRandom& random);
+template <>
+PlayerRecordV18 sampleRecord<PlayerRecordV18>(SampleRandom& random);
+template <>
+KingRecordV17 sampleRecord<KingRecordV17>(SampleRandom& random);
+template <>
+KingRecordV18 sampleRecord<KingRecordV18>(SampleRandom& random);
+template <>
+MailRecordV17 sampleRecord<MailRecordV17>(SampleRandom& random);
+template <>
+MailRecordV18 sampleRecord<MailRecordV18>(SampleRandom& random);
+template <>
+QuestRecordV17 sampleRecord<QuestRecordV17>(SampleRandom& random);
+template <>
+QuestRecordV18 sampleRecord<QuestRecordV18>(SampleRandom& random);
+template <>
+DrinkRecordV17 sampleRecord<DrinkRecordV17>(SampleRandom& random);
+template <>
+DrinkRecordV18 sampleRecord<DrinkRecordV18>(SampleRandom& random);
+template <>
+MarketRecordV17 sampleRecord<MarketRecordV17>(SampleRandom& random);
+template <>
+MarketRecordV18 sampleRecord<MarketRecordV18>(SampleRandom& random);
+template <>
+WantedRecordV17 sampleRecord<WantedRecordV17>(SampleRandom& random);
+template <>
+WantedRecordV18 sampleRecord<WantedRecordV18>(SampleRandom& random);
 
 }  // namespace quorvex::sample

@@ -1,22 +1,12 @@
-// The upgrader's run, from the start screen to the final key press.
+// The upgrader's run and check: its plan, taken through the engine's run and check.
 #pragma once
 
-#include <array>
-
-#include "engine/run_look.h"
 #include "engine/run_settings.h"
 #include "toolkit/host.h"
 
 namespace quorvex {
 
-// The two player files in the order of the run, with their layouts.
-std::array<LookedAtFile, 2> upgraderDataFiles();
-
-// Runs the whole upgrade from 0.19 to 0.20 and gives the exit status, as runConverter does.
-int runUpgrader(Host& host, const RunSettings& settings);
-int runUpgrader(Host& host);
-
-// Tells what a run would do with the game and changes nothing, as checkConverter does.
+int runUpgrader(Host& host, const RunSettings& settings = {});
 int checkUpgrader(Host& host);
 
 }  // namespace quorvex

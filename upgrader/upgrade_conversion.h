@@ -5,6 +5,6 @@
 
 namespace quorvex {
 
-extern const RecordKind kPlayerUpgrade;
+extern const RecordConversion kPlayerUpgrade;
 
 }  // namespace quorvex

@@ -1,11 +1,11 @@
-#include "engine/check_report.h"
+#include "engine/program_run.h"
 
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "engine/convert_data_file.h"
+#include "engine/run_look.h"
 #include "records/game_files.h"
 #include "toolkit/alerts.h"
 #include "toolkit/output.h"
@@ -53,20 +53,22 @@ struct NewFile {
   std::uint64_t bytes;
 };
 
+// What the check tells, file by file. It takes the same look as the run and adds what the run itself
+// finds out only part way: whether the directories take the temporary files, whether each file can be
+// replaced, and whether the disk has room for each new file.
 class Check {
  public:
-  Check(Host& host, const CheckPlan& plan) : host_(host), plan_(plan), console_(host.console) {}
+  Check(Host& host, const ProgramPlan& plan) : host_(host), plan_(plan), console_(host.console) {}
 
   int run() {
-    lookAtFiles(host_.disk, plan_.files);
-    config_ = lookAtConfig(host_.disk, kConfigFile, plan_.config.marks);
-    passOverFilesOfEveryVersion(plan_.files, configTells());
+    look_ = lookAtGame(host_.disk, plan_);
+    passOverFilesOfEveryVersion(look_);
     writeLineColored(console_, Colour::White,
                      "What a run from " + std::string(plan_.oldVersion) + " to " + std::string(plan_.newVersion) +
                          " would do with this game. This check changes nothing.");
     writeBlankLine(console_);
     reportStaleFiles();
-    for (const LookedAtFile& file : plan_.files) reportDataFile(file);
+    for (const LookedAtFile& file : look_.files) reportDataFile(file);
     reportConfig();
     reportDirectories();
     reportRoom();
@@ -82,16 +84,22 @@ class Check {
   }
 
   bool recordsConverted() const {
-    return std::any_of(plan_.files.begin(), plan_.files.end(), [](const LookedAtFile& file) {
+    return std::any_of(look_.files.begin(), look_.files.end(), [](const LookedAtFile& file) {
       return file.look.state == FileState::Old && file.look.records > 0;
     });
   }
 
-  // The configuration, where its look can tell whether it is converted.
-  const ConfigLook* configTells() const { return plan_.configOnlyWithRecords ? nullptr : &config_; }
+  // The last file of the player form: the run ends in failure when it is not there.
+  const LookedAtFile* lastPlayerFile() const {
+    const LookedAtFile* last = nullptr;
+    for (const LookedAtFile& file : look_.files) {
+      if (file.row.form == PassForm::Player) last = &file;
+    }
+    return last;
+  }
 
   void reportStaleFiles() {
-    if (plan_.staleFiles.empty() || !somethingLeftToConvert(plan_.files, configTells())) return;
+    if (plan_.staleFiles.empty() || !somethingLeftToConvert(look_)) return;
     for (std::string_view name : plan_.staleFiles) {
       if (checkFile(host_.disk, name) == FilePresence::Missing) continue;
       if (host_.disk.checkErasable(name) == 0) {
@@ -104,13 +112,13 @@ class Check {
   }
 
   void reportDataFile(const LookedAtFile& file) {
-    const std::string_view name = file.names.data;
+    const std::string_view name = file.row.names.data;
     const DataFileLook& look = file.look;
-    const std::string oldFormat = " in " + std::string(file.layouts.oldVersion) + " format";
+    const std::string oldFormat = " in " + std::string(file.row.layouts.oldVersion) + " format";
     switch (look.state) {
       case FileState::Missing:
         line(name, Colour::LightRed, " not found.");
-        if (name == kNpcsFile.data) problem(std::string(name) + " is missing, and the run would end in failure");
+        if (&file == lastPlayerFile()) problem(std::string(name) + " is missing, and the run would end in failure");
         return;
       case FileState::Unreadable:
         reportFileProblem(console_, file);
@@ -123,7 +131,7 @@ class Check {
                                              : " holds " + groupedNumber(look.partBytes) +
                                                    " bytes, less than a record of either format") +
                  (file.passedOver ? ", in every format: the run passes it over."
-                  : leftToConvert(file) ? ": the run makes it one " + std::string(file.layouts.newVersion) + " record."
+                  : leftToConvert(file) ? ": the run makes it one " + std::string(file.row.layouts.newVersion) + " record."
                                         : "."));
         if (file.passedOver) return;
         if (leftToConvert(file)) somethingToConvert_ = true;
@@ -131,7 +139,7 @@ class Check {
       case FileState::Old:
         if (look.partBytes == 0) {
           line(name, Colour::Green, " holds " + recordsText(look.records) + oldFormat + ".");
-        } else if (file.layouts.written == RecordsWritten::One && look.records == 0) {
+        } else if (file.row.layouts.written == RecordsWritten::One && look.records == 0) {
           // The pass of such a file converts the bytes it holds into its one record.
           line(name, Colour::Green,
                " holds a part record of " + groupedNumber(look.partBytes) + " bytes" + oldFormat +
@@ -144,7 +152,7 @@ class Check {
         somethingToConvert_ = true;
         break;
       case FileState::New:
-        line(name, Colour::Green, " is already in " + std::string(file.layouts.newVersion) + " format.");
+        line(name, Colour::Green, " is already in " + std::string(file.row.layouts.newVersion) + " format.");
         return;
       case FileState::OtherVersion:
       case FileState::Refused:
@@ -156,8 +164,8 @@ class Check {
     }
     // The run replaces this file through its temporary file.
     checkReplaceable(name);
-    newFiles_.push_back({std::string(file.names.temporary), std::string(name),
-                         std::max<std::uint64_t>(look.records, 1) * file.layouts.newSize});
+    newFiles_.push_back({std::string(file.row.names.temporary), std::string(name),
+                         std::max<std::uint64_t>(look.records, 1) * file.row.layouts.newSize});
   }
 
   void checkReplaceable(std::string_view name) {
@@ -170,19 +178,20 @@ class Check {
   }
 
   void reportConfig() {
-    const std::string version(plan_.config.version);
+    const std::string version(plan_.newVersion);
+    const ConfigLook& config_ = look_.config;
     switch (config_.presence) {
       case FilePresence::Missing:
         line(kConfigFile, Colour::LightRed, " not found.");
         return;
       case FilePresence::Unreadable:
-        reportConfigProblem(console_, config_, plan_.config);
+        reportConfigProblem(console_, config_, look_.configRule);
         problem(std::string(kConfigFile) + " does not open");
         return;
       case FilePresence::Present:
         break;
     }
-    if (reportConfigProblem(console_, config_, plan_.config)) {
+    if (reportConfigProblem(console_, config_, look_.configRule)) {
       problem(config_.failed ? std::string(kConfigFile) + " cannot be read"
                              : std::string(kConfigFile) + " is too short for the " + version + " options");
       return;
@@ -191,8 +200,8 @@ class Check {
       line(kConfigFile, Colour::Green, " is already in " + version + " format.");
       return;
     }
-    if (plan_.configOnlyWithRecords && !recordsConverted()) {
-      line(kConfigFile, Colour::White, " will be left as it is: check options 195 and 196.");
+    if (!look_.configTells && !recordsConverted()) {
+      line(kConfigFile, Colour::White, " will be left as it is: check " + optionsNamed(plan_.options) + ".");
       return;
     }
     line(kConfigFile, Colour::Green,
@@ -201,7 +210,7 @@ class Check {
     somethingToConvert_ = true;
     checkReplaceable(kConfigFile);
     newFiles_.push_back({std::string(kTempConfigFile), std::string(kConfigFile),
-                         config_.lineBytes + static_cast<std::uint64_t>(plan_.configLinesAdded) * kOptionLineBytes});
+                         config_.lineBytes + static_cast<std::uint64_t>(linesAdded(plan_.options)) * kOptionLineBytes});
   }
 
   // Each directory that gets a temporary file must take new names.
@@ -261,9 +270,9 @@ class Check {
   }
 
   Host& host_;
-  const CheckPlan& plan_;
+  const ProgramPlan& plan_;
   Console& console_;
-  ConfigLook config_;
+  GameLook look_;
   std::vector<std::string> reasons_;
   std::vector<NewFile> newFiles_;
   std::uint64_t largestFree_ = 0;
@@ -272,6 +281,6 @@ class Check {
 
 }  // namespace
 
-int checkInstallation(Host& host, const CheckPlan& plan) { return Check(host, plan).run(); }
+int checkProgram(Host& host, const ProgramPlan& plan) { return Check(host, plan).run(); }
 
 }  // namespace quorvex

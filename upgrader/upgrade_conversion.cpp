@@ -1,4 +1,4 @@
-#include "upgrader/upgrade_kind.h"
+#include "upgrader/upgrade_conversion.h"
 
 #include "upgrader/player_upgrade.h"
 
@@ -12,6 +12,6 @@ std::optional<RangeViolation> upgrade(const PlayerRecordV18& in, PlayerRecordV20
 
 }  // namespace
 
-constinit const RecordKind kPlayerUpgrade = recordKind<PlayerRecordV18, PlayerRecordV20, upgrade>();
+constinit const RecordConversion kPlayerUpgrade = recordConversion<PlayerRecordV18, PlayerRecordV20, upgrade>();
 
 }  // namespace quorvex

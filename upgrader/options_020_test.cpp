@@ -1,10 +1,11 @@
-#include "upgrader/config_update_020.h"
+#include "upgrader/options_020.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/config_update.h"
 #include "testsupport/config_test_support.h"
 #include "toolkit/output.h"
 #include "toolkit/text.h"
@@ -13,6 +14,9 @@ using namespace quorvex::testsupport;
 
 namespace quorvex {
 namespace {
+
+// The update of 0.20, of a QUORVEX.CFG that the run's look found there.
+bool updateConfigTo020(Host& host) { return runConfigUpdate(host, "0.20", optionsOf020()); }
 
 using Lines = std::vector<std::string>;
 
@@ -95,15 +99,6 @@ TEST(UpdateConfigTo020, AFileOf194LinesIsCopiedUnchangedAndTheOptionsReported) {
       "{LightRed}Options 195 to 196 not written: QUORVEX.CFG has only 194 lines.\n";
   ASSERT_GE(transcript.size(), ending.size());
   EXPECT_EQ(transcript.substr(transcript.size() - ending.size()), ending);
-}
-
-TEST(UpdateConfigTo020, AMissingFileIsSkippedWithoutAQuestion) {
-  UpdateRun run({"7", "Brak"});
-  run.run(updateConfigTo020);
-  EXPECT_EQ(run.result, std::optional<bool>(true));
-  EXPECT_EQ(run.console.transcript(), "{LightCyan}QUORVEX.CFG{LightRed} not found. Skipped.\n");
-  EXPECT_EQ(run.console.answersLeft(), 2u);
-  EXPECT_TRUE(run.disk.fileNames().empty());
 }
 
 TEST(UpdateConfigTo020, EndOfInputDuringTheQuestionsLeavesTheFileUntouched) {

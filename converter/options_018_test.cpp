@@ -1,4 +1,4 @@
-#include "converter/config_update_018.h"
+#include "converter/options_018.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/config_update.h"
 #include "testsupport/config_test_support.h"
 #include "toolkit/output.h"
 #include "toolkit/text.h"
@@ -14,6 +15,9 @@ using namespace quorvex::testsupport;
 
 namespace quorvex {
 namespace {
+
+// The update of 0.18, of a QUORVEX.CFG that the run's look found there.
+bool updateConfigTo018(Host& host) { return runConfigUpdate(host, "0.18", optionsOf018()); }
 
 using Lines = std::vector<std::string>;
 
@@ -316,15 +320,6 @@ TEST(UpdateConfigTo018, ACtrlZEndsTheOldFile) {
             std::string::npos);
 }
 
-TEST(UpdateConfigTo018, AMissingFileIsSkippedWithoutAQuestion) {
-  UpdateRun run(typedAnswers());
-  runUpdate(run);
-  EXPECT_EQ(run.result, std::optional<bool>(true));
-  EXPECT_EQ(run.console.transcript(), "{LightCyan}QUORVEX.CFG{LightRed} not found. Skipped.\n");
-  EXPECT_EQ(run.console.answersLeft(), typedAnswers().size());
-  EXPECT_TRUE(run.disk.fileNames().empty());
-}
-
 TEST(UpdateConfigTo018, EndOfInputDuringTheQuestionsLeavesTheFileUntouched) {
   const Bytes config = crLfFile(numberedLines(150));
   const Lines all = typedAnswers();
@@ -337,7 +332,7 @@ TEST(UpdateConfigTo018, EndOfInputDuringTheQuestionsLeavesTheFileUntouched) {
     EXPECT_EQ(run.stop->code(), kReadPastEnd);
     EXPECT_EQ(run.file("QUORVEX.CFG"), config);
     EXPECT_EQ(run.disk.fileNames(), Lines{"QUORVEX.CFG"});
-    EXPECT_EQ(run.disk.operations(), 2u);  // the existence test's open and close
+    EXPECT_EQ(run.disk.operations(), 0u);  // no file is touched before the last answer
     EXPECT_EQ(run.console.text().find("Updating"), std::string::npos);
   }
 }

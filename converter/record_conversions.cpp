@@ -1,4 +1,4 @@
-#include "converter/conversion_kinds.h"
+#include "converter/record_conversions.h"
 
 #include "converter/drink_conversion.h"
 #include "converter/king_conversion.h"
@@ -36,12 +36,12 @@ std::optional<RangeViolation> wanted(const WantedRecordV17& in, WantedRecordV18&
 
 }  // namespace
 
-constinit const RecordKind kPlayerConversion = recordKind<PlayerRecordV17, PlayerRecordV18, player>(kPlayerCodeLength);
-constinit const RecordKind kKingConversion = recordKind<KingRecordV17, KingRecordV18, king>();
-constinit const RecordKind kMailConversion = recordKind<MailRecordV17, MailRecordV18, mail>();
-constinit const RecordKind kQuestConversion = recordKind<QuestRecordV17, QuestRecordV18, quest>();
-constinit const RecordKind kDrinkConversion = recordKind<DrinkRecordV17, DrinkRecordV18, drink>();
-constinit const RecordKind kMarketConversion = recordKind<MarketRecordV17, MarketRecordV18, market>();
-constinit const RecordKind kWantedConversion = recordKind<WantedRecordV17, WantedRecordV18, wanted>();
+constinit const RecordConversion kPlayerConversion = recordConversion<PlayerRecordV17, PlayerRecordV18, player>(kPlayerCodeLength);
+constinit const RecordConversion kKingConversion = recordConversion<KingRecordV17, KingRecordV18, king>();
+constinit const RecordConversion kMailConversion = recordConversion<MailRecordV17, MailRecordV18, mail>();
+constinit const RecordConversion kQuestConversion = recordConversion<QuestRecordV17, QuestRecordV18, quest>();
+constinit const RecordConversion kDrinkConversion = recordConversion<DrinkRecordV17, DrinkRecordV18, drink>();
+constinit const RecordConversion kMarketConversion = recordConversion<MarketRecordV17, MarketRecordV18, market>();
+constinit const RecordConversion kWantedConversion = recordConversion<WantedRecordV17, WantedRecordV18, wanted>();
 
 }  // namespace quorvex

@@ -1,24 +1,16 @@
-#include "reliability/record_kinds.h"
+#include "reliability/data_files_under_test.h"
 
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
-#include "converter/converter_run.h"
-#include "converter/drink_conversion.h"
-#include "converter/king_conversion.h"
-#include "converter/mail_conversion.h"
-#include "converter/market_conversion.h"
-#include "converter/player_conversion.h"
-#include "converter/quest_conversion.h"
-#include "converter/wanted_conversion.h"
+#include "converter/converter_plan.h"
 #include "records/player_checks.h"
 #include "testsupport/set_clock.h"
 #include "tools/sample_records.h"
 #include "tools/sample_values.h"
-#include "upgrader/player_upgrade.h"
-#include "upgrader/upgrader_run.h"
+#include "upgrader/upgrader_plan.h"
 
 namespace quorvex::reliability {
 
@@ -43,44 +35,24 @@ Bytes sampled(std::uint64_t seed, std::size_t count) {
   return bytes;
 }
 
-// Converts every whole record through one pair of buffers, as the pass does: bytes that a
-// conversion does not write keep what the record before left there.
-template <typename Old, typename New, typename Convert>
-Bytes convertRecords(const Bytes& old, Convert&& convert) {
-  Old in{};
-  New out{};
+// Converts every whole record through one output record, with the file's own conversion, as the pass
+// does: bytes that a conversion does not write keep what the record before left there. A player
+// file's codes are drawn from the start, and the date is the conversions' date.
+Bytes convertRecords(const DataFileRow& row, const Bytes& old) {
+  const RecordConversion& conversion = *row.conversion;
+  testsupport::SetClock clock(kConversionDate);
+  ClockDates dates(clock);
+  RandomGenerator codes;
+  ConversionContext context{codes, dates};
+  Bytes out(conversion.newSize, 0);
   Bytes converted;
-  for (std::size_t at = 0; at + sizeof(Old) <= old.size(); at += sizeof(Old)) {
-    std::memcpy(&in, old.data() + at, sizeof(Old));
-    if (convert(in, out)) throw std::logic_error("a valid sample record was refused");
-    append(converted, out);
+  for (std::size_t at = 0; at + conversion.oldSize <= old.size(); at += conversion.oldSize) {
+    if (conversion.convert(old.data() + at, out.data(), context)) {
+      throw std::logic_error("a valid sample record was refused");
+    }
+    converted.insert(converted.end(), out.begin(), out.end());
   }
   return converted;
-}
-
-Bytes convertPlayers(const Bytes& old) {
-  RandomGenerator codes;
-  return convertRecords<PlayerRecordV17, PlayerRecordV18>(
-      old, [&](const auto& in, auto& out) { return convertPlayerRecord(in, out, codes); });
-}
-
-Bytes convertKing(const Bytes& old) {
-  return convertRecords<KingRecordV17, KingRecordV18>(old, [](const auto& in, auto& out) {
-    return convertKingRecord(in, out);
-  });
-}
-
-// A section record conversion that stores the run's date, read from the clock.
-template <typename Old, typename New, std::optional<RangeViolation> (*Convert)(const Old&, New&, Clock&)>
-Bytes convertDated(const Bytes& old) {
-  testsupport::SetClock clock(kConversionDate);
-  return convertRecords<Old, New>(old, [&](const auto& in, auto& out) { return Convert(in, out, clock); });
-}
-
-Bytes upgradePlayers(const Bytes& old) {
-  return convertRecords<PlayerRecordV18, PlayerRecordV20>(old, [](const auto& in, auto& out) {
-    return upgradePlayerRecord(in, out);
-  });
 }
 
 // Values of fields as a game in play gives them.
@@ -148,7 +120,8 @@ struct Play {
 
 // A player record of 0.18 or later in play: every field but the reserved bytes.
 template <typename Record>
-void playPlayer(Record& record, SampleRandom& random) {
+  requires std::is_same_v<Record, PlayerRecordV18> || std::is_same_v<Record, PlayerRecordV20>
+void play(Record& record, SampleRandom& random) {
   Play play{random};
   auto field = [&play](const PlayerField& field, auto& value) { play.playerField(field, value); };
   visitPlayerFieldsUpTo1297(field, record);
@@ -171,49 +144,49 @@ void scribbleBehindAll(SampleRandom& random, Texts&... texts) {
   (scribbleBehind(random, texts), ...);
 }
 
-void playKing(KingRecordV18& r, SampleRandom& random) {
-  r = sample::sampleKingV19(random);
+void play(KingRecordV18& r, SampleRandom& random) {
+  r = sample::sampleRecord<KingRecordV18>(random);
   scribbleBehindAll(random, r.text30_0000, r.text15_0051, r.texts30_0069);
 }
 
-void playMail(MailRecordV18& r, SampleRandom& random) {
-  r = sample::sampleMailV19(random);
+void play(MailRecordV18& r, SampleRandom& random) {
+  r = sample::sampleRecord<MailRecordV18>(random);
   Play{random}.date(r.date_0032);
   scribbleBehindAll(random, r.text30_0000, r.text30_0042, r.texts100_0075);
 }
 
-void playQuest(QuestRecordV18& r, SampleRandom& random) {
-  r = sample::sampleQuestV19(random);
+void play(QuestRecordV18& r, SampleRandom& random) {
+  r = sample::sampleRecord<QuestRecordV18>(random);
   Play{random}.date(r.date_0052);
   scribbleBehindAll(random, r.text20_0000, r.text30_0021, r.text90_0065, r.text30_0156, r.text30_0193);
 }
 
-void playDrink(DrinkRecordV18& r, SampleRandom& random) {
-  r = sample::sampleDrinkV19(random);
+void play(DrinkRecordV18& r, SampleRandom& random) {
+  r = sample::sampleRecord<DrinkRecordV18>(random);
   Play{random}.date(r.date_0062);
   Play{random}.date(r.date_0178);
   scribbleBehindAll(random, r.text30_0000, r.text30_0031, r.text70_0071, r.text30_0146);
 }
 
-void playMarket(MarketRecordV18& r, SampleRandom& random) {
-  r = sample::sampleMarketV19(random);
+void play(MarketRecordV18& r, SampleRandom& random) {
+  r = sample::sampleRecord<MarketRecordV18>(random);
   Play{random}.date(r.date_0034);
   scribbleBehindAll(random, r.text30_0003, r.text30_0047, r.text70_0079);
 }
 
-void playWanted(WantedRecordV18& r, SampleRandom& random) {
-  r = sample::sampleWantedV19(random);
+void play(WantedRecordV18& r, SampleRandom& random) {
+  r = sample::sampleRecord<WantedRecordV18>(random);
   Play{random}.date(r.date_0032);
   scribbleBehindAll(random, r.text30_0000, r.text30_0041);
 }
 
-template <typename Record, void (*PlayRecord)(Record&, SampleRandom&)>
+template <typename Record>
 void playRecords(Bytes& bytes, std::uint64_t seed) {
   SampleRandom random(seed);
   for (std::size_t at = 0; at + sizeof(Record) <= bytes.size(); at += sizeof(Record)) {
     Record record;
     std::memcpy(&record, bytes.data() + at, sizeof(Record));
-    PlayRecord(record, random);
+    play(record, random);
     std::memcpy(bytes.data() + at, &record, sizeof(Record));
   }
 }
@@ -223,56 +196,38 @@ std::string kindName(const ProgramUnderTest& program, DataFileNames file) {
   return program.name + "_" + std::string(data.substr(0, data.find('.')));
 }
 
-std::vector<RecordKind> makeKinds() {
-  using namespace sample;
-  const auto converter = converterDataFiles();
-  const auto upgrader = upgraderDataFiles();
-  struct Ways {
-    Bytes (*oldRecords)(std::uint64_t, std::size_t);
-    Bytes (*convert)(const Bytes&);
-    void (*play)(Bytes&, std::uint64_t);
-  };
-  const Ways converterWays[] = {
-      {sampled<samplePlayerV17>, convertPlayers, playRecords<PlayerRecordV18, playPlayer<PlayerRecordV18>>},
-      {sampled<samplePlayerV17>, convertPlayers, playRecords<PlayerRecordV18, playPlayer<PlayerRecordV18>>},
-      {sampled<sampleKingV17>, convertKing, playRecords<KingRecordV18, playKing>},
-      {sampled<sampleMailV17>, convertDated<MailRecordV17, MailRecordV18, convertMailRecord>,
-       playRecords<MailRecordV18, playMail>},
-      {sampled<sampleQuestV17>, convertDated<QuestRecordV17, QuestRecordV18, convertQuestRecord>,
-       playRecords<QuestRecordV18, playQuest>},
-      {sampled<sampleDrinkV17>, convertDated<DrinkRecordV17, DrinkRecordV18, convertDrinkRecord>,
-       playRecords<DrinkRecordV18, playDrink>},
-      {sampled<sampleMarketV17>, convertDated<MarketRecordV17, MarketRecordV18, convertMarketRecord>,
-       playRecords<MarketRecordV18, playMarket>},
-      {sampled<sampleWantedV17>, convertDated<WantedRecordV17, WantedRecordV18, convertWantedRecord>,
-       playRecords<WantedRecordV18, playWanted>},
-  };
-  static_assert(std::size(converterWays) == std::tuple_size_v<decltype(converter)>);
-  const Ways upgraderWays = {sampled<samplePlayerV19>, upgradePlayers,
-                             playRecords<PlayerRecordV20, playPlayer<PlayerRecordV20>>};
+// Each data file of a program's plan, with the sample maker's records of its old layout and the play
+// of its new one, taken by the file's record types.
+template <typename Files>
+void addFilesOf(std::vector<DataFileUnderTest>& files, const ProgramUnderTest& program, const ProgramPlan& plan,
+                const Files& declared) {
+  std::size_t k = 0;
+  forEachDataFile(declared, [&](const auto& file) {
+    using File = std::decay_t<decltype(file)>;
+    const DataFileRow& row = plan.dataFiles.at(k++);
+    files.push_back({kindName(program, row.names), &program, row.names, row.layouts, &row,
+                     sampled<sample::sampleRecord<typename File::OldRecord>>, playRecords<typename File::NewRecord>});
+  });
+}
 
-  std::vector<RecordKind> kinds;
-  for (std::size_t k = 0; k < converter.size(); ++k) {
-    const Ways& ways = converterWays[k];
-    kinds.push_back({kindName(theConverter(), converter[k].names), &theConverter(), converter[k].names,
-                     converter[k].layouts, ways.oldRecords, ways.convert, ways.play});
-  }
-  for (const LookedAtFile& file : upgrader) {
-    kinds.push_back({kindName(theUpgrader(), file.names), &theUpgrader(), file.names, file.layouts,
-                     upgraderWays.oldRecords, upgraderWays.convert, upgraderWays.play, true});
-  }
-  return kinds;
+std::vector<DataFileUnderTest> makeKinds() {
+  std::vector<DataFileUnderTest> files;
+  addFilesOf(files, theConverter(), converterPlan(), kConverterDataFiles);
+  addFilesOf(files, theUpgrader(), upgraderPlan(), kUpgraderDataFiles);
+  return files;
 }
 
 }  // namespace
 
-const std::vector<RecordKind>& recordKinds() {
-  static const std::vector<RecordKind> kinds = makeKinds();
+Bytes DataFileUnderTest::convert(const Bytes& oldRecords) const { return convertRecords(*row, oldRecords); }
+
+const std::vector<DataFileUnderTest>& dataFilesUnderTest() {
+  static const std::vector<DataFileUnderTest> kinds = makeKinds();
   return kinds;
 }
 
 GameFiles playedSince(const ProgramUnderTest& program, GameFiles converted, std::uint64_t seed) {
-  for (const RecordKind& kind : recordKinds()) {
+  for (const DataFileUnderTest& kind : dataFilesUnderTest()) {
     if (kind.program != &program) continue;
     auto file = converted.find(std::string(kind.file.data));
     if (file != converted.end()) kind.play(file->second, seed++);

@@ -1,0 +1,29 @@
+#include "converter/converter_plan.h"
+
+#include "converter/options_018.h"
+
+namespace quorvex {
+
+namespace {
+
+constexpr std::string_view kOldVersion = "0.17";
+constexpr std::string_view kNewVersion = "0.18";
+
+}  // namespace
+
+const ProgramPlan& converterPlan() {
+  static const ProgramPlan plan{
+      .title = "Converter",
+      .oldVersion = kOldVersion,
+      .newVersion = kNewVersion,
+      .intro = "This program will Convert the following files :",
+      .listsConfig = true,
+      .staleFiles = {kStaleFilesOf017.begin(), kStaleFilesOf017.end()},
+      .dataFiles = rowsOf(kConverterDataFiles, kOldVersion, kNewVersion),
+      .alsoLookedFor = {},
+      .options = optionsOf018(),
+  };
+  return plan;
+}
+
+}  // namespace quorvex
