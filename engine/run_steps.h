@@ -50,9 +50,7 @@ bool cleanOutcome(FileOutcome outcome);
 // be deleted.
 bool deleteStaleFiles(Host& host, std::span<const std::string_view> names);
 
-// Tells whether a data file is there to be converted; one that is not is reported as not found and
-// skipped. A file that is there but will not open is reported so too, and the caller counts it as a
-// failure: the run must not say it converted everything.
+// Tells whether a file the run only looks for is there; one that is not is reported as not found.
 FilePresence reportIfNotFound(Host& host, std::string_view name);
 
 // The closing verdict, the final key press, and the exit status: the success message and 0, or the

@@ -70,7 +70,8 @@ struct Pipe {
   HANDLE write = nullptr;
 };
 
-// A pipe whose `childEnd` (its read or its write end) the child inherits and the parent's does not.
+// A pipe of which the child inherits one end, the read end when `childReads`, else the write end;
+// the parent keeps the other, which the child does not inherit.
 Pipe makePipe(bool childReads) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Pipe pipe;

@@ -1,5 +1,9 @@
 #include "toolkit/real_disk.h"
 
+// The calls beyond POSIX (Linux's fallocate, sync_file_range and renameat2) and POSIX's optional
+// posix_fadvise are used where the system declares them; QUORVEX_PLAIN_POSIX builds the plain
+// fallbacks alone, as a system without them would.
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -459,7 +463,7 @@ int RealDisk::writeAt(FileHandle handle, std::uint64_t offset, std::span<const s
 namespace {
 
 // What a file system answers when it has no such operation: the caller then goes on without it.
-bool notSupported(int error) { return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == ESPIPE; }
+[[maybe_unused]] bool notSupported(int error) { return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == ESPIPE; }
 
 }  // namespace
 
@@ -475,12 +479,17 @@ int RealDisk::reserve(FileHandle handle, std::uint64_t bytes) {
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes > limit.rlim_cur) {
     return kDiskWriteFailed;
   }
+#if defined(FALLOC_FL_KEEP_SIZE) && !defined(QUORVEX_PLAIN_POSIX)
   for (;;) {
     if (::fallocate(file->fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0) return 0;
     if (errno == EINTR) continue;
     if (notSupported(errno)) return 0;
     return errorNumber(errno, Doing::Writing);
   }
+#else
+  // A system without a size-keeping reservation (it is Linux's) writes as ever.
+  return 0;
+#endif
 }
 
 int RealDisk::startWriteback(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
@@ -489,11 +498,17 @@ int RealDisk::startWriteback(FileHandle handle, std::uint64_t offset, std::uint6
   if (!file->writable) return kAccessDenied;
   if (int error = file->flushPending(); error != 0) return error;
   if (length == 0) return 0;
+#if defined(SYNC_FILE_RANGE_WRITE) && !defined(QUORVEX_PLAIN_POSIX)
   if (::sync_file_range(file->fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE) ==
       0) {
     return 0;
   }
   return notSupported(errno) ? 0 : errorNumber(errno, Doing::Writing);
+#else
+  // Without a way to start the writeback of a range (Linux has one), the close's fsync does it all.
+  static_cast<void>(offset);
+  return 0;
+#endif
 }
 
 int RealDisk::dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
@@ -501,10 +516,16 @@ int RealDisk::dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t l
   if (file == nullptr) return kFileNotOpen;
   // A length of 0 would mean "to the end of the file" to the system.
   if (length == 0) return 0;
+#if defined(POSIX_FADV_DONTNEED) && !defined(QUORVEX_PLAIN_POSIX)
   const int error =
       ::posix_fadvise(file->fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_DONTNEED);
   if (error == 0 || notSupported(error)) return 0;
   return errorNumber(error, Doing::Reading);
+#else
+  // The hint is an option of POSIX that not every system has; without it the cache is the system's.
+  static_cast<void>(offset);
+  return 0;
+#endif
 }
 
 int RealDisk::flush(FileHandle handle) {
@@ -573,8 +594,10 @@ namespace {
 // Renames without ever replacing an existing `to`: renameat2 where the file system has it, else a
 // hard link (which fails on a taken name) and the removal of the old name, else a check and a rename.
 int renameNoReplace(const std::string& from, const std::string& to) {
+#if defined(RENAME_NOREPLACE) && !defined(QUORVEX_PLAIN_POSIX)
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errorNumber(errno, Doing::Naming);
+#endif
   if (::link(from.c_str(), to.c_str()) == 0) {
     if (::unlink(from.c_str()) == 0) return 0;
     const int error = errno;

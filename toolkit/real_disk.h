@@ -6,7 +6,9 @@
 // read-only for every user, root included. Reads and writes are buffered, but for writeAt and reads
 // of a buffer's size or more, which go straight between the file and the caller's buffer. A
 // reservation is an fallocate that keeps the file's size, a writeback a sync_file_range, a dropped
-// cache a posix_fadvise; on a file system that has none of them the writes go on as plain writes. A
+// cache a posix_fadvise, and a rename that must not replace a renameat2; the first, second and last
+// are Linux's own, and where the system has none of them (at build time) or the file system takes
+// none (at run time) the writes go on as plain writes, and the rename falls back on a link. A
 // temporary file is made new and exclusive (mode 0600); a replaced file keeps its permission bits,
 // its owner and group where the process may keep them, and its symbolic link if it has one.
 #pragma once

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "converter/converter_plan.h"
+#include "converter/options_018.h"
 #include "records/game_files.h"
 #include "tools/sample_records.h"
 #include "tools/sample_values.h"
@@ -88,7 +90,7 @@ SampleRandom streamOf(std::uint64_t seed, std::uint64_t file) {
 // One option value per line. The converter interprets none of them; they look like the game's:
 // names, numbers, YES or NO, a digit for a choice.
 std::vector<std::string> configLines(GameVersion version, SampleRandom& random) {
-  int count = version == GameVersion::V017 ? kConfigLines017 : kConfigLines019;
+  const int count = version == GameVersion::V017 ? kConfigLines017 : kConfigLines017 + linesAdded(optionsOf018());
   std::vector<std::string> lines;
   for (int n = 1; n <= count; ++n) {
     std::string value;
@@ -104,10 +106,8 @@ std::vector<std::string> configLines(GameVersion version, SampleRandom& random) 
   lines[11] = capitalised(textOfLength(random, static_cast<std::size_t>(random.between(4, 20)), false));
   lines[52] = std::to_string(random.between(0, 6));
   if (version == GameVersion::V019) {
-    // The three fixed words the 0.18 update wrote.
-    lines[159] = "gold";
-    lines[160] = "coin";
-    lines[161] = "coins";
+    // The fixed words the 0.18 update wrote.
+    for (const ConfigLine& fixed : fixedLines(optionsOf018())) lines.at(fixed.line - 1) = std::string(fixed.text);
   }
   return lines;
 }
@@ -168,47 +168,47 @@ void prepareDirectory(const std::filesystem::path& directory) {
   if (ec) throw SampleError("cannot create " + directory.string() + ": " + ec.message());
 }
 
-// Adds one record made by `Make` to a file.
-template <auto Make>
-void addSampleRecord(SampleFile& file, SampleRandom& random) {
-  file.addRecord(Make(random));
+// The number of records the options give each data file; a file whose pass always writes one
+// record holds one.
+std::uint64_t recordCount(const SampleOptions& options, const DataFileRow& row) {
+  if (row.layouts.written == RecordsWritten::One) return 1;
+  const std::pair<DataFileNames, std::uint32_t SampleOptions::*> counts[] = {
+      {kUsersFile, &SampleOptions::players}, {kNpcsFile, &SampleOptions::npcs},     {kMailFile, &SampleOptions::mail},
+      {kQuestsFile, &SampleOptions::quests}, {kDrinksFile, &SampleOptions::drinks}, {kMarketFile, &SampleOptions::market},
+      {kWantedFile, &SampleOptions::wanted}};
+  for (const auto& [names, count] : counts) {
+    if (names.data == row.names.data) return options.*count;
+  }
+  throw SampleError("the sample options give no record count for " + std::string(row.names.data));
 }
 
-// The data files of both versions: each with its stream, its number of records, and what makes one
-// record of it in each version.
-struct DataFileSample {
-  std::string_view name;
-  std::uint64_t stream;
-  std::uint32_t SampleOptions::*count;  // nullptr: one record, the King's
-  void (*add017)(SampleFile&, SampleRandom&);
-  void (*add019)(SampleFile&, SampleRandom&);
-};
-
-constexpr DataFileSample kDataFiles[] = {
-    {kUsersFile.data, 1, &SampleOptions::players, addSampleRecord<sampleRecord<PlayerRecordV17>>, addSampleRecord<sampleRecord<PlayerRecordV18>>},
-    {kNpcsFile.data, 2, &SampleOptions::npcs, addSampleRecord<sampleRecord<PlayerRecordV17>>, addSampleRecord<sampleRecord<PlayerRecordV18>>},
-    {kKingFile.data, 3, nullptr, addSampleRecord<sampleRecord<KingRecordV17>>, addSampleRecord<sampleRecord<KingRecordV18>>},
-    {kMailFile.data, 4, &SampleOptions::mail, addSampleRecord<sampleRecord<MailRecordV17>>, addSampleRecord<sampleRecord<MailRecordV18>>},
-    {kQuestsFile.data, 5, &SampleOptions::quests, addSampleRecord<sampleRecord<QuestRecordV17>>, addSampleRecord<sampleRecord<QuestRecordV18>>},
-    {kDrinksFile.data, 6, &SampleOptions::drinks, addSampleRecord<sampleRecord<DrinkRecordV17>>, addSampleRecord<sampleRecord<DrinkRecordV18>>},
-    {kMarketFile.data, 7, &SampleOptions::market, addSampleRecord<sampleRecord<MarketRecordV17>>, addSampleRecord<sampleRecord<MarketRecordV18>>},
-    {kWantedFile.data, 8, &SampleOptions::wanted, addSampleRecord<sampleRecord<WantedRecordV17>>, addSampleRecord<sampleRecord<WantedRecordV18>>},
-};
-
-void writeDataFile(const std::filesystem::path& directory, const DataFileSample& sample, const SampleOptions& options) {
-  SampleFile file(directory, hostName(sample.name));
-  SampleRandom random = streamOf(options.seed, sample.stream);
-  const std::uint64_t count = sample.count == nullptr ? 1 : options.*sample.count;
-  const auto add = options.version == GameVersion::V017 ? sample.add017 : sample.add019;
-  for (std::uint64_t i = 0; i < count; ++i) add(file, random);
-  file.finish();
+// The data files of the game in the converter's order: of 0.17 in their old layouts, of 0.19 in the
+// new ones (0.19 files are of the 0.18 layouts). Each file draws from a stream of its own.
+void writeDataFiles(const std::filesystem::path& directory, const SampleOptions& options) {
+  const std::vector<DataFileRow>& rows = converterPlan().dataFiles;
+  std::size_t k = 0;
+  forEachDataFile(kConverterDataFiles, [&](const auto& declared) {
+    using File = std::decay_t<decltype(declared)>;
+    const DataFileRow& row = rows.at(k++);
+    SampleFile file(directory, hostName(row.names.data));
+    SampleRandom random = streamOf(options.seed, k);
+    const std::uint64_t count = recordCount(options, row);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      if (options.version == GameVersion::V017) {
+        file.addRecord(sampleRecord<typename File::OldRecord>(random));
+      } else {
+        file.addRecord(sampleRecord<typename File::NewRecord>(random));
+      }
+    }
+    file.finish();
+  });
 }
 
 }  // namespace
 
 void writeSampleInstallation(const std::filesystem::path& directory, const SampleOptions& options) {
   prepareDirectory(directory);
-  for (const DataFileSample& sample : kDataFiles) writeDataFile(directory, sample, options);
+  writeDataFiles(directory, options);
   if (options.version == GameVersion::V017) writeIntros(directory);
   writeOnliners(directory, options);
   writeConfig(directory, options);

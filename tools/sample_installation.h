@@ -32,9 +32,8 @@ struct SampleOptions {
   std::uint32_t wanted = 6;
 };
 
-// The lines of QUORVEX.CFG: 150 for 0.17, 196 for 0.19 (the 0.18 converter's 46 new lines on top).
+// The lines of QUORVEX.CFG of 0.17; one of 0.19 has the lines the 0.18 update adds on top.
 inline constexpr int kConfigLines017 = 150;
-inline constexpr int kConfigLines019 = 196;
 
 // A file of the installation that could not be written; what() names it and the reason.
 class SampleError : public std::runtime_error {

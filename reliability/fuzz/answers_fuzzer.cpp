@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "converter/converter_run.h"
+#include "converter/converter_plan.h"
+#include "engine/program_run.h"
 #include "reliability/fuzz/fuzz_check.h"
 #include "reliability/game_files.h"
 #include "testsupport/scripted_console.h"
 #include "testsupport/set_clock.h"
 #include "toolkit/fatal_stop.h"
-#include "upgrader/upgrader_run.h"
+#include "upgrader/upgrader_plan.h"
 
 using namespace quorvex::testsupport;
 
@@ -33,16 +34,24 @@ struct Run {
   GameFiles files;
 };
 
+// The lines of the new QUORVEX.CFG that hold the options of a plan's table: option N on line N.
+std::set<int> optionLinesOf(const ProgramPlan& plan) {
+  std::set<int> lines;
+  for (const OptionInsertion& insertion : plan.options) {
+    for (const OptionQuestion& question : insertion.questions) lines.insert(question.option);
+  }
+  return lines;
+}
+
 struct Program {
-  int (*run)(Host&);
+  const ProgramPlan& plan;
   sample::GameVersion version;
   std::set<int> optionLines;  // the lines of the new QUORVEX.CFG that hold answers
   GameFiles before;
   GameFiles after;  // the run with the usual answers
 
-  Program(int (*run)(Host&), sample::GameVersion version, const std::vector<std::string>& usualAnswers,
-          std::set<int> lines)
-      : run(run), version(version), optionLines(std::move(lines)) {
+  Program(const ProgramPlan& plan, sample::GameVersion version, const std::vector<std::string>& usualAnswers)
+      : plan(plan), version(version), optionLines(optionLinesOf(plan)) {
     sample::SampleOptions options;
     options.version = version;
     options.seed = 5;
@@ -66,26 +75,20 @@ struct Program {
     SetClock clock(CalendarDate{2031, 3, 9});
     Host host{console, disk, clock};
     Run result;
-    result.status = runWithFatalStop(console, [&] { return run(host); });
+    result.status = runWithFatalStop(console, [&] { return runProgram(host, plan); });
     result.text = console.text();
     for (const std::string& name : disk.fileNames()) result.files[name] = *disk.contents(name);
     return result;
   }
 };
 
-std::set<int> converterOptionLines() {
-  std::set<int> lines{12, 53, 132};
-  for (int line = 149; line <= 193; ++line) lines.insert(line);
-  return lines;
-}
-
 const Program& converter() {
-  static const Program program(runConverter, sample::GameVersion::V017, converterAnswers(), converterOptionLines());
+  static const Program program(converterPlan(), sample::GameVersion::V017, converterAnswers());
   return program;
 }
 
 const Program& upgrader() {
-  static const Program program(runUpgrader, sample::GameVersion::V019, upgraderAnswers(), {195, 196});
+  static const Program program(upgraderPlan(), sample::GameVersion::V019, upgraderAnswers());
   return program;
 }
 
