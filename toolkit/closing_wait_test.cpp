@@ -26,7 +26,7 @@ TEST(ClosingWaitTest, OnlyAConsoleOfTheProgramsOwnWithAWindowAndEveryStreamOnItW
       {"double click from Explorer", {1, true, true, true, true}, true},
       {"Wine started from a terminal, which makes a console for the program", {1, true, true, true, true}, true},
       {"typed in cmd, which shares its console", {2, true, true, true, true}, false},
-      {"Wine: cmd /c from a terminal (cmd, the program and the console's host)", {3, true, true, true, true}, false},
+      {"Wine: cmd /c from a terminal, three processes on the console", {3, true, true, true, true}, false},
       {"a script started by a double click: cmd and the program", {2, true, true, true, true}, false},
       {"Wine with pipes and files, as the tests start it: no console", {0, false, false, false, false}, false},
       {"detached, with no console at all", {0, false, true, true, true}, false},
