@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "toolkit/closing_wait.h"
+
 namespace quorvex {
 
 std::vector<std::string> programArguments(int argc, char** argv) {
@@ -14,5 +16,10 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 std::string enterDirectory(const std::string& directory) {
   return ::chdir(directory.c_str()) == 0 ? "" : std::strerror(errno);
 }
+
+bool consoleWindowClosesAtEnd() { return false; }
+
+// Not reached on POSIX, whose terminal never closes with the program; the plain wait, should it be.
+void holdWindowForKey(Console& console, int) { awaitClosingKey(console); }
 
 }  // namespace quorvex
