@@ -20,7 +20,7 @@ int run(quorvex::Host& host) {
 
 int main(int argc, char** argv) {
   const quorvex::ProgramEntry converter{
-      {"converter", "0.17", "0.18",
+      {"quorvex-converter", "0.17", "0.18",
        "it converts the player, non-player-character,\nKing, mail, quest, drinks, player market and wanted "
        "files under DATA, deletes the files 0.17 left\nthat 0.18 must not find, and asks for the new settings, "
        "which it writes into QUORVEX.CFG.",

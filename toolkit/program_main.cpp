@@ -19,15 +19,17 @@ constexpr int kUsageStatus = 2;
 
 int programMain(int argc, char** argv, const ProgramEntry& program) {
   const CommandLine line = parseCommandLine(programArguments(argc, argv));
+  // The texts name the program as it was started, whatever its file is called.
+  const std::string name = programName(programStartedAs(argc, argv), program.summary.installedName);
   switch (line.action) {
     case CommandLine::Action::Help:
-      writeStandardStream(1, usageText(program.summary));
+      writeStandardStream(1, usageText(program.summary, name));
       return 0;
     case CommandLine::Action::Version:
-      writeStandardStream(1, versionText(program.summary));
+      writeStandardStream(1, versionText(program.summary, name));
       return 0;
     case CommandLine::Action::UsageError:
-      writeStandardStream(2, usageErrorText(program.summary, line.error));
+      writeStandardStream(2, usageErrorText(name, line.error));
       return kUsageStatus;
     case CommandLine::Action::Run:
     case CommandLine::Action::Check:
@@ -36,7 +38,7 @@ int programMain(int argc, char** argv, const ProgramEntry& program) {
   // -C DIR: the run works in DIR as if started there.
   if (!line.directory.empty()) {
     if (const std::string why = enterDirectory(line.directory); !why.empty()) {
-      writeStandardStream(2, usageErrorText(program.summary, "cannot work in '" + line.directory + "': " + why));
+      writeStandardStream(2, usageErrorText(name, "cannot work in '" + line.directory + "': " + why));
       return kUsageStatus;
     }
   }

@@ -20,7 +20,7 @@ int run(quorvex::Host& host) {
 
 int main(int argc, char** argv) {
   const quorvex::ProgramEntry upgrader{
-      {"upgrader", "0.19", "0.20",
+      {"quorvex-upgrader", "0.19", "0.20",
        "it upgrades the player and non-player-character\nfiles under DATA and asks for the two new settings, "
        "which it adds to QUORVEX.CFG.",
        QUORVEX_VERSION},
