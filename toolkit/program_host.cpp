@@ -13,6 +13,8 @@ std::vector<std::string> programArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+std::string programStartedAs(int argc, char** argv) { return argc > 0 && argv[0] != nullptr ? argv[0] : ""; }
+
 std::string enterDirectory(const std::string& directory) {
   return ::chdir(directory.c_str()) == 0 ? "" : std::strerror(errno);
 }

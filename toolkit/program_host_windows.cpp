@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 
@@ -46,25 +47,38 @@ BOOL WINAPI endWithStatusAtClosing(DWORD event) {
   }
 }
 
+// Every word of the command line, the program's own first, in UTF-8: from the system's UTF-16 line,
+// or from the C runtime's argv in the code page where the system cannot split it.
+std::vector<std::string> commandLineWords(int argc, char** argv) {
+  std::vector<std::string> words;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    words.assign(argv, argv + std::max(argc, 0));
+  } else {
+    for (int i = 0; i < count; ++i) words.push_back(narrowText(wide[i]));
+    LocalFree(wide);
+  }
+  return words;
+}
+
 }  // namespace
 
 std::vector<std::string> programArguments(int argc, char** argv) {
   // What goes to the standard streams goes as it is, with no CR put before each LF: a pipe or a
   // file gets the same bytes as on POSIX.
   for (int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
-  std::vector<std::string> arguments;
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) {
-    arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
-  } else {
-    for (int i = 1; i < count; ++i) arguments.push_back(narrowText(wide[i]));
-    LocalFree(wide);
-  }
+  std::vector<std::string> arguments = commandLineWords(argc, argv);
+  if (!arguments.empty()) arguments.erase(arguments.begin());
   for (std::string& argument : arguments) {
     if (argument == "/?") argument = "--help";
   }
   return arguments;
+}
+
+std::string programStartedAs(int argc, char** argv) {
+  const std::vector<std::string> words = commandLineWords(argc, argv);
+  return words.empty() ? "" : words.front();
 }
 
 std::string enterDirectory(const std::string& directory) {

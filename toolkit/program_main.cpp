@@ -29,18 +29,20 @@ int endAfterStandardStreams(bool windowCloses, int status) {
 
 int programMain(int argc, char** argv, const ProgramEntry& program) {
   const CommandLine line = parseCommandLine(programArguments(argc, argv));
+  // The texts name the program as it was started, whatever its file is called.
+  const std::string name = programName(programStartedAs(argc, argv), program.summary.installedName);
   // A console window made for this program alone closes as it ends: every way to the end waits for
   // a key there, unless its screen ended at a key already.
   const bool windowCloses = consoleWindowClosesAtEnd();
   switch (line.action) {
     case CommandLine::Action::Help:
-      writeStandardStream(1, usageText(program.summary));
+      writeStandardStream(1, usageText(program.summary, name));
       return endAfterStandardStreams(windowCloses, 0);
     case CommandLine::Action::Version:
-      writeStandardStream(1, versionText(program.summary));
+      writeStandardStream(1, versionText(program.summary, name));
       return endAfterStandardStreams(windowCloses, 0);
     case CommandLine::Action::UsageError:
-      writeStandardStream(2, usageErrorText(program.summary, line.error));
+      writeStandardStream(2, usageErrorText(name, line.error));
       return endAfterStandardStreams(windowCloses, kUsageStatus);
     case CommandLine::Action::Run:
     case CommandLine::Action::Check:
@@ -49,7 +51,7 @@ int programMain(int argc, char** argv, const ProgramEntry& program) {
   // -C DIR: the run works in DIR as if started there.
   if (!line.directory.empty()) {
     if (const std::string why = enterDirectory(line.directory); !why.empty()) {
-      writeStandardStream(2, usageErrorText(program.summary, "cannot work in '" + line.directory + "': " + why));
+      writeStandardStream(2, usageErrorText(name, "cannot work in '" + line.directory + "': " + why));
       return endAfterStandardStreams(windowCloses, kUsageStatus);
     }
   }
