@@ -1,5 +1,5 @@
-// converter: takes a game installation in the current directory (or the one -C names) from version
-// 0.17 to 0.18; `converter --help` tells the command line.
+// converter, installed as quorvex-converter: takes a game installation in the current directory (or
+// the one -C names) from version 0.17 to 0.18; `quorvex-converter --help` tells the command line.
 #include <cstdlib>
 
 #include "converter/converter_run.h"
@@ -20,7 +20,7 @@ int run(quorvex::Host& host) {
 
 int main(int argc, char** argv) {
   const quorvex::ProgramEntry converter{
-      {"converter", "0.17", "0.18",
+      {QUORVEX_INSTALLED_NAME, "0.17", "0.18",
        "it converts the player, non-player-character,\nKing, mail, quest, drinks, player market and wanted "
        "files under DATA, deletes the files 0.17 left\nthat 0.18 must not find, and asks for the new settings, "
        "which it writes into QUORVEX.CFG.",

@@ -131,6 +131,7 @@ RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& gam
   outcome.struck = memory.faultStruck();
   outcome.text = console.text();
   outcome.transcript = console.transcript();
+  outcome.unreadAtEnd = console.shownSinceLastRead();
   outcome.files = filesOn(memory);
   outcome.durable = filesOf(memory.durableFiles());
   outcome.operations = disk.operations();

@@ -52,6 +52,7 @@ struct RunOutcome {
   bool struck = false;   // the injected fault struck
   std::string text;      // everything the console showed
   std::string transcript;  // the same with its colours and screen clears marked
+  bool unreadAtEnd = false;  // text was shown after the last answer or key (Console::shownSinceLastRead)
   GameFiles files;       // the disk after the run
   GameFiles durable;     // what a real disk would have kept, had the power failed at the end
   std::vector<TracedOperation> operations;

@@ -446,5 +446,44 @@ INSTANTIATE_TEST_SUITE_P(OneThread, ProgramTest,
                                          ShapeCase{&theUpgrader(), GameShape::Ragged, kOneThread}),
                          shapeCaseName);
 
+// Whether a run's last lines are still unread when it ends, which decides whether a console window
+// that closes with the program waits for a key: every end of a whole run, failed at each operation,
+// declined, short of answers or refused, is read exactly when its screen ended at "*Press a key*".
+TEST(WholeRunEndings, TheLastLinesAreUnreadExactlyWhenTheScreenDidNotEndAtAKey) {
+  for (const ProgramUnderTest* program : {&theConverter(), &theUpgrader()}) {
+    SCOPED_TRACE(program->name);
+    auto expectTold = [](const RunOutcome& run) {
+      EXPECT_EQ(run.unreadAtEnd, !run.text.ends_with("*Press a key*\n")) << ending(run.text);
+    };
+    const GameFiles game = smallGame(*program);
+    // The faults end runs in fatal stops (unread) and in the failure verdict (read) alike.
+    std::uint64_t unread = 0, read = 0;
+    for (std::uint64_t nth = 1;; ++nth) {
+      const RunOutcome run = runWholeProgram(*program, game, DiskSetup{.fault = {.nth = nth, .error = 5}});
+      expectTold(run);
+      ++(run.unreadAtEnd ? unread : read);
+      if (!run.struck) break;
+    }
+    EXPECT_GT(unread, 0u);
+    EXPECT_GT(read, 1u);
+
+    ProgramUnderTest declining = *program;
+    declining.answers = {"N"};
+    const RunOutcome declined = runWholeProgram(declining, game);
+    EXPECT_TRUE(declined.text.ends_with("Aborted.\n")) << ending(declined.text);
+    EXPECT_TRUE(declined.unreadAtEnd);
+
+    ProgramUnderTest shortOfAnswers = *program;
+    shortOfAnswers.answers.resize(1);
+    expectTold(runWholeProgram(shortOfAnswers, game));
+
+    GameFiles shortConfig = game;
+    shortConfig["QUORVEX.CFG"] = Bytes{'x', '\r', '\n'};
+    const RunOutcome refused = runWholeProgram(*program, shortConfig);
+    EXPECT_TRUE(refused.text.ends_with(kNothingChanged)) << ending(refused.text);
+    EXPECT_FALSE(refused.unreadAtEnd);
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::reliability

@@ -1,6 +1,6 @@
 // The built programs' command line: --help and --version answer at once and touch nothing, a wrong
-// command line gives its two lines and exit status 2, -C works in another directory, and TERM and
-// NO_COLOR decide what a terminal gets.
+// command line gives its two lines and exit status 2, a copy under another name goes by that name,
+// -C works in another directory, and TERM and NO_COLOR decide what a terminal gets.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/game_directory.h"
@@ -121,6 +122,44 @@ TEST(CommandLine, AWrongCommandLineGivesItsTwoLinesAndExitStatus2) {
                                 " --help'.\n");
     }
     EXPECT_EQ(snapshot(game.path()), before) << program.name;
+  }
+}
+
+// A program file copied under another name goes by that name in every text: the usage text is the
+// original's with the new name where the original names itself (the manual page keeps its installed
+// name), and the version line and the usage errors begin with it.
+TEST(CommandLine, ACopyUnderAnotherNameGoesByThatName) {
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    int count = 0;
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size(), ++count) {
+      text.replace(at, from.size(), to);
+    }
+    return std::pair{text, count};
+  };
+  for (const Program& program : kPrograms) {
+    GameDirectory game;
+    makeGame(game);
+    const PipedRun help = runWithSilentInput(program, {"--help"}, game.path());
+    const PipedRun version = runWithSilentInput(program, {"--version"}, game.path());
+    for (const std::string& name : std::vector<std::string>{"foo", "quorvex-" + program.name, "a copy"}) {
+      GameDirectory copies;
+      const Program copy{name, copies.path() + "/" + name};
+      fs::copy_file(program.path, copy.path);
+      const auto [expectedHelp, named] = replaced(help.output, ": " + program.name + " ", ": " + name + " ");
+      EXPECT_EQ(named, 2) << "the usage line and the answers line name the program";
+      const PipedRun copyHelp = runWithSilentInput(copy, {"--help"}, game.path());
+      EXPECT_EQ(copyHelp.status, ExitStatus::exited(0)) << name;
+      EXPECT_EQ(copyHelp.output, expectedHelp) << name;
+      const PipedRun copyVersion = runWithSilentInput(copy, {"-V"}, game.path());
+      EXPECT_EQ(copyVersion.output, name + version.output.substr(program.name.size())) << name;
+      const PipedRun wrong = runWithSilentInput(copy, {"--frobnicate"}, game.path());
+      EXPECT_EQ(wrong.status, ExitStatus::exited(2)) << name;
+      EXPECT_EQ(wrong.errors, name + ": unknown option '--frobnicate'\nTry '" + name + " --help'.\n");
+      const std::string missing = copies.path() + "/missing";
+      const PipedRun nowhere = runWithSilentInput(copy, {"-C", missing}, game.path());
+      EXPECT_EQ(nowhere.errors, name + ": cannot work in '" + missing + "': No such file or directory\nTry '" + name +
+                                    " --help'.\n");
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // The Windows host's own part of the command line: `/?` is --help, the usage text tells what holds
-// on Windows, and -C takes a directory whose name is beyond the code page.
+// on Windows, a copy under another name goes by that name without its .exe, and -C takes a directory
+// whose name is beyond the code page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,6 +41,33 @@ TEST(WindowsCommandLine, SlashQuestionMarkIsHelpAndTheTextTellsTheWindowsHost) {
       EXPECT_NE(slash.output.find(line), std::string::npos) << program.name << ": " << line;
     }
     EXPECT_EQ(slash.output.find("\r\n"), std::string::npos) << "a pipe gets the same bytes as on POSIX";
+  }
+}
+
+// The texts name a copy by its file's name without ".exe", in whatever letter case, and whether it
+// was started by a path with backslashes or forward slashes.
+TEST(WindowsCommandLine, ACopyUnderAnotherNameGoesByThatNameWithoutItsExe) {
+  struct Case {
+    std::string file;
+    std::string name;
+  };
+  const Case cases[] = {{"foo.exe", "foo"}, {"Quorvex Converter.EXE", "Quorvex Converter"}};
+  for (const Case& c : cases) {
+    GameDirectory copies;
+    const std::filesystem::path copy = std::filesystem::path(copies.path()) / c.file;
+    std::filesystem::copy_file(kPrograms[0].path, copy);
+    std::string backslashed = utf8Of(copy);
+    for (char& ch : backslashed) ch = ch == '/' ? '\\' : ch;
+    for (const std::string& path : {utf8Of(copy), backslashed}) {
+      const PipedRun help = runPiped(path, {"/?"}, "", {.workingDirectory = copies.path(), .keepInputOpen = true});
+      EXPECT_TRUE(help.output.starts_with("Usage: " + c.name + " [OPTION]...\n")) << path << "\n" << help.output;
+      EXPECT_NE(help.output.find("one a line: " + c.name + " < answers.txt\n"), std::string::npos) << help.output;
+      const PipedRun version = runPiped(path, {"--version"}, "", {.workingDirectory = copies.path(), .keepInputOpen = true});
+      EXPECT_TRUE(version.output.starts_with(c.name + " " + QUORVEX_VERSION + "\n")) << version.output;
+      const PipedRun wrong = runPiped(path, {"-x"}, "", {.workingDirectory = copies.path(), .keepInputOpen = true});
+      EXPECT_EQ(wrong.status, ExitStatus::exited(2));
+      EXPECT_EQ(wrong.errors, c.name + ": unknown option '-x'\nTry '" + c.name + " --help'.\n");
+    }
   }
 }
 

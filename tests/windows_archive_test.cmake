@@ -1,5 +1,7 @@
 # Makes the Windows archive with cpack in the build directory BUILD and checks what it holds: both
-# programs at its top and the README, every line of which ends with CR LF.
+# programs at its top under their installed names, stripped (OBJDUMP, the cross binutils' objdump,
+# finds neither a symbol nor debug information in them), and the README, every line of which ends
+# with CR LF and which names the programs as installed.
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE made
                 OUTPUT_VARIABLE said ERROR_VARIABLE said)
 if(NOT made EQUAL 0)
@@ -15,9 +17,19 @@ file(REMOVE_RECURSE ${unpacked})
 file(ARCHIVE_EXTRACT INPUT ${archives} DESTINATION ${unpacked})
 file(GLOB_RECURSE held RELATIVE ${unpacked} ${unpacked}/*)
 list(SORT held)
-if(NOT held STREQUAL "README.txt;converter.exe;upgrader.exe")
+if(NOT held STREQUAL "README.txt;quorvex-converter.exe;quorvex-upgrader.exe")
   message(FATAL_ERROR "the archive holds: ${held}")
 endif()
+foreach(program quorvex-converter.exe quorvex-upgrader.exe)
+  execute_process(COMMAND ${OBJDUMP} --section-headers --syms ${unpacked}/${program} RESULT_VARIABLE read
+                  OUTPUT_VARIABLE headers ERROR_VARIABLE headers)
+  if(NOT read EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} cannot read ${program}: ${headers}")
+  endif()
+  if(headers MATCHES "\\.debug_[a-z]+" OR NOT headers MATCHES "no symbols")
+    message(FATAL_ERROR "${program} in the archive is not stripped: ${headers}")
+  endif()
+endforeach()
 file(READ ${unpacked}/README.txt readme HEX)
 string(LENGTH "${readme}" hex_length)
 set(line_feeds 0)
@@ -42,8 +54,9 @@ if(line_feeds LESS 20 OR NOT bare EQUAL 0)
   message(FATAL_ERROR "README.txt has ${line_feeds} lines, ${bare} of them without CR LF")
 endif()
 file(READ ${unpacked}/README.txt text)
-if(NOT text MATCHES "converter -C C:")
-  message(FATAL_ERROR "README.txt does not tell how to run the programs")
+if(NOT text MATCHES "quorvex-converter -C C:" OR NOT text MATCHES "quorvex-upgrader\\.exe"
+   OR text MATCHES "[^-](converter|upgrader)\\.exe")
+  message(FATAL_ERROR "README.txt does not tell how to run the programs by their installed names")
 endif()
 file(REMOVE_RECURSE ${unpacked})
 message(STATUS "the archive holds ${held}; README.txt has ${line_feeds} lines, each ended with CR LF")

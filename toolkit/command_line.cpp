@@ -111,9 +111,34 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
-std::string usageText(const ProgramSummary& p) {
-  const std::string name(p.name);
-  return "Usage: " + name + " [OPTION]...\n" +
+std::string programName(std::string_view startedAs, std::string_view installedName) {
+#ifdef _WIN32
+  // Windows takes either slash, and "C:name" is a name on drive C.
+  constexpr std::string_view kSeparators = "/\\:";
+#else
+  constexpr std::string_view kSeparators = "/";
+#endif
+  const std::size_t separator = startedAs.find_last_of(kSeparators);
+  std::string_view name = separator == std::string_view::npos ? startedAs : startedAs.substr(separator + 1);
+#ifdef _WIN32
+  // The system finds "name" as well as "name.exe" (in any letter case); the texts say "name".
+  constexpr std::string_view kSuffix = ".exe";
+  if (name.size() > kSuffix.size()) {
+    const std::string_view tail = name.substr(name.size() - kSuffix.size());
+    bool isSuffix = true;
+    for (std::size_t i = 0; i < kSuffix.size(); ++i) {
+      const char c = tail[i];
+      isSuffix = isSuffix && (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == kSuffix[i];
+    }
+    if (isSuffix) name.remove_suffix(kSuffix.size());
+  }
+#endif
+  return std::string(name.empty() ? installedName : name);
+}
+
+std::string usageText(const ProgramSummary& p, std::string_view name) {
+  const std::string program(name);
+  return "Usage: " + program + " [OPTION]...\n" +
          "Takes a Quorvex game from version " + std::string(p.fromVersion) + " to " + std::string(p.toVersion) +
          ": " + std::string(p.changes) + "\n" +
          "Run it in the game's directory (the one that holds QUORVEX.CFG and DATA), with the game\n"
@@ -129,7 +154,7 @@ std::string usageText(const ProgramSummary& p) {
 #endif
          "  -V, --version        show the version and end\n"
          "\n"
-         "Answers can come from a file, one a line: " + name + " < answers.txt\n"
+         "Answers can come from a file, one a line: " + program + " < answers.txt\n"
          "\n"
          "Exit status:\n"
          "  0      a clean run, nothing left to convert, or the operator declined\n"
@@ -144,18 +169,19 @@ std::string usageText(const ProgramSummary& p) {
 #else
          "  128+S  ended by signal S (130 for Ctrl-C)\n"
          "\n"
-         "The manual page: man " + name + "\n";
+         // The page keeps its installed name whatever the program file is called.
+         "The manual page: man " + std::string(p.installedName) + "\n";
 #endif
 }
 
-std::string versionText(const ProgramSummary& p) {
-  return std::string(p.name) + " " + std::string(p.version) + "\n" + "Converts a Quorvex game from version " +
+std::string versionText(const ProgramSummary& p, std::string_view name) {
+  return std::string(name) + " " + std::string(p.version) + "\n" + "Converts a Quorvex game from version " +
          std::string(p.fromVersion) + " to " + std::string(p.toVersion) + ".\n";
 }
 
-std::string usageErrorText(const ProgramSummary& p, std::string_view error) {
-  const std::string name(p.name);
-  return name + ": " + std::string(error) + "\nTry '" + name + " --help'.\n";
+std::string usageErrorText(std::string_view name, std::string_view error) {
+  const std::string program(name);
+  return program + ": " + std::string(error) + "\nTry '" + program + " --help'.\n";
 }
 
 }  // namespace quorvex

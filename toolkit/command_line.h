@@ -27,16 +27,22 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // What a program tells about itself in its usage text and its version lines.
 struct ProgramSummary {
-  std::string_view name;         // "converter"
-  std::string_view fromVersion;  // "0.17"
-  std::string_view toVersion;    // "0.18"
-  std::string_view changes;      // what it changes, for the usage text: a few words per line
-  std::string_view version;      // the project's version, from the build
+  std::string_view installedName;  // "quorvex-converter": its file's name when installed, and its manual page's
+  std::string_view fromVersion;    // "0.17"
+  std::string_view toVersion;      // "0.18"
+  std::string_view changes;        // what it changes, for the usage text: a few words per line
+  std::string_view version;        // the project's version, from the build
 };
 
-std::string usageText(const ProgramSummary& program);
-std::string versionText(const ProgramSummary& program);
-// The two lines of a usage error: "converter: <error>" and "Try 'converter --help'.".
-std::string usageErrorText(const ProgramSummary& program, std::string_view error);
+// The name a program goes by in its texts: the last part of the path it was started under (argv[0]),
+// without ".exe" on Windows, so that the texts fit whatever its file is called; the installed name
+// where that path names nothing (an empty argv[0], or one that ends in a separator).
+std::string programName(std::string_view startedAs, std::string_view installedName);
+
+// The texts, each naming the program `name` (programName's answer).
+std::string usageText(const ProgramSummary& program, std::string_view name);
+std::string versionText(const ProgramSummary& program, std::string_view name);
+// The two lines of a usage error: "NAME: <error>" and "Try 'NAME --help'.".
+std::string usageErrorText(std::string_view name, std::string_view error);
 
 }  // namespace quorvex

@@ -61,23 +61,60 @@ TEST(CommandLineTest, ReadsEachOptionAndTheFirstThingThatIsWrong) {
   }
 }
 
-const ProgramSummary kConverter{"converter", "0.17", "0.18", "the player, King, mail, quest, drinks, market and wanted files, and QUORVEX.CFG.", "1.0.0"};
+TEST(CommandLineTest, TheProgramGoesByTheLastPartOfThePathItWasStartedUnder) {
+  struct Case {
+    std::string startedAs;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"/usr/bin/quorvex-converter", "quorvex-converter"},
+      {"./converter", "converter"},
+      {"foo", "foo"},
+      {"build/converter/my converter", "my converter"},
+      {"/opt/q.v2/tool", "tool"},
+      // Nothing to go by: the installed name.
+      {"", "quorvex-converter"},
+      {"/usr/bin/", "quorvex-converter"},
+#ifdef _WIN32
+      {"C:\\Games\\Quorvex\\quorvex-converter.exe", "quorvex-converter"},
+      {"Z:/build/converter/converter.exe", "converter"},
+      {"..\\tools/FOO.EXE", "FOO"},
+      {"C:foo.Exe", "foo"},
+      {"converter", "converter"},
+      {"converter.exe.bak", "converter.exe.bak"},
+      {".exe", ".exe"},
+      {"C:\\Games\\", "quorvex-converter"},
+#else
+      // A backslash and ".exe" are part of a POSIX file's name.
+      {"/tmp/foo.exe", "foo.exe"},
+      {"dir/a\\b", "a\\b"},
+#endif
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(programName(c.startedAs, "quorvex-converter"), c.name) << c.startedAs;
+  }
+}
+
+const ProgramSummary kConverter{"quorvex-converter", "0.17", "0.18",
+                                "the player, King, mail, quest, drinks, market and wanted files, and QUORVEX.CFG.", "1.0.0"};
 
 TEST(CommandLineTest, TheTextsNameTheProgramItsVersionsAndEveryOption) {
-  const std::string usage = usageText(kConverter);
+  const std::string usage = usageText(kConverter, "converter");
   EXPECT_TRUE(usage.starts_with("Usage: converter [OPTION]...\nTakes a Quorvex game from version 0.17 to 0.18: "));
+  EXPECT_NE(usage.find("one a line: converter < answers.txt\n"), std::string::npos);
 #ifdef _WIN32
   // Windows has no manual pages, and no signals: the README, /? and the interrupt's one status.
   const char* const hostLines[] = {"-h, --help, /?", "README", "130    ended by Ctrl-C, Ctrl-Break"};
 #else
-  const char* const hostLines[] = {"man converter", "128+S  ended by signal S"};
+  // The manual page keeps its installed name whatever the program is called.
+  const char* const hostLines[] = {"The manual page: man quorvex-converter\n", "128+S  ended by signal S"};
 #endif
   for (const char* line : hostLines) EXPECT_NE(usage.find(line), std::string::npos) << line;
   for (const char* option : {"-C, --directory=DIR", "--check", "-h, --help", "-V, --version", "Exit status:"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
-  EXPECT_EQ(versionText(kConverter), "converter 1.0.0\nConverts a Quorvex game from version 0.17 to 0.18.\n");
-  EXPECT_EQ(usageErrorText(kConverter, "unknown option '--frobnicate'"),
+  EXPECT_EQ(versionText(kConverter, "converter"), "converter 1.0.0\nConverts a Quorvex game from version 0.17 to 0.18.\n");
+  EXPECT_EQ(usageErrorText("converter", "unknown option '--frobnicate'"),
             "converter: unknown option '--frobnicate'\nTry 'converter --help'.\n");
 }
 

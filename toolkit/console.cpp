@@ -13,6 +13,7 @@ void Console::write(std::string_view text) {
   if (text.empty()) return;
   doWrite(text);
   atLineStart_ = text.back() == '\n';
+  if (text.find_first_not_of('\n') != std::string_view::npos) shownSinceLastRead_ = true;
 }
 
 void Console::endOpenLine() {
@@ -26,12 +27,17 @@ void Console::clearScreen() {
 
 std::optional<std::string> Console::readLine() {
   auto line = doReadLine();
+  shownSinceLastRead_ = false;
   // The Enter that ended the line moved the cursor to the next line.
   if (line) atLineStart_ = true;
   return line;
 }
 
-std::optional<Key> Console::readKey() { return doReadKey(); }
+std::optional<Key> Console::readKey() {
+  auto key = doReadKey();
+  shownSinceLastRead_ = false;
+  return key;
+}
 
 std::string withoutControlCharacters(std::string_view line) {
   std::string kept;

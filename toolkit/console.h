@@ -43,6 +43,11 @@ class Console {
   // Whether the output has failed, so that what is written is dropped.
   virtual bool outputLost() const { return false; }
 
+  // Whether text has been written since the last line or key was read: lines that the operator may
+  // not have had the time to read yet. A screen that ends at a key press ("*Press a key*") has been
+  // read; line ends and a cleared screen alone show nothing new.
+  bool shownSinceLastRead() const { return shownSinceLastRead_; }
+
  protected:
   virtual void doSetColour(Colour colour) = 0;
   virtual void doWrite(std::string_view text) = 0;
@@ -54,6 +59,7 @@ class Console {
   Colour colour_ = Colour::LightGray;
   bool colourSet_ = false;
   bool atLineStart_ = true;
+  bool shownSinceLastRead_ = false;
 };
 
 // Drops control characters (codes 0 to 31 and 127) from a typed line, so that an answer can never

@@ -4,12 +4,28 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/console.h"
+
 namespace quorvex {
 
 // Readies the standard streams and gives the arguments behind the program's name, in UTF-8.
 std::vector<std::string> programArguments(int argc, char** argv);
 
+// The path the program was started under (argv[0]), in UTF-8; empty where the system gave none.
+std::string programStartedAs(int argc, char** argv);
+
 // Makes `directory` the current directory: "" when it is, otherwise the system's reason why not.
 std::string enterDirectory(const std::string& directory);
+
+// Whether the console window that the program shows in closes as the program ends, before its last
+// lines could be read (see toolkit/closing_wait.h), as the console answers at the start. Never on
+// POSIX, where the terminal outlives the program.
+bool consoleWindowClosesAtEnd();
+
+// On such a window: waits for the key that closes it (awaitClosingKey) once the program has ended
+// with `status`. Ctrl-C, Ctrl-Break and the closing of the window at this wait end the program at
+// once, with `status` still: what the run did is done. A console that fails here has nothing more
+// to show.
+void holdWindowForKey(Console& console, int status);
 
 }  // namespace quorvex

@@ -1,6 +1,8 @@
 // What both programs' main functions do: read the command line, answer --help and --version at
 // once, move into the game directory, and start the run or the check on the real console, disk and
-// clock, with a fatal stop turned into its line and exit status.
+// clock, with a fatal stop turned into its line and exit status. On a console window that closes
+// with the program (a double click on Windows), every end whose last lines are still unread waits
+// for a key first.
 #pragma once
 
 #include "toolkit/command_line.h"

@@ -1,5 +1,5 @@
-// upgrader: takes a game installation in the current directory (or the one -C names) from version
-// 0.19 to 0.20; `upgrader --help` tells the command line.
+// upgrader, installed as quorvex-upgrader: takes a game installation in the current directory (or
+// the one -C names) from version 0.19 to 0.20; `quorvex-upgrader --help` tells the command line.
 #include <cstdlib>
 
 #include "toolkit/program_main.h"
@@ -20,7 +20,7 @@ int run(quorvex::Host& host) {
 
 int main(int argc, char** argv) {
   const quorvex::ProgramEntry upgrader{
-      {"upgrader", "0.19", "0.20",
+      {QUORVEX_INSTALLED_NAME, "0.19", "0.20",
        "it upgrades the player and non-player-character\nfiles under DATA and asks for the two new settings, "
        "which it adds to QUORVEX.CFG.",
        QUORVEX_VERSION},
