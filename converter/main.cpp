@@ -2,6 +2,7 @@
 // the one -C names) from version 0.17 to 0.18; `quorvex-converter --help` tells the command line.
 #include <cstdlib>
 
+#include "converter/converter_plan.h"
 #include "converter/converter_run.h"
 #include "toolkit/program_main.h"
 
@@ -20,7 +21,7 @@ int run(quorvex::Host& host) {
 
 int main(int argc, char** argv) {
   const quorvex::ProgramEntry converter{
-      {QUORVEX_INSTALLED_NAME, "0.17", "0.18",
+      {QUORVEX_INSTALLED_NAME, quorvex::converterPlan().oldVersion, quorvex::converterPlan().newVersion,
        "it converts the player, non-player-character,\nKing, mail, quest, drinks, player market and wanted "
        "files under DATA, deletes the files 0.17 left\nthat 0.18 must not find, and asks for the new settings, "
        "which it writes into QUORVEX.CFG.",

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "toolkit/program_main.h"
+#include "upgrader/upgrader_plan.h"
 #include "upgrader/upgrader_run.h"
 
 namespace {
@@ -20,7 +21,7 @@ int run(quorvex::Host& host) {
 
 int main(int argc, char** argv) {
   const quorvex::ProgramEntry upgrader{
-      {QUORVEX_INSTALLED_NAME, "0.19", "0.20",
+      {QUORVEX_INSTALLED_NAME, quorvex::upgraderPlan().oldVersion, quorvex::upgraderPlan().newVersion,
        "it upgrades the player and non-player-character\nfiles under DATA and asks for the two new settings, "
        "which it adds to QUORVEX.CFG.",
        QUORVEX_VERSION},
