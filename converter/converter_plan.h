@@ -5,7 +5,13 @@
 #include <string_view>
 #include <tuple>
 
-#include "converter/record_conversions.h"
+#include "converter/drink_conversion.h"
+#include "converter/king_conversion.h"
+#include "converter/mail_conversion.h"
+#include "converter/market_conversion.h"
+#include "converter/player_conversion.h"
+#include "converter/quest_conversion.h"
+#include "converter/wanted_conversion.h"
 #include "engine/program_plan.h"
 #include "records/drink_record.h"
 #include "records/game_files.h"

@@ -29,4 +29,14 @@ std::optional<RangeViolation> convertDrinkRecord(const DrinkRecordV17& in, Drink
   return convertDrinkRecord(in, out, dates);
 }
 
+namespace {
+
+std::optional<RangeViolation> drinkInPass(const DrinkRecordV17& in, DrinkRecordV18& out, ConversionContext& context) {
+  return convertDrinkRecord(in, out, context.dates);
+}
+
+}  // namespace
+
+constinit const RecordConversion kDrinkConversion = recordConversion<DrinkRecordV17, DrinkRecordV18, drinkInPass>();
+
 }  // namespace quorvex

@@ -17,4 +17,7 @@ std::optional<RangeViolation> convertDrinkRecord(const DrinkRecordV17& in, Drink
 // The same with the date read straight from a clock.
 std::optional<RangeViolation> convertDrinkRecord(const DrinkRecordV17& in, DrinkRecordV18& out, Clock& clock);
 
+// The conversion as the data-file pass runs it, on records wherever they lie, taking the run's dates.
+extern const RecordConversion kDrinkConversion;
+
 }  // namespace quorvex

@@ -38,4 +38,14 @@ std::optional<RangeViolation> convertKingRecord(const KingRecordV17& in, KingRec
   return std::nullopt;
 }
 
+namespace {
+
+std::optional<RangeViolation> kingInPass(const KingRecordV17& in, KingRecordV18& out, ConversionContext&) {
+  return convertKingRecord(in, out);
+}
+
+}  // namespace
+
+constinit const RecordConversion kKingConversion = recordConversion<KingRecordV17, KingRecordV18, kingInPass>();
+
 }  // namespace quorvex

@@ -12,4 +12,7 @@ namespace quorvex {
 // has a range, so it never refuses a record.
 std::optional<RangeViolation> convertKingRecord(const KingRecordV17& in, KingRecordV18& out);
 
+// The conversion as the data-file pass runs it, on records wherever they lie.
+extern const RecordConversion kKingConversion;
+
 }  // namespace quorvex

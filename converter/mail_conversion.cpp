@@ -22,4 +22,14 @@ std::optional<RangeViolation> convertMailRecord(const MailRecordV17& in, MailRec
   return convertMailRecord(in, out, dates);
 }
 
+namespace {
+
+std::optional<RangeViolation> mailInPass(const MailRecordV17& in, MailRecordV18& out, ConversionContext& context) {
+  return convertMailRecord(in, out, context.dates);
+}
+
+}  // namespace
+
+constinit const RecordConversion kMailConversion = recordConversion<MailRecordV17, MailRecordV18, mailInPass>();
+
 }  // namespace quorvex

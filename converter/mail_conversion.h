@@ -17,4 +17,7 @@ std::optional<RangeViolation> convertMailRecord(const MailRecordV17& in, MailRec
 // The same with the date read straight from a clock.
 std::optional<RangeViolation> convertMailRecord(const MailRecordV17& in, MailRecordV18& out, Clock& clock);
 
+// The conversion as the data-file pass runs it, on records wherever they lie, taking the run's dates.
+extern const RecordConversion kMailConversion;
+
 }  // namespace quorvex

@@ -24,4 +24,15 @@ std::optional<RangeViolation> convertMarketRecord(const MarketRecordV17& in, Mar
   return convertMarketRecord(in, out, dates);
 }
 
+namespace {
+
+std::optional<RangeViolation> marketInPass(const MarketRecordV17& in, MarketRecordV18& out,
+                                           ConversionContext& context) {
+  return convertMarketRecord(in, out, context.dates);
+}
+
+}  // namespace
+
+constinit const RecordConversion kMarketConversion = recordConversion<MarketRecordV17, MarketRecordV18, marketInPass>();
+
 }  // namespace quorvex

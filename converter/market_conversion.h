@@ -16,4 +16,7 @@ std::optional<RangeViolation> convertMarketRecord(const MarketRecordV17& in, Mar
 // The same with the date read straight from a clock.
 std::optional<RangeViolation> convertMarketRecord(const MarketRecordV17& in, MarketRecordV18& out, Clock& clock);
 
+// The conversion as the data-file pass runs it, on records wherever they lie, taking the run's dates.
+extern const RecordConversion kMarketConversion;
+
 }  // namespace quorvex

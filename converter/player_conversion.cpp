@@ -35,4 +35,16 @@ std::optional<RangeViolation> convertPlayerRecord(const PlayerRecordV17& in, Pla
   return std::nullopt;
 }
 
+namespace {
+
+std::optional<RangeViolation> playerInPass(const PlayerRecordV17& in, PlayerRecordV18& out,
+                                           ConversionContext& context) {
+  return convertPlayerRecord(in, out, context.codes);
+}
+
+}  // namespace
+
+constinit const RecordConversion kPlayerConversion =
+    recordConversion<PlayerRecordV17, PlayerRecordV18, playerInPass>(kPlayerCodeLength);
+
 }  // namespace quorvex

@@ -22,4 +22,7 @@ inline constexpr int kPlayerCodeLength = 15;
 std::optional<RangeViolation> convertPlayerRecord(const PlayerRecordV17& in, PlayerRecordV18& out,
                                                   RandomGenerator& codes);
 
+// The conversion as the data-file pass runs it, on records wherever they lie, drawing the run's codes.
+extern const RecordConversion kPlayerConversion;
+
 }  // namespace quorvex

@@ -38,4 +38,14 @@ std::optional<RangeViolation> convertQuestRecord(const QuestRecordV17& in, Quest
   return convertQuestRecord(in, out, dates);
 }
 
+namespace {
+
+std::optional<RangeViolation> questInPass(const QuestRecordV17& in, QuestRecordV18& out, ConversionContext& context) {
+  return convertQuestRecord(in, out, context.dates);
+}
+
+}  // namespace
+
+constinit const RecordConversion kQuestConversion = recordConversion<QuestRecordV17, QuestRecordV18, questInPass>();
+
 }  // namespace quorvex

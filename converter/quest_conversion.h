@@ -17,4 +17,7 @@ std::optional<RangeViolation> convertQuestRecord(const QuestRecordV17& in, Quest
 // The same with the date read straight from a clock.
 std::optional<RangeViolation> convertQuestRecord(const QuestRecordV17& in, QuestRecordV18& out, Clock& clock);
 
+// The conversion as the data-file pass runs it, on records wherever they lie, taking the run's dates.
+extern const RecordConversion kQuestConversion;
+
 }  // namespace quorvex

@@ -23,4 +23,15 @@ std::optional<RangeViolation> convertWantedRecord(const WantedRecordV17& in, Wan
   return convertWantedRecord(in, out, dates);
 }
 
+namespace {
+
+std::optional<RangeViolation> wantedInPass(const WantedRecordV17& in, WantedRecordV18& out,
+                                           ConversionContext& context) {
+  return convertWantedRecord(in, out, context.dates);
+}
+
+}  // namespace
+
+constinit const RecordConversion kWantedConversion = recordConversion<WantedRecordV17, WantedRecordV18, wantedInPass>();
+
 }  // namespace quorvex

@@ -16,4 +16,7 @@ std::optional<RangeViolation> convertWantedRecord(const WantedRecordV17& in, Wan
 // The same with the date read straight from a clock.
 std::optional<RangeViolation> convertWantedRecord(const WantedRecordV17& in, WantedRecordV18& out, Clock& clock);
 
+// The conversion as the data-file pass runs it, on records wherever they lie, taking the run's dates.
+extern const RecordConversion kWantedConversion;
+
 }  // namespace quorvex

@@ -359,8 +359,9 @@ TEST(DataFilesStepTest, AFileLeftUnconvertedHoldsBackTheNextOne) {
   EXPECT_TRUE(outcome.failed);
   EXPECT_TRUE(outcome.oldRecordsLeft);
   EXPECT_EQ(run.f.disk.contents("DATA\\NPCS.DAT"), kThreeRecords);
-  EXPECT_TRUE(run.f.console.text().ends_with("DATA\\USERS.DAT left unchanged.\n"
-                                             "DATA\\NPCS.DAT left unchanged: DATA\\USERS.DAT has to be converted first.\n"))
+  EXPECT_TRUE(run.f.console.text().ends_with(
+      "DATA\\USERS.DAT left unchanged.\n"
+      "DATA\\NPCS.DAT left unchanged: DATA\\USERS.DAT has to be converted first.\n"))
       << run.f.console.text();
 }
 

@@ -111,6 +111,19 @@ class Check {
     }
   }
 
+  // An empty file, or one too short for a record: what it holds, and what the run does with it.
+  static std::string shortFileText(const LookedAtFile& file) {
+    const std::string holds = file.look.state == FileState::Empty
+                                  ? std::string(" is empty")
+                                  : " holds " + groupedNumber(file.look.partBytes) +
+                                        " bytes, less than a record of either format";
+    if (file.passedOver) return holds + ", in every format: the run passes it over.";
+    if (leftToConvert(file)) {
+      return holds + ": the run makes it one " + std::string(file.row.layouts.newVersion) + " record.";
+    }
+    return holds + ".";
+  }
+
   void reportDataFile(const LookedAtFile& file) {
     const std::string_view name = file.row.names.data;
     const DataFileLook& look = file.look;
@@ -126,13 +139,7 @@ class Check {
         return;
       case FileState::Empty:
       case FileState::Short:
-        line(name, Colour::Green,
-             (look.state == FileState::Empty ? std::string(" is empty")
-                                             : " holds " + groupedNumber(look.partBytes) +
-                                                   " bytes, less than a record of either format") +
-                 (file.passedOver ? ", in every format: the run passes it over."
-                  : leftToConvert(file) ? ": the run makes it one " + std::string(file.row.layouts.newVersion) + " record."
-                                        : "."));
+        line(name, Colour::Green, shortFileText(file));
         if (file.passedOver) return;
         if (leftToConvert(file)) somethingToConvert_ = true;
         break;

@@ -106,10 +106,12 @@ std::vector<CraftedCase> craftedCases() {
     records.at(4).byte_0063 = 10;
     records.at(7).bytes_0272[4] = 0xFF;
     player("the lower of two refused records, and the file after it",
-           {{"DATA\\USERS.DAT", fileOf(records)}, {"DATA\\NPCS.DAT", fileOf(samples(sample::sampleRecord<PlayerRecordV17>, 5, 5))}});
+           {{"DATA\\USERS.DAT", fileOf(records)},
+            {"DATA\\NPCS.DAT", fileOf(samples(sample::sampleRecord<PlayerRecordV17>, 5, 5))}});
   }
-  player("an empty file and a ragged one", {{"DATA\\USERS.DAT", {}},
-                                            {"DATA\\NPCS.DAT", fileOf(playersWithTails(sample::sampleRecord<PlayerRecordV17>, 5, 6), 700)}});
+  player("an empty file and a ragged one",
+         {{"DATA\\USERS.DAT", {}},
+          {"DATA\\NPCS.DAT", fileOf(playersWithTails(sample::sampleRecord<PlayerRecordV17>, 5, 6), 700)}});
   add("upgrader players: tails across records and files", upgraderPlan(),
                    {{"DATA\\USERS.DAT", fileOf(playersWithTails(sample::sampleRecord<PlayerRecordV18>, 8, 7))},
                     {"DATA\\NPCS.DAT", fileOf(samples(sample::sampleRecord<PlayerRecordV18>, 7, 8), 1)}});

@@ -463,7 +463,9 @@ int RealDisk::writeAt(FileHandle handle, std::uint64_t offset, std::span<const s
 namespace {
 
 // What a file system answers when it has no such operation: the caller then goes on without it.
-[[maybe_unused]] bool notSupported(int error) { return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == ESPIPE; }
+[[maybe_unused]] bool notSupported(int error) {
+  return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == ESPIPE;
+}
 
 }  // namespace
 

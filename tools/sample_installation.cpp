@@ -173,8 +173,9 @@ void prepareDirectory(const std::filesystem::path& directory) {
 std::uint64_t recordCount(const SampleOptions& options, const DataFileRow& row) {
   if (row.layouts.written == RecordsWritten::One) return 1;
   const std::pair<DataFileNames, std::uint32_t SampleOptions::*> counts[] = {
-      {kUsersFile, &SampleOptions::players}, {kNpcsFile, &SampleOptions::npcs},     {kMailFile, &SampleOptions::mail},
-      {kQuestsFile, &SampleOptions::quests}, {kDrinksFile, &SampleOptions::drinks}, {kMarketFile, &SampleOptions::market},
+      {kUsersFile, &SampleOptions::players}, {kNpcsFile, &SampleOptions::npcs},
+      {kMailFile, &SampleOptions::mail},     {kQuestsFile, &SampleOptions::quests},
+      {kDrinksFile, &SampleOptions::drinks}, {kMarketFile, &SampleOptions::market},
       {kWantedFile, &SampleOptions::wanted}};
   for (const auto& [names, count] : counts) {
     if (names.data == row.names.data) return options.*count;

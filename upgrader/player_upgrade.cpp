@@ -17,4 +17,14 @@ std::optional<RangeViolation> upgradePlayerRecord(const PlayerRecordV18& in, Pla
   return std::nullopt;
 }
 
+namespace {
+
+std::optional<RangeViolation> upgradeInPass(const PlayerRecordV18& in, PlayerRecordV20& out, ConversionContext&) {
+  return upgradePlayerRecord(in, out);
+}
+
+}  // namespace
+
+constinit const RecordConversion kPlayerUpgrade = recordConversion<PlayerRecordV18, PlayerRecordV20, upgradeInPass>();
+
 }  // namespace quorvex

@@ -17,4 +17,7 @@ namespace quorvex {
 // layout order; then `out` is left as it was.
 std::optional<RangeViolation> upgradePlayerRecord(const PlayerRecordV18& in, PlayerRecordV20& out);
 
+// The conversion as the data-file pass runs it, on records wherever they lie.
+extern const RecordConversion kPlayerUpgrade;
+
 }  // namespace quorvex

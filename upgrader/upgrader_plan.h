@@ -9,7 +9,7 @@
 #include "records/player_record_v17.h"
 #include "records/player_record_v18.h"
 #include "records/player_record_v20.h"
-#include "upgrader/upgrade_conversion.h"
+#include "upgrader/player_upgrade.h"
 
 namespace quorvex {
 
