@@ -90,7 +90,8 @@ TEST(ConverterCheckTest, AnOldGameCanGoAheadAndEveryFileIsNamed) {
                 "{LightCyan}QUORVEX.CFG{Green} has 150 lines: the 0.18 options can all be placed.\n"
                 "{LightCyan}The game directory{Green} takes new files.\n"
                 "{LightCyan}DATA{Green} takes new files.\n"
-                "The disk has 52,345.7 MB free; the largest new file, DATA\\MAIL.TMP, needs under 0.1 MB.\n"
+                "The disk has 52,345.7 MB free; the run needs 0.1 MB at its fullest, every new file beside its "
+                "old one.\n"
                 "\nThe run can go ahead.\n");
 }
 
@@ -151,8 +152,9 @@ TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
          r.memory.addFile("DATA\\USERS.DAT", Bytes(1000 * 1313));
          r.memory.setFreeSpace(1'000'000);
        },
-       "{LightRed}The disk has 1.0 MB free, and DATA\\USERS.TMP needs 1.4 MB.\n",
-       "the disk has too little room for DATA\\USERS.TMP"},
+       "{LightRed}The disk has 1.0 MB free, and the run needs 1.5 MB at its fullest, every new file beside its "
+       "old one.\n",
+       "the disk has too little room for the run"},
   };
   for (const Case& c : cases) {
     CheckRun run;

@@ -393,12 +393,22 @@ int MemoryDisk::checkCreatable(std::string_view name, std::string_view /*replaci
   return 0;
 }
 
-int MemoryDisk::freeSpace(std::string_view name, std::string_view /*replacing*/, std::uint64_t& bytes) {
-  bytes = 0;
-  if (auto error = state_->begin(DiskOp::FreeSpace, name)) return *error;
+int MemoryDisk::checkWritable(std::string_view name) {
+  if (auto error = state_->begin(DiskOp::CheckWritable, name)) return *error;
   const Place place = state_->locate(name);
   if (place.error != 0) return place.error;
-  bytes = state_->freeSpace;
+  if (place.kind == Kind::None) return kFileNotFound;
+  if (place.kind == Kind::Directory) return kAccessDenied;
+  return state_->files.at(place.key).inode->readOnly ? kAccessDenied : 0;
+}
+
+int MemoryDisk::room(std::string_view name, std::string_view /*replacing*/, DiskRoom& room) {
+  room = {};
+  if (auto error = state_->begin(DiskOp::Room, name)) return *error;
+  const Place place = state_->locate(name);
+  if (place.error != 0) return place.error;
+  room.freeBytes = state_->freeSpace;
+  room.blockSize = 4096;
   return 0;
 }
 

@@ -12,6 +12,9 @@
 
 namespace quorvex {
 
+// Where the fatal stop at the end of the input while an answer is awaited says it stopped (error 100).
+inline constexpr std::string_view kEndOfInputWhere = "read of console input";
+
 std::string readLine(Console& console);
 std::int32_t readRangedNumber(Console& console, std::int32_t min, std::int32_t max);
 bool askYesNo(Console& console, std::string_view question, char defaultKey);
