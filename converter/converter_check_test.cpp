@@ -168,6 +168,41 @@ TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
   }
 }
 
+// Just short of the run's need, the two figures never read the same: they are given as finely as it
+// takes to tell them apart. The need is found from outside, as the smallest free size that the check
+// lets go ahead.
+TEST(ConverterCheckTest, TheFiguresOfADiskJustTooSmallReadApart) {
+  auto checkWithFree = [](std::uint64_t free, std::string* report = nullptr) {
+    CheckRun run;
+    addOldGame(run.memory);
+    run.memory.addFile("DATA\\USERS.DAT", Bytes(2000 * 1313));
+    run.memory.setFreeSpace(free);
+    const int status = run.check();
+    if (report != nullptr) *report = run.console.text();
+    return status;
+  };
+  std::uint64_t tooSmall = 0, enough = 100'000'000;
+  ASSERT_EQ(checkWithFree(enough), 0);
+  ASSERT_EQ(checkWithFree(tooSmall), 1);
+  while (enough - tooSmall > 1) {
+    const std::uint64_t middle = tooSmall + (enough - tooSmall) / 2;
+    (checkWithFree(middle) == 0 ? enough : tooSmall) = middle;
+  }
+  for (std::uint64_t free : {tooSmall, tooSmall - 4095, tooSmall - 60'000}) {
+    std::string report;
+    EXPECT_EQ(checkWithFree(free, &report), 1);
+    const std::size_t has = report.find("The disk has "), andNeeds = report.find(" free, and the run needs ");
+    const std::size_t fullest = report.find(" at its fullest");
+    ASSERT_TRUE(has != std::string::npos && andNeeds != std::string::npos && fullest != std::string::npos) << report;
+    const std::string freeText = report.substr(has + 13, andNeeds - has - 13);
+    const std::string needText = report.substr(andNeeds + 25, fullest - andNeeds - 25);
+    EXPECT_NE(freeText, needText) << free << " bytes free";
+  }
+  std::string report;
+  EXPECT_EQ(checkWithFree(enough, &report), 0);
+  EXPECT_TRUE(report.ends_with("\nThe run can go ahead.\n")) << report;
+}
+
 // What the run does with a file too short for a record: the King file's bytes become its one record;
 // another such file is emptied with the rest, or passed over when nothing else is left to convert.
 TEST(ConverterCheckTest, APartRecordAndAShortFileAreToldAsTheRunTreatsThem) {

@@ -39,6 +39,21 @@ std::string megabytes(std::uint64_t bytes) {
   return groupedNumber(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
 }
 
+// Megabytes to two decimals, or bytes: for two figures that read the same in tenths.
+std::string finerMegabytes(std::uint64_t bytes, bool inBytes) {
+  if (inBytes) return groupedNumber(bytes) + " bytes";
+  const std::uint64_t hundredths = (bytes + kMegabyte / 200) / (kMegabyte / 100);
+  const std::string cents = std::to_string(hundredths % 100);
+  return groupedNumber(hundredths / 100) + "." + (cents.size() == 1 ? "0" + cents : cents) + " MB";
+}
+
+// The free room and the need, as finely as it takes to tell them apart.
+std::pair<std::string, std::string> roomFigures(std::uint64_t free, std::uint64_t needed) {
+  if (megabytes(free) != megabytes(needed) || free == needed) return {megabytes(free), megabytes(needed)};
+  const bool inBytes = finerMegabytes(free, false) == finerMegabytes(needed, false);
+  return {finerMegabytes(free, inBytes), finerMegabytes(needed, inBytes)};
+}
+
 std::string recordsText(std::uint64_t records) {
   return groupedNumber(records) + (records == 1 ? " record" : " records");
 }
@@ -279,14 +294,13 @@ class Assessor {
     }
     for (const Room& room : rooms) {
       const std::string disk = rooms.size() == 1 ? std::string("The disk") : "The disk of " + room.first;
-      const std::string need = megabytes(room.needed) + " at its fullest, every new file beside its old one.";
+      const auto [free, needed] = roomFigures(room.disk.freeBytes, room.needed);
+      const std::string need = needed + " at its fullest, every new file beside its old one.";
       if (room.disk.freeBytes < room.needed) {
-        writeLineColored(finding(true), Colour::LightRed,
-                         disk + " has " + megabytes(room.disk.freeBytes) + " free, and the run needs " + need);
+        writeLineColored(finding(true), Colour::LightRed, disk + " has " + free + " free, and the run needs " + need);
         reason("the disk has too little room for the run");
       } else {
-        writeLineColored(finding(), Colour::Green,
-                         disk + " has " + megabytes(room.disk.freeBytes) + " free; the run needs " + need);
+        writeLineColored(finding(), Colour::Green, disk + " has " + free + " free; the run needs " + need);
       }
     }
   }

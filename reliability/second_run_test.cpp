@@ -108,5 +108,71 @@ TEST_P(SecondRunTest, TouchesNoFileAndPassesOverEveryFile) {
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, SecondRunTest, testing::ValuesIn(secondRunCases()), secondRunCaseName);
 
+// The lines of a QUORVEX.CFG without their line ends, and back.
+std::vector<std::string> configLines(const Bytes& config) {
+  std::vector<std::string> lines;
+  std::string text(config.begin(), config.end());
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  return lines;
+}
+
+Bytes configBytes(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return testsupport::bytesOf(text);
+}
+
+// A sysop edits the converted QUORVEX.CFG as the game allows, and the game writes its node list;
+// the converter run again over it adds no line and deletes no file: its data files are all 0.18, so
+// the configuration is taken as converted with them, whatever its lines now read.
+TEST(EditedConfigurationTest, TheConverterRunAgainAddsNoLineAndDeletesNoLiveFile) {
+  const ProgramUnderTest& program = theConverter();
+  const RunOutcome first = runWholeProgram(program, smallGame(program));
+  ASSERT_EQ(first.status, 0) << first.text;
+  const std::vector<std::string> converted = configLines(first.files.at(std::string(kConfigFile)));
+  ASSERT_GE(converted.size(), 162u);
+  struct Edit {
+    const char* what;
+    std::vector<std::string> (*edit)(std::vector<std::string>);
+  };
+  const Edit edits[] = {
+      {"the currency renamed",
+       [](std::vector<std::string> lines) {
+         lines[159] = "silver";
+         lines[160] = "mark";
+         lines[161] = "marks";
+         return lines;
+       }},
+      {"a blank behind a word", [](std::vector<std::string> lines) {
+         lines[160] += " ";
+         return lines;
+       }},
+      {"an earlier line deleted", [](std::vector<std::string> lines) {
+         lines.erase(lines.begin() + 20);
+         return lines;
+       }},
+      {"a line appended", [](std::vector<std::string> lines) {
+         lines.push_back("; my own note");
+         return lines;
+       }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    GameFiles edited = first.files;
+    edited[std::string(kConfigFile)] = configBytes(edit.edit(converted));
+    edited[std::string(kOnlinersFile)] = testsupport::bytesOf("1 Harbour square\r\n");
+    const RunOutcome again = runWholeProgram(program, edited);
+    EXPECT_EQ(again.status, 0) << again.text;
+    EXPECT_EQ(differences(edited, again.files), "");
+    EXPECT_NE(again.text.find("QUORVEX.CFG is already in 0.18 format. Skipped.\n"), std::string::npos) << again.text;
+    EXPECT_EQ(again.text.find("Option "), std::string::npos) << "a question was asked";
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::reliability
