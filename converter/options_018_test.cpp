@@ -4,10 +4,12 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/config_update.h"
 #include "testsupport/config_test_support.h"
+#include "testsupport/prompt_figures.h"
 #include "toolkit/output.h"
 #include "toolkit/text.h"
 
@@ -25,7 +27,7 @@ const std::string kFiftyCharacters = "Fifty characters of name, and so ten too m
 
 // Every option of 0.18 in the order asked (the fixed 160 to 162 in their place), with the answer
 // lines of a run that types something for each and of a run that presses Enter everywhere, and
-// the values that each run must write.
+// the values that each run must write: for Enter, the default that the question's prompt names.
 struct OptionRow {
   int option;
   Lines typed;
@@ -37,10 +39,10 @@ struct OptionRow {
 const std::vector<OptionRow>& optionRows() {
   static const std::vector<OptionRow> rows = {
       {12, {kFiftyCharacters}, kFiftyCharacters.substr(0, 40), {""}, "Anchor road"},
-      {53, {"4"}, "4", {""}, "0"},
-      {132, {"1000"}, "1,000", {""}, "0"},
+      {53, {"4"}, "4", {""}, "2"},
+      {132, {"1000"}, "1,000", {""}, "5"},
       {149, {"n"}, "NO", {""}, "YES"},
-      {150, {"", "7"}, "7", {"", "5"}, "5"},  // 0 lies outside 1..15
+      {150, {"x", "7"}, "7", {""}, "5"},  // not a number: asked again
       {151, {"N"}, "NO", {""}, "YES"},
       {152, {"1"}, "1", {""}, "0"},
       {153, {"y"}, "YES", {""}, "YES"},
@@ -53,37 +55,37 @@ const std::vector<OptionRow>& optionRows() {
       {160, {}, "gold", {}, "gold"},
       {161, {}, "coin", {}, "coin"},
       {162, {}, "coins", {}, "coins"},
-      {163, {"50"}, "50", {""}, "0"},
+      {163, {"50"}, "50", {""}, "5"},
       {164, {"n"}, "NO", {""}, "YES"},
       {165, {"Moe"}, "Moe", {""}, "Sly"},
-      {166, {"5000"}, "5,000", {""}, "0"},
+      {166, {"5000"}, "5,000", {""}, "18"},
       {167, {"  Spaced Hut  "}, "  Spaced Hut  ", {""}, "Bobs Beer"},
       {168, {"bert"}, "bert", {""}, "Bob"},
       {169, {"Anselm"}, "Anselm", {""}, "Jakobinus"},
       {170, {"Ilse"}, "Ilse", {""}, "Lydia"},
       {171, {"Ned"}, "Ned", {""}, "Ted"},
       {172, {"Kuno"}, "Kuno", {""}, "Hazzan"},
-      {173, {"0"}, "0", {""}, "0"},
-      {174, {"300"}, "300", {""}, "0"},
-      {175, {"301", "25"}, "25", {""}, "0"},
-      {176, {"250"}, "250", {""}, "0"},
+      {173, {"0"}, "0", {""}, "1"},
+      {174, {"300 "}, "300", {""}, "25"},  // the blank behind it is not part of it
+      {175, {"301", "25"}, "25", {"   "}, "25"},  // a line of blanks is an empty one
+      {176, {"250"}, "250", {""}, "3"},
       {177, {"n"}, "NO", {""}, "YES"},
-      {178, {"900"}, "900", {""}, "0"},
+      {178, {"900"}, "900", {""}, "15"},
       {179, {"Rand"}, "Rand", {""}, "Rand the Human"},
       {180, {"Ordlof II"}, "Ordlof II", {""}, "Ordlof"},
-      {181, {"128"}, "128", {""}, "0"},
+      {181, {" 128"}, "128", {""}, "5"},
       {182, {"n"}, "NO", {""}, "YES"},
-      {183, {"6", "5"}, "5", {""}, "0"},
-      {184, {"15"}, "15", {""}, "0"},
-      {185, {"1"}, "1", {""}, "0"},
+      {183, {"6", "5"}, "5", {""}, "1"},
+      {184, {"15"}, "15", {""}, "1"},
+      {185, {"1"}, "1", {""}, "1"},
       {186, {"n"}, "NO", {""}, "YES"},
       {187, {"pink"}, "pink", {""}, "LightGreen"},
       {188, {"n"}, "NO", {""}, "YES"},
-      {189, {"999"}, "999", {""}, "0"},
+      {189, {"999"}, "999", {""}, "10"},
       {190, {"y"}, "YES", {""}, "NO"},
-      {191, {"60000"}, "60,000", {""}, "0"},
+      {191, {"60,000"}, "60,000", {""}, "3"},  // grouped as the program writes it
       {192, {"y"}, "YES", {""}, "NO"},
-      {193, {"abc"}, "0", {""}, "0"},  // not a number: 0, which the range takes
+      {193, {"abc", "5"}, "5", {""}, "5"},  // not a number: asked again
   };
   return rows;
 }
@@ -138,6 +140,42 @@ void runUpdate(UpdateRun& run) { run.run(updateConfigTo018); }
 const std::string kHeading =
     "{LightGray}\n{Magenta}New/Changed Editor Option(s) for this Version\n" + repeatText(45, kRuleCharacter) + "\n";
 const std::string kProgress = "Updating {LightCyan}QUORVEX.CFG{Green} to {Yellow}0.18{Green} format...";
+
+// What an empty answer gives is what the prompt tells the operator: each number question's default
+// and range are the figures its prompt names, and each name's default the one in its brackets.
+TEST(OptionsOf018, EachDefaultAndRangeIsTheOneItsPromptNames) {
+  int numbers = 0;
+  int names = 0;
+  for (const OptionInsertion& insertion : optionsOf018()) {
+    for (const OptionQuestion& question : insertion.questions) {
+      SCOPED_TRACE("option " + std::to_string(question.option));
+      const PromptFigures figures = figuresOfPrompt(question.prompt);
+      switch (question.kind) {
+        case AnswerKind::Number:
+          ++numbers;
+          EXPECT_EQ(figures.defaults, Lines{plainNumberText(question.defaultNumber)});
+          EXPECT_GE(question.defaultNumber, question.min);
+          EXPECT_LE(question.defaultNumber, question.max);
+          // Option 53 lists its choices 0 to 6 instead of naming a range.
+          if (question.option != 53) {
+            EXPECT_EQ(figures.range, std::pair(question.min, question.max));
+          }
+          break;
+        case AnswerKind::Name:
+        case AnswerKind::Colour:
+          ++names;
+          EXPECT_EQ(figures.defaults, Lines{question.value});
+          break;
+        case AnswerKind::YesNo:
+        case AnswerKind::Fixed:
+          EXPECT_EQ(figures.defaults, Lines{});
+          break;
+      }
+    }
+  }
+  EXPECT_EQ(numbers, 18);
+  EXPECT_EQ(names, 11);
+}
 
 TEST(UpdateConfigTo018, PutsEveryTypedAnswerOnTheLineOfItsOption) {
   const Lines old = numberedLines(150);
@@ -195,7 +233,7 @@ TEST(UpdateConfigTo018, ShowsTheQuestionsInTheirTextsAndColours) {
       "\n"
       "{LightGray}Option 150.\n"
       "{Green}Max # of Wrestling Matches a player may go / day (1-15, default is 5)\n"
-      ":\n"
+      ":x\n"
       "{White}Try again (1..15)\n"
       "{Green}:7\n"
       "{LightGray}Option 151.\n"
@@ -237,7 +275,9 @@ TEST(UpdateConfigTo018, ShowsTheQuestionsInTheirTextsAndColours) {
   const std::string closing =
       "{LightGray}Option 193.\n"
       "{Green}How many days should the females be pregnant (0-300, default is 5)\n"
-      ":abc\n" +
+      ":abc\n"
+      "{White}Try again (0..300)\n"
+      "{Green}:5\n" +
       kProgress + "{White} DONE.\n";
   ASSERT_GE(transcript.size(), closing.size());
   EXPECT_EQ(transcript.substr(transcript.size() - closing.size()), closing);

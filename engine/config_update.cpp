@@ -34,7 +34,8 @@ std::string answerOf(Console& console, const OptionQuestion& question) {
     case AnswerKind::Number:
       writePromptLines(console, question.prompt);
       writeColored(console, Colour::Green, ":");
-      return numberText(readRangedNumber(console, question.min, question.max));
+      // An empty answer takes the default the prompt names, written as if it had been typed.
+      return numberText(readRangedNumber(console, question.min, question.max, question.defaultNumber));
     case AnswerKind::YesNo:
       // Shown in the colour that the "Option N." line left: LightGray.
       return askYesNo(console, question.prompt.front(), question.defaultKey) ? question.yes

@@ -17,13 +17,15 @@ OptionQuestion nameOption(std::int32_t option, std::string prompt, std::string d
   return question;
 }
 
-OptionQuestion numberOption(std::int32_t option, std::vector<std::string> prompt, std::int32_t min, std::int32_t max) {
+OptionQuestion numberOption(std::int32_t option, std::vector<std::string> prompt, std::int32_t min, std::int32_t max,
+                            std::int32_t defaultNumber) {
   OptionQuestion question;
   question.option = option;
   question.kind = AnswerKind::Number;
   question.prompt = std::move(prompt);
   question.min = min;
   question.max = max;
+  question.defaultNumber = defaultNumber;
   return question;
 }
 

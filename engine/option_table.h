@@ -19,7 +19,7 @@ inline constexpr std::size_t kOptionValueCapacity = 40;
 
 enum class AnswerKind {
   Name,    // a typed line; empty gives the default
-  Number,  // a number in a range, written with thousands commas
+  Number,  // a number in a range, written with thousands commas; empty gives the default
   YesNo,   // a Y/N key, written as the yes or the no value
   Colour,  // a colour name typed after the colour list; empty gives the default
   Fixed,   // not asked: the value is given
@@ -33,6 +33,7 @@ struct OptionQuestion {
   std::string value;                // the default of a name or colour, the value of a fixed option
   std::int32_t min = 0;
   std::int32_t max = 0;
+  std::int32_t defaultNumber = 0;   // the figure a number's prompt names as its default
   char defaultKey = 'Y';
   std::string yes = "YES";
   std::string no = "NO";
@@ -41,7 +42,9 @@ struct OptionQuestion {
 
 OptionQuestion nameOption(std::int32_t option, std::string prompt, std::string defaultName,
                           std::size_t capacity = kOptionValueCapacity);
-OptionQuestion numberOption(std::int32_t option, std::vector<std::string> prompt, std::int32_t min, std::int32_t max);
+// `defaultNumber` is the default that the prompt names, which an empty answer takes.
+OptionQuestion numberOption(std::int32_t option, std::vector<std::string> prompt, std::int32_t min, std::int32_t max,
+                            std::int32_t defaultNumber);
 OptionQuestion yesNoOption(std::int32_t option, std::string question, char defaultKey, std::string yes = "YES",
                            std::string no = "NO");
 OptionQuestion colourOption(std::int32_t option, std::string prompt, std::string defaultColour);

@@ -83,7 +83,7 @@ std::vector<std::string> converterAnswers() {
       "4",                                   // 53
       "1000",                                // 132, written 1,000
       "n",                                   // 149
-      "x", "7",                              // 150: a word is 0, outside 1..15, so asked again
+      "x", "7",                              // 150: a word is no number, so asked again
       "",                                    // 151, the default yes
       "1",                                   // 152
       "y", "N", "y", "y", "n", "y",          // 153 to 158

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -122,6 +123,33 @@ TEST(CommandLine, AWrongCommandLineGivesItsTwoLinesAndExitStatus2) {
                                 " --help'.\n");
     }
     EXPECT_EQ(snapshot(game.path()), before) << program.name;
+  }
+}
+
+// Lines longer than 80 columns: what `PROGRAM --help | awk 'length > 80'` prints.
+std::string linesWiderThan80(const std::string& text) {
+  std::string wide;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (end - start > 80) wide += text.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  return wide;
+}
+
+// The usage text fits a terminal of 80 columns, under the build's name and the installed one.
+TEST(CommandLine, TheUsageTextFitsEightyColumns) {
+  for (const Program& program : kPrograms) {
+    GameDirectory copies;
+    const Program installed{"quorvex-" + program.name, copies.path() + "/quorvex-" + program.name};
+    fs::copy_file(program.path, installed.path);
+    for (const Program& named : {program, installed}) {
+      const PipedRun help = runWithSilentInput(named, {"--help"}, copies.path());
+      EXPECT_EQ(help.status, ExitStatus::exited(0)) << named.name;
+      EXPECT_TRUE(help.output.starts_with("Usage: " + named.name + " ")) << help.output;
+      EXPECT_EQ(linesWiderThan80(help.output), "") << named.name;
+    }
   }
 }
 

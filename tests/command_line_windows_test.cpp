@@ -3,6 +3,7 @@
 // whose name is beyond the code page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ TEST(WindowsCommandLine, SlashQuestionMarkIsHelpAndTheTextTellsTheWindowsHost) {
       EXPECT_NE(slash.output.find(line), std::string::npos) << program.name << ": " << line;
     }
     EXPECT_EQ(slash.output.find("\r\n"), std::string::npos) << "a pipe gets the same bytes as on POSIX";
+    // Every line fits a console of 80 columns.
+    for (std::size_t start = 0, end; start < slash.output.size(); start = end + 1) {
+      end = std::min(slash.output.find('\n', start), slash.output.size());
+      EXPECT_LE(end - start, 80u) << slash.output.substr(start, end - start);
+    }
   }
 }
 

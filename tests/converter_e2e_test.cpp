@@ -10,6 +10,7 @@
 
 #include "tests/game_directory.h"
 #include "testsupport/piped_run.h"
+#include "testsupport/prompt_figures.h"
 
 using namespace quorvex::testsupport;
 
@@ -55,7 +56,7 @@ const std::vector<Answer> kAnswers = {
     {53, {"4"}, "4"},
     {132, {"1000"}, "1,000"},
     {149, {""}, "YES"},
-    {150, {"", "7"}, "7"},
+    {150, {"x", "7"}, "7"},
     {151, {"n"}, "NO"},
     {152, {"1"}, "1"},
     {153, {"Y"}, "YES"},
@@ -81,7 +82,7 @@ const std::vector<Answer> kAnswers = {
     {173, {"0"}, "0"},
     {174, {"300"}, "300"},
     {175, {"25"}, "25"},
-    {176, {"3"}, "3"},
+    {176, {" 3 "}, "3"},  // blanks around a number are not part of it
     {177, {""}, "YES"},
     {178, {"15"}, "15"},
     {179, {""}, "Rand the Human"},
@@ -94,7 +95,7 @@ const std::vector<Answer> kAnswers = {
     {186, {""}, "YES"},
     {187, {"pink"}, "pink"},
     {188, {""}, "YES"},
-    {189, {"10"}, "10"},
+    {189, {""}, "10"},  // the default that the prompt names
     {190, {""}, "NO"},
     {191, {"60000"}, "60,000"},
     {192, {""}, "NO"},
@@ -184,10 +185,30 @@ TEST(ConverterProgram, AnAnswersFileConvertsTheWholeGameByteForByte) {
                             "Converting DATA\\KING.DAT to 0.18 format...File-Alert! Unable to READ : DATA\\KING.DAT\n",
                             "DATA\\RQUESTS.DAT not found. Skipped.\n", "Name of Challenges place [Default is Anchor road]\n"
                             ":Harbour Gate\n",
-                            "Max # of Wrestling Matches a player may go / day (1-15, default is 5)\n:\nTry again (1..15)\n:7\n",
+                            "Max # of Wrestling Matches a player may go / day (1-15, default is 5)\n:x\nTry again (1..15)\n:7\n",
                             "Updating QUORVEX.CFG to 0.18 format... DONE.\n", "DONE!\n", "*Press a key*\n"}) {
     EXPECT_NE(run.output.find(shown), std::string::npos) << shown;
   }
+}
+
+// An operator who presses Enter at every question of an answers file: each number and name option
+// holds the default that its prompt names on the screen, and no question is asked twice.
+TEST(ConverterProgram, EnterAtEveryQuestionGivesEachTheDefaultItsPromptNames) {
+  GameDirectory game;
+  makeGame(game);
+  std::string input = "Y\n";
+  for (const Answer& answer : kAnswers) input += answer.lines.empty() ? "" : "\n";
+  PipedRun run = runPiped(kConverter, {}, input + "\n", {.workingDirectory = game.path()});
+  ASSERT_EQ(run.status, ExitStatus::exited(0)) << run.output;
+  EXPECT_EQ(run.output.find("Try again"), std::string::npos) << run.output;
+  const std::map<int, std::string> named = defaultsNamedOnScreen(run.output);
+  // 18 number questions and 11 names (the colour among them).
+  EXPECT_EQ(named.size(), 29u);
+  EXPECT_EQ(named.at(166), "18");
+  EXPECT_EQ(named.at(53), "2");
+  const std::vector<std::string> lines = configLines(game.read("QUORVEX.CFG").value_or(Bytes{}));
+  ASSERT_EQ(lines.size(), 196u);
+  for (const auto& [option, value] : named) EXPECT_EQ(lines.at(option - 1), value) << "option " << option;
 }
 
 TEST(ConverterProgram, DecliningLeavesEveryFileAsItWas) {

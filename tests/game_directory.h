@@ -1,6 +1,7 @@
 // A game directory in a fresh temporary folder, for runs of the built programs.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -82,6 +83,18 @@ inline std::string configText(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
+}
+
+// The lines of a configuration file, each ended by CR LF; a last line without one counts too.
+inline std::vector<std::string> configLines(const Bytes& bytes) {
+  const std::string text(bytes.begin(), bytes.end());
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find("\r\n", start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
 }
 
 inline std::vector<std::string> numberedLines(int count) {

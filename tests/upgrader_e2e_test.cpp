@@ -1,11 +1,13 @@
 // The built upgrader run in a real 0.19 game directory with an answers file piped in.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/game_directory.h"
 #include "testsupport/piped_run.h"
+#include "testsupport/prompt_figures.h"
 
 using namespace quorvex::testsupport;
 
@@ -83,6 +85,21 @@ TEST(UpgraderProgram, AnAnswersFileUpgradesTheGameByteForByte) {
       << run.output;
   EXPECT_NE(run.output.find(":60001\nTry again (0..60,000)\n:12345\n"), std::string::npos);
   EXPECT_NE(run.output.find("Updating QUORVEX.CFG to 0.20 format... DONE.\n\n\n****"), std::string::npos);
+}
+
+// An operator who presses Enter at both questions: each option holds the default that its prompt
+// names on the screen.
+TEST(UpgraderProgram, EnterAtEveryQuestionGivesEachTheDefaultItsPromptNames) {
+  GameDirectory game;
+  makeGame(game);
+  PipedRun run = runPiped(kUpgrader, {}, "Y\n\n\n\n", {.workingDirectory = game.path()});
+  ASSERT_EQ(run.status, ExitStatus::exited(0)) << run.output;
+  EXPECT_EQ(run.output.find("Try again"), std::string::npos) << run.output;
+  const std::map<int, std::string> named = defaultsNamedOnScreen(run.output);
+  EXPECT_EQ(named, (std::map<int, std::string>{{195, "5"}, {196, "Ulgmog"}}));
+  std::vector<std::string> lines = numberedLines(194);
+  lines.insert(lines.end(), {"5", "Ulgmog", "old line 195", "old line 196"});
+  EXPECT_EQ(configLines(game.read("QUORVEX.CFG").value_or(Bytes{})), lines);
 }
 
 // Without its non-player characters the game cannot be upgraded: the run stops before it changes

@@ -136,17 +136,21 @@ std::string programName(std::string_view startedAs, std::string_view installedNa
   return std::string(name.empty() ? installedName : name);
 }
 
+// Every line of the text fits a terminal of 80 columns, wrapped here by hand, and so must the lines
+// of a program's `changes` behind the 49 columns that lead into its first line.
 std::string usageText(const ProgramSummary& p, std::string_view name) {
   const std::string program(name);
   return "Usage: " + program + " [OPTION]...\n" +
          "Takes a Quorvex game from version " + std::string(p.fromVersion) + " to " + std::string(p.toVersion) +
          ": " + std::string(p.changes) + "\n" +
-         "Run it in the game's directory (the one that holds QUORVEX.CFG and DATA), with the game\n"
-         "stopped and a backup taken. It shows what it will change and asks once before it starts.\n"
+         "Run it in the game's directory (the one that holds QUORVEX.CFG and DATA), with\n"
+         "the game stopped and a backup taken. It shows what it will change and asks once\n"
+         "before it starts.\n"
          "\n"
          "Options:\n"
          "  -C, --directory=DIR  work in DIR, as if started there\n"
-         "      --check          look at the game and tell what a run would do; change nothing\n"
+         "      --check          look at the game and tell what a run would do;\n"
+         "                       change nothing\n"
 #ifdef _WIN32
          "  -h, --help, /?       show this text and end\n"
 #else
@@ -158,8 +162,8 @@ std::string usageText(const ProgramSummary& p, std::string_view name) {
          "\n"
          "Exit status:\n"
          "  0      a clean run, nothing left to convert, or the operator declined\n"
-         "  1      the run ended in \"Something went wrong!\" or \"Nothing was changed.\", another\n"
-         "         run was working in the directory, or --check found a problem\n"
+         "  1      the run ended in \"Something went wrong!\" or \"Nothing was changed.\",\n"
+         "         another run was working in the directory, or --check found a problem\n"
          "  2      a wrong command line, or a directory that cannot be entered\n"
          "  N      \"Runtime error N\": the error number of a file or console failure\n"
 #ifdef _WIN32

@@ -30,7 +30,9 @@ struct ProgramSummary {
   std::string_view installedName;  // "quorvex-converter": its file's name when installed, and its manual page's
   std::string_view fromVersion;    // "0.17"
   std::string_view toVersion;      // "0.18"
-  std::string_view changes;        // what it changes, for the usage text: a few words per line
+  // What it changes, for the usage text, wrapped by hand to 80 columns: its first line follows the
+  // 49 columns of "Takes a Quorvex game from version 0.17 to 0.18: ".
+  std::string_view changes;
   std::string_view version;        // the project's version, from the build
 };
 

@@ -23,10 +23,13 @@ std::string readLine(Console& console) {
   return cutText(*line, kTextCapacity);
 }
 
-std::int32_t readRangedNumber(Console& console, std::int32_t min, std::int32_t max) {
+std::int32_t readRangedNumber(Console& console, std::int32_t min, std::int32_t max,
+                              std::optional<std::int32_t> defaultNumber) {
   for (;;) {
-    std::int32_t value = textToNumber(readLine(console));
-    if (value >= min && value <= max) return value;
+    const std::string line = readLine(console);
+    const bool blank = line.find_first_not_of(' ') == std::string::npos;
+    const std::optional<std::int32_t> value = blank ? defaultNumber : typedNumber(line);
+    if (value && *value >= min && *value <= max) return *value;
     writeLineColored(console, Colour::White, "Try again (" + numberText(min) + ".." + numberText(max) + ")");
     writeColored(console, Colour::Green, ":");
   }

@@ -30,6 +30,34 @@ int digitValue(char c) {
   return -1;
 }
 
+// An optional sign, then decimal digits or "$" and hexadecimal digits, and nothing else: the
+// number, or nothing for any other text and for a value beyond the signed 32-bit range.
+std::optional<std::int32_t> signedNumber(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == text.size()) return std::nullopt;
+  std::int64_t magnitude = 0;
+  constexpr std::int64_t kLimit = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1;
+  for (; i < text.size(); ++i) {
+    const int digit = digitValue(text[i]);
+    if (digit < 0 || digit >= base) return std::nullopt;
+    magnitude = magnitude * base + digit;
+    if (magnitude > kLimit) return std::nullopt;
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
 }  // namespace
 
 std::string repeatText(std::int16_t count, std::string_view piece) {
@@ -67,30 +95,32 @@ std::string upperCase(std::string_view text) {
 }
 
 std::int32_t textToNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return 0;
+  return signedNumber(text.substr(start)).value_or(0);
+}
+
+std::optional<std::int32_t> typedNumber(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return std::nullopt;
+  text = text.substr(start, text.find_last_not_of(' ') - start + 1);
+  const std::size_t digitsFrom = text.front() == '+' || text.front() == '-' ? 1 : 0;
+  if (text.find(',') == std::string_view::npos) return signedNumber(text);
+  // Hexadecimal digits are never grouped; decimal ones are, from the right, in threes.
+  if (text.substr(digitsFrom).starts_with('$')) return std::nullopt;
+  std::string ungrouped(text.substr(0, digitsFrom));
+  std::size_t groupStart = digitsFrom;
+  for (bool first = true;; first = false) {
+    const std::size_t comma = text.find(',', groupStart);
+    const std::string_view group = text.substr(groupStart, comma == std::string_view::npos ? std::string_view::npos
+                                                                                            : comma - groupStart);
+    const bool fits = first ? !group.empty() && group.size() <= 3 : group.size() == 3;
+    if (!fits) return std::nullopt;
+    ungrouped += group;
+    if (comma == std::string_view::npos) break;
+    groupStart = comma + 1;
   }
-  int base = 10;
-  if (i < text.size() && text[i] == '$') {
-    base = 16;
-    ++i;
-  }
-  if (i == text.size()) return 0;
-  std::int64_t magnitude = 0;
-  constexpr std::int64_t kLimit = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1;
-  for (; i < text.size(); ++i) {
-    int digit = digitValue(text[i]);
-    if (digit < 0 || digit >= base) return 0;
-    magnitude = magnitude * base + digit;
-    if (magnitude > kLimit) return 0;
-  }
-  std::int64_t value = negative ? -magnitude : magnitude;
-  if (value > std::numeric_limits<std::int32_t>::max()) return 0;
-  return static_cast<std::int32_t>(value);
+  return signedNumber(ungrouped);
 }
 
 std::string cutText(std::string_view text, std::size_t capacity) {

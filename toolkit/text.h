@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ std::string numberText(std::int32_t number);
 std::string upperCase(std::string_view text);
 // The signed 32-bit number the text spells (decimal, or hexadecimal behind "$"), else 0.
 std::int32_t textToNumber(std::string_view text);
+// The number a typed answer spells, or nothing. Blanks before and after it are not part of it, and
+// decimal digits may be grouped in threes by commas as numberText writes them ("12,345", not
+// "1,2345"); otherwise it is what textToNumber reads: an optional sign, then decimal digits or "$"
+// and hexadecimal digits, within the signed 32-bit range. An empty or blank text spells none.
+std::optional<std::int32_t> typedNumber(std::string_view text);
 // Cuts a text to at most `capacity` characters.
 std::string cutText(std::string_view text, std::size_t capacity);
 

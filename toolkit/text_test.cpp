@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace quorvex {
 namespace {
 
@@ -31,6 +33,34 @@ TEST(TextToNumberTest, ReadsDecimalAndHexadecimalOrGivesZero) {
                         Case{"5 ", 0}, Case{"", 0}, Case{"   ", 0}, Case{"abc", 0}, Case{"1,000", 0}, Case{"-", 0},
                         Case{"$", 0}, Case{"+-1", 0}, Case{"12a", 0}, Case{"$1G", 0}, Case{"\t5", 0}}) {
     EXPECT_EQ(textToNumber(c.text), c.number) << '"' << c.text << '"';
+  }
+}
+
+// What an answer to a number question spells: a number or none. The cases of textToNumber that read
+// a number read the same; blanks around it and commas between groups of three digits are new.
+TEST(TypedNumberTest, ReadsANumberBetweenBlanksWithItsDigitsGroupedOrNone) {
+  constexpr std::optional<std::int32_t> kNone;
+  struct Case {
+    const char* text;
+    std::optional<std::int32_t> number;
+  };
+  for (const Case& c : {Case{"5", 5}, Case{"  5", 5}, Case{"5 ", 5}, Case{"  5  ", 5}, Case{"+7", 7}, Case{"-0", 0},
+                        Case{"-12", -12}, Case{"$1F", 31}, Case{" $ff ", 255}, Case{"-$10", -16}, Case{"007", 7},
+                        Case{"2147483647", 2147483647}, Case{"-2147483648", -2147483647 - 1},
+                        // Digits grouped as numberText groups them, a sign in front.
+                        Case{"12,345", 12345}, Case{"1,000", 1000}, Case{"999,999", 999999},
+                        Case{"1,234,567", 1234567}, Case{"-1,234", -1234}, Case{"+60,000", 60000},
+                        Case{" 2,147,483,647 ", 2147483647}, Case{"-2,147,483,648", -2147483647 - 1},
+                        // No number: nothing at all, beyond 32 bits, other characters, badly placed
+                        // commas, commas in hexadecimal, blanks inside.
+                        Case{"", kNone}, Case{"   ", kNone}, Case{"2147483648", kNone}, Case{"-2147483649", kNone},
+                        Case{"2,147,483,648", kNone}, Case{"99999999999", kNone}, Case{"abc", kNone},
+                        Case{"5x", kNone}, Case{"1.5", kNone}, Case{"-", kNone}, Case{"$", kNone},
+                        Case{"+-1", kNone}, Case{"$1G", kNone}, Case{"1,2345", kNone}, Case{"1234,567", kNone},
+                        Case{"12,34", kNone}, Case{",123", kNone}, Case{"123,", kNone}, Case{"1,,234", kNone},
+                        Case{",", kNone}, Case{"-,123", kNone}, Case{"$1,000", kNone}, Case{"1, 234", kNone},
+                        Case{"5 5", kNone}, Case{"- 5", kNone}, Case{"$ 1F", kNone}}) {
+    EXPECT_EQ(typedNumber(c.text), c.number) << '"' << c.text << '"';
   }
 }
 

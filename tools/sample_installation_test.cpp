@@ -234,10 +234,9 @@ TEST(SampleInstallation, RecordsReachTheEndsOfTheirRangesAndNeverLeaveThem) {
   EXPECT_EQ(*nameLengths.rbegin(), 30u);
 }
 
-// The answers of an operator who presses Enter at every question; option 150 (1..15) does not take
-// the 0 of an empty answer, so it gets a 5.
+// The answers of an operator who presses Enter at every question, which takes each one's default.
 std::vector<std::string> converterAnswers() {
-  std::vector<std::string> answers = {"Y", "", "", "", "", "", "5"};
+  std::vector<std::string> answers = {"Y"};
   answers.resize(answers.size() + 60, "");
   return answers;
 }

@@ -22,8 +22,9 @@ int run(quorvex::Host& host) {
 int main(int argc, char** argv) {
   const quorvex::ProgramEntry upgrader{
       {QUORVEX_INSTALLED_NAME, quorvex::upgraderPlan().oldVersion, quorvex::upgraderPlan().newVersion,
-       "it upgrades the player and non-player-character\nfiles under DATA and asks for the two new settings, "
-       "which it adds to QUORVEX.CFG.",
+       "it upgrades the player and\n"
+       "non-player-character files under DATA and asks for the two new settings, which\n"
+       "it adds to QUORVEX.CFG.",
        QUORVEX_VERSION},
       run,
       quorvex::checkUpgrader};

@@ -12,7 +12,8 @@ constexpr std::size_t kQuestMasterCapacity = 20;
 const OptionTable& optionsOf020() {
   static const OptionTable table = {
       {195, /*dropsOldLine=*/false,
-       {numberOption(195, {"How many Pick-Pocket attempts: player / day (0-60000, default is 5)"}, 0, 60000),
+       {numberOption(195, {"How many Pick-Pocket attempts: player / day (0-60000, default is 5)"},
+                     0, 60000, /*defaultNumber=*/5),
         nameOption(196, "Name of Quest-Master [Default is Ulgmog]", "Ulgmog", kQuestMasterCapacity)}},
   };
   return table;

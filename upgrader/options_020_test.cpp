@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/config_update.h"
 #include "testsupport/config_test_support.h"
+#include "testsupport/prompt_figures.h"
 #include "toolkit/output.h"
 #include "toolkit/text.h"
 
@@ -25,6 +27,22 @@ using Lines = std::vector<std::string>;
 Lines withOptions(Lines old, const std::string& option195, const std::string& option196) {
   old.insert(old.begin() + 194, {option195, option196});
   return old;
+}
+
+// What an empty answer gives is what the prompt tells the operator.
+TEST(OptionsOf020, EachDefaultAndRangeIsTheOneItsPromptNames) {
+  const std::vector<OptionQuestion>& questions = optionsOf020().at(0).questions;
+  ASSERT_EQ(questions.size(), 2u);
+  const OptionQuestion& pickPocket = questions[0];
+  ASSERT_EQ(pickPocket.kind, AnswerKind::Number);
+  const PromptFigures numberFigures = figuresOfPrompt(pickPocket.prompt);
+  EXPECT_EQ(numberFigures.defaults, Lines{plainNumberText(pickPocket.defaultNumber)});
+  EXPECT_EQ(numberFigures.range, std::pair(pickPocket.min, pickPocket.max));
+  EXPECT_GE(pickPocket.defaultNumber, pickPocket.min);
+  EXPECT_LE(pickPocket.defaultNumber, pickPocket.max);
+  const OptionQuestion& questMaster = questions[1];
+  ASSERT_EQ(questMaster.kind, AnswerKind::Name);
+  EXPECT_EQ(figuresOfPrompt(questMaster.prompt).defaults, Lines{questMaster.value});
 }
 
 TEST(UpdateConfigTo020, ShowsTheQuestionsAndPutsBothOptionsOnTheirLines) {
@@ -67,10 +85,13 @@ TEST(UpdateConfigTo020, WritesTheAnswersAsNumbersAndCutNames) {
   };
   const std::string twentyFive = "Twenty-five letters long!";
   const std::vector<Answers> cases = {
-      {{"", "Brak"}, "0", "Brak"},
+      {{"", "Brak"}, "5", "Brak"},  // the default the prompt names
+      {{"   ", "Brak"}, "5", "Brak"},
       {{"60000", twentyFive}, "60,000", twentyFive.substr(0, 20)},
       {{"999", "  Ulf  "}, "999", "  Ulf  "},
       {{"1000", ""}, "1,000", "Ulgmog"},
+      {{" 12,345 ", ""}, "12,345", "Ulgmog"},
+      {{"abc", "5x", "1,2345", "7", ""}, "7", "Ulgmog"},  // no number: asked again
       {{"-1", "70000", "5", "x"}, "5", "x"},  // outside 0..60000: asked again
   };
   for (const auto& c : cases) {

@@ -6,8 +6,10 @@
 // leaves the data files exactly as the run with the usual answers does, and a run stopped by the
 // end of its input leaves each file as it was or completely converted, and QUORVEX.CFG as it was.
 // The options' lines of a rewritten QUORVEX.CFG hold no control character and no more than the
-// option's capacity, and every other line is where the mapping puts it.
+// option's capacity, a number option's line a number of its range written with thousands commas,
+// and every other line is where the mapping puts it.
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,15 +45,45 @@ std::set<int> optionLinesOf(const ProgramPlan& plan) {
   return lines;
 }
 
+// The number questions of a plan's table, by the line of their option.
+std::map<int, const OptionQuestion*> numberQuestionsOf(const ProgramPlan& plan) {
+  std::map<int, const OptionQuestion*> questions;
+  for (const OptionInsertion& insertion : plan.options) {
+    for (const OptionQuestion& question : insertion.questions) {
+      if (question.kind == AnswerKind::Number) questions[question.option] = &question;
+    }
+  }
+  return questions;
+}
+
+// Whether a line holds a number from min to max (both 0 or more) as the configuration writes it:
+// decimal digits without a leading zero, a comma in front of every third one from the right.
+bool isWrittenNumber(const std::string& line, std::int32_t min, std::int32_t max) {
+  std::string digits;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const std::size_t fromRight = line.size() - i;
+    const bool commaHere = fromRight % 4 == 0;
+    if (commaHere != (line[i] == ',')) return false;
+    if (!commaHere) {
+      if (line[i] < '0' || line[i] > '9') return false;
+      digits.push_back(line[i]);
+    }
+  }
+  if (digits.empty() || digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) return false;
+  const long long value = std::stoll(digits);
+  return value >= min && value <= max;
+}
+
 struct Program {
   const ProgramPlan& plan;
   sample::GameVersion version;
   std::set<int> optionLines;  // the lines of the new QUORVEX.CFG that hold answers
+  std::map<int, const OptionQuestion*> numberQuestions;
   GameFiles before;
   GameFiles after;  // the run with the usual answers
 
   Program(const ProgramPlan& plan, sample::GameVersion version, const std::vector<std::string>& usualAnswers)
-      : plan(plan), version(version), optionLines(optionLinesOf(plan)) {
+      : plan(plan), version(version), optionLines(optionLinesOf(plan)), numberQuestions(numberQuestionsOf(plan)) {
     sample::SampleOptions options;
     options.version = version;
     options.seed = 5;
@@ -124,6 +156,12 @@ void checkConfig(const Program& program, const Bytes& config) {
     for (char c : line) {
       const auto code = static_cast<unsigned char>(c);
       FUZZ_CHECK(code >= 32 && code != 127, "option line %zu holds control character %d", n, code);
+    }
+    const auto number = program.numberQuestions.find(static_cast<int>(n));
+    if (number != program.numberQuestions.end()) {
+      FUZZ_CHECK(isWrittenNumber(line, number->second->min, number->second->max),
+                 "option line %zu holds \"%s\", not a number from %d to %d", n, line.c_str(), number->second->min,
+                 number->second->max);
     }
   }
 }
