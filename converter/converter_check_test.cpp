@@ -203,6 +203,25 @@ TEST(ConverterCheckTest, TheFiguresOfADiskJustTooSmallReadApart) {
   EXPECT_TRUE(report.ends_with("\nThe run can go ahead.\n")) << report;
 }
 
+// What an earlier run left of its temporary files is named, and the room it takes counts as free: the
+// run erases it before it looks. A commit record claims them instead, and then they are not counted.
+TEST(ConverterCheckTest, ALeftoverTemporaryFileIsNamedAndItsRoomCountsAsFree) {
+  for (const bool recorded : {false, true}) {
+    SCOPED_TRACE(recorded ? "with a commit record" : "without one");
+    CheckRun run;
+    addOldGame(run.memory);
+    run.memory.addFile("DATA\\USERS.DAT", Bytes(1000 * 1313));
+    run.memory.addFile("DATA\\USERS.TMP", Bytes(4'000'000, 0xEE));
+    if (recorded) run.memory.addFile("QXCOMMIT.JNL", Bytes{'x'});
+    run.memory.setFreeSpace(1'000'000);
+    EXPECT_EQ(run.check(), recorded ? 1 : 0);
+    const std::string report = run.console.transcript();
+    const std::string named = "{LightCyan}DATA\\USERS.TMP{Green} is left from an earlier run: the run erases it.\n";
+    EXPECT_EQ(report.find(named) != std::string::npos, !recorded) << report;
+    EXPECT_EQ(report.find("The disk has 5.0 MB free") != std::string::npos, !recorded) << report;
+  }
+}
+
 // What the run does with a file too short for a record: the King file's bytes become its one record;
 // another such file is emptied with the rest, or passed over when nothing else is left to convert.
 TEST(ConverterCheckTest, APartRecordAndAShortFileAreToldAsTheRunTreatsThem) {

@@ -88,6 +88,7 @@ class Assessor {
       a_.newFiles.push_back({std::string(kCommitRecordTemporary), std::string(), kCommitRecordBytes});
     }
     assessDirectories();
+    assessLeftovers();
     assessRoom();
   }
 
@@ -271,6 +272,18 @@ class Assessor {
     }
   }
 
+  // What an earlier run left of its temporary files, which the run erases before it looks (unless a
+  // commit record claims them): the room they take is the run's.
+  void assessLeftovers() {
+    if (commitRecorded(host_.disk)) return;
+    for (const std::string& name : temporaryFilesOf(plan_)) {
+      std::uint64_t bytes = 0, fileSystem = 0;
+      if (host_.disk.roomTaken(name, bytes, fileSystem) != 0) continue;
+      line(name, Colour::Green, " is left from an earlier run: the run erases it.");
+      freed_[fileSystem] += bytes;
+    }
+  }
+
   // Until the commit every new file stands beside the file it replaces: the disk must hold them all
   // at once, on each file system that takes some of them.
   void assessRoom() {
@@ -289,7 +302,10 @@ class Assessor {
       }
       auto it = std::find_if(rooms.begin(), rooms.end(),
                              [&](const Room& room) { return room.disk.fileSystem == disk.fileSystem; });
-      if (it == rooms.end()) it = rooms.insert(rooms.end(), Room{disk, 0, file.temporary});
+      if (it == rooms.end()) {
+        if (auto freed = freed_.find(disk.fileSystem); freed != freed_.end()) disk.freeBytes += freed->second;
+        it = rooms.insert(rooms.end(), Room{disk, 0, file.temporary});
+      }
       it->needed += roomFor(file.bytes, std::max<std::uint64_t>(disk.blockSize, 1));
     }
     for (const Room& room : rooms) {
@@ -308,9 +324,18 @@ class Assessor {
   Host& host_;
   const ProgramPlan& plan_;
   Assessment& a_;
+  std::map<std::uint64_t, std::uint64_t> freed_;  // by file system: the room the leftovers give back
 };
 
 }  // namespace
+
+std::vector<std::string> temporaryFilesOf(const ProgramPlan& plan) {
+  std::vector<std::string> names;
+  for (const DataFileRow& row : plan.dataFiles) names.emplace_back(row.names.temporary);
+  names.emplace_back(kTempConfigFile);
+  names.emplace_back(kCommitRecordTemporary);
+  return names;
+}
 
 Assessment assessGame(Host& host, const ProgramPlan& plan) {
   Assessment assessment;

@@ -45,6 +45,10 @@ struct Assessment {
 
 Assessment assessGame(Host& host, const ProgramPlan& plan);
 
+// Every temporary file a run of the plan makes: what an earlier run left of them, with no commit
+// record to say they are a commit's, is a leftover that the run erases before it looks.
+std::vector<std::string> temporaryFilesOf(const ProgramPlan& plan);
+
 // Writes the findings that are problems, in their order.
 void reportProblems(Console& console, const Assessment& assessment);
 

@@ -18,16 +18,6 @@ namespace quorvex {
 
 namespace {
 
-// Every temporary file a run of the plan makes: what an earlier run left of them, with no commit
-// record to say they are a commit's, is a leftover.
-std::vector<std::string> temporaryFilesOf(const ProgramPlan& plan) {
-  std::vector<std::string> names;
-  for (const DataFileRow& row : plan.dataFiles) names.emplace_back(row.names.temporary);
-  names.emplace_back(kTempConfigFile);
-  names.emplace_back(kCommitRecordTemporary);
-  return names;
-}
-
 // The end of a run that could not finish an earlier run's commit: its line has said why.
 int endWithCommitUnfinished(Console& console) {
   writeBlankLine(console);

@@ -37,6 +37,9 @@ class ForwardingDisk : public Disk {
     return below_.checkCreatable(name, replacing);
   }
   int checkWritable(std::string_view name) override { return below_.checkWritable(name); }
+  int roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) override {
+    return below_.roomTaken(name, bytes, fileSystem);
+  }
   int room(std::string_view name, std::string_view replacing, DiskRoom& room) override {
     return below_.room(name, replacing, room);
   }

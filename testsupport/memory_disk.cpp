@@ -414,6 +414,18 @@ int MemoryDisk::room(std::string_view name, std::string_view /*replacing*/, Disk
 
 void MemoryDisk::setFreeSpace(std::uint64_t bytes) { state_->freeSpace = bytes; }
 
+int MemoryDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) {
+  bytes = fileSystem = 0;
+  if (auto error = state_->begin(DiskOp::RoomTaken, name)) return *error;
+  const Place place = state_->locate(name);
+  if (place.error != 0) return place.error;
+  if (place.kind != Kind::File) return kFileNotFound;
+  const auto& inode = state_->files.at(place.key).inode;
+  const std::uint64_t held = std::max<std::uint64_t>(inode->current.size(), inode->reserved);
+  bytes = (held + 4095) / 4096 * 4096;
+  return 0;
+}
+
 int MemoryDisk::erase(std::string_view name) {
   if (auto error = state_->begin(DiskOp::Erase, name)) return *error;
   const Place place = state_->locate(name);

@@ -81,6 +81,9 @@ class MemoryDisk final : public Disk {
   int checkCreatable(std::string_view name, std::string_view replacing) override;
   int checkWritable(std::string_view name) override;
   int room(std::string_view name, std::string_view replacing, DiskRoom& room) override;
+  // In blocks of 4096 bytes, as room() counts them: the file's bytes or its reservation, whichever is
+  // the more.
+  int roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
 

@@ -69,6 +69,10 @@ class PrefixDisk final : public Disk {
     room = {};
     return 0;
   }
+  int roomTaken(std::string_view, std::uint64_t& bytes, std::uint64_t& fileSystem) override {
+    bytes = fileSystem = 0;
+    return kFileNotFound;
+  }
   int erase(std::string_view) override { return kAccessDenied; }
   int rename(std::string_view, std::string_view, bool) override { return kAccessDenied; }
 

@@ -117,6 +117,12 @@ int TracingDisk::room(std::string_view name, std::string_view replacing, DiskRoo
   return operations_[at].result = ForwardingDisk::room(name, replacing, room);
 }
 
+int TracingDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::RoomTaken, std::string(name));
+  return operations_[at].result = ForwardingDisk::roomTaken(name, bytes, fileSystem);
+}
+
 int TracingDisk::erase(std::string_view name) {
   const std::size_t at = operations_.size();
   note(DiskOp::Erase, std::string(name));

@@ -48,6 +48,7 @@ enum class DiskOp {
   CheckCreatable,
   CheckWritable,
   Room,
+  RoomTaken,
   Reserve,
   Writeback,
   DropCache,
@@ -107,6 +108,9 @@ class Disk {
   virtual int checkCreatable(std::string_view name, std::string_view replacing) = 0;
   // The room on the disk where create(name, replacing) would make the file.
   virtual int room(std::string_view name, std::string_view replacing, DiskRoom& room) = 0;
+  // The room the file under `name` takes on the disk (the blocks set aside for it, a reservation
+  // beyond its end included), which erase(name) gives back, and its file system as room() numbers it.
+  virtual int roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) = 0;
   // Erases the file and makes the erasure durable.
   virtual int erase(std::string_view name) = 0;
   // Renames `from` to `to`. With replace, an existing `to` is replaced atomically and the directory is

@@ -713,6 +713,19 @@ int RealDisk::checkCreatable(std::string_view name, std::string_view replacing) 
   return directoryTakesNames(found.directory, found.exists ? &found.info : nullptr);
 }
 
+int RealDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) {
+  bytes = fileSystem = 0;
+  // The entry erase() removes: a link itself, not what it leads to.
+  const Found found = state_->find(name, /*followLast=*/false);
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  struct stat directory {};
+  if (::stat(listable(found.directory).c_str(), &directory) != 0) return errorNumber(errno, Doing::Naming);
+  bytes = static_cast<std::uint64_t>(found.info.st_blocks) * 512;
+  fileSystem = static_cast<std::uint64_t>(directory.st_dev);
+  return 0;
+}
+
 int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& room) {
   room = {};
   const Found found = state_->placedAs(name, replacing);

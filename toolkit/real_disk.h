@@ -42,6 +42,7 @@ class RealDisk final : public Disk {
   int checkCreatable(std::string_view name, std::string_view replacing) override;
   int checkWritable(std::string_view name) override;
   int room(std::string_view name, std::string_view replacing, DiskRoom& room) override;
+  int roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
 

@@ -538,6 +538,41 @@ int RealDisk::checkCreatable(std::string_view name, std::string_view replacing) 
   return takesNewNames(found.directory);
 }
 
+namespace {
+
+// The volume a directory lies on, by its serial number (0 when it cannot be told), and its path.
+std::uint64_t volumeOf(std::wstring directory, wchar_t (&volume)[MAX_PATH + 1]) {
+  if (directory.back() != L'\\') directory += L'\\';
+  DWORD serial = 0;
+  if (GetVolumePathNameW(directory.c_str(), volume, MAX_PATH) &&
+      GetVolumeInformationW(volume, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
+    return serial;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RealDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) {
+  bytes = fileSystem = 0;
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  // A link takes no room of its file's; its own is too small to count.
+  if (!isLink(found.attributes) && !isDirectory(found.attributes)) {
+    const HANDLE file = openForProbe(found.path, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (file == INVALID_HANDLE_VALUE) return lastError(Win32Activity::Naming);
+    FILE_STANDARD_INFO info{};
+    const bool told = GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info);
+    CloseHandle(file);
+    if (!told) return lastError(Win32Activity::Naming);
+    bytes = static_cast<std::uint64_t>(info.AllocationSize.QuadPart);
+  }
+  wchar_t volume[MAX_PATH + 1] = {};
+  fileSystem = volumeOf(found.directory, volume);
+  return 0;
+}
+
 int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& room) {
   room = {};
   const Found found = state_->placedAs(name, replacing);
@@ -549,11 +584,7 @@ int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& 
   room.freeBytes = available.QuadPart;
   // The volume, by its serial number, and its cluster, the unit in which it gives files room.
   wchar_t volume[MAX_PATH + 1] = {};
-  DWORD serial = 0;
-  if (GetVolumePathNameW(directory.c_str(), volume, MAX_PATH) &&
-      GetVolumeInformationW(volume, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
-    room.fileSystem = serial;
-  }
+  room.fileSystem = volumeOf(found.directory, volume);
   DWORD sectorsPerCluster = 0;
   DWORD bytesPerSector = 0;
   DWORD freeClusters = 0;
