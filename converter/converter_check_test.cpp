@@ -90,7 +90,8 @@ TEST(ConverterCheckTest, AnOldGameCanGoAheadAndEveryFileIsNamed) {
                 "{LightCyan}QUORVEX.CFG{Green} has 150 lines: the 0.18 options can all be placed.\n"
                 "{LightCyan}The game directory{Green} takes new files.\n"
                 "{LightCyan}DATA{Green} takes new files.\n"
-                "The disk has 52,345.7 MB free; the largest new file, DATA\\MAIL.TMP, needs under 0.1 MB.\n"
+                "The disk has 52,345.7 MB free; the run needs 0.1 MB at its fullest, every new file beside its "
+                "old one.\n"
                 "\nThe run can go ahead.\n");
 }
 
@@ -151,8 +152,9 @@ TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
          r.memory.addFile("DATA\\USERS.DAT", Bytes(1000 * 1313));
          r.memory.setFreeSpace(1'000'000);
        },
-       "{LightRed}The disk has 1.0 MB free, and DATA\\USERS.TMP needs 1.4 MB.\n",
-       "the disk has too little room for DATA\\USERS.TMP"},
+       "{LightRed}The disk has 1.0 MB free, and the run needs 1.5 MB at its fullest, every new file beside its "
+       "old one.\n",
+       "the disk has too little room for the run"},
   };
   for (const Case& c : cases) {
     CheckRun run;
@@ -163,6 +165,60 @@ TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
     EXPECT_NE(report.find(c.line), std::string::npos) << c.what << "\n" << report;
     EXPECT_TRUE(run.console.text().ends_with("\nThe run cannot go ahead: " + c.reason + ".\n")) << c.what << "\n" << report;
     EXPECT_EQ(run.console.runs().back().colour, Colour::LightRed) << c.what;
+  }
+}
+
+// Just short of the run's need, the two figures never read the same: they are given as finely as it
+// takes to tell them apart. The need is found from outside, as the smallest free size that the check
+// lets go ahead.
+TEST(ConverterCheckTest, TheFiguresOfADiskJustTooSmallReadApart) {
+  auto checkWithFree = [](std::uint64_t free, std::string* report = nullptr) {
+    CheckRun run;
+    addOldGame(run.memory);
+    run.memory.addFile("DATA\\USERS.DAT", Bytes(2000 * 1313));
+    run.memory.setFreeSpace(free);
+    const int status = run.check();
+    if (report != nullptr) *report = run.console.text();
+    return status;
+  };
+  std::uint64_t tooSmall = 0, enough = 100'000'000;
+  ASSERT_EQ(checkWithFree(enough), 0);
+  ASSERT_EQ(checkWithFree(tooSmall), 1);
+  while (enough - tooSmall > 1) {
+    const std::uint64_t middle = tooSmall + (enough - tooSmall) / 2;
+    (checkWithFree(middle) == 0 ? enough : tooSmall) = middle;
+  }
+  for (std::uint64_t free : {tooSmall, tooSmall - 4095, tooSmall - 60'000}) {
+    std::string report;
+    EXPECT_EQ(checkWithFree(free, &report), 1);
+    const std::size_t has = report.find("The disk has "), andNeeds = report.find(" free, and the run needs ");
+    const std::size_t fullest = report.find(" at its fullest");
+    ASSERT_TRUE(has != std::string::npos && andNeeds != std::string::npos && fullest != std::string::npos) << report;
+    const std::string freeText = report.substr(has + 13, andNeeds - has - 13);
+    const std::string needText = report.substr(andNeeds + 25, fullest - andNeeds - 25);
+    EXPECT_NE(freeText, needText) << free << " bytes free";
+  }
+  std::string report;
+  EXPECT_EQ(checkWithFree(enough, &report), 0);
+  EXPECT_TRUE(report.ends_with("\nThe run can go ahead.\n")) << report;
+}
+
+// What an earlier run left of its temporary files is named, and the room it takes counts as free: the
+// run erases it before it looks. A commit record claims them instead, and then they are not counted.
+TEST(ConverterCheckTest, ALeftoverTemporaryFileIsNamedAndItsRoomCountsAsFree) {
+  for (const bool recorded : {false, true}) {
+    SCOPED_TRACE(recorded ? "with a commit record" : "without one");
+    CheckRun run;
+    addOldGame(run.memory);
+    run.memory.addFile("DATA\\USERS.DAT", Bytes(1000 * 1313));
+    run.memory.addFile("DATA\\USERS.TMP", Bytes(4'000'000, 0xEE));
+    if (recorded) run.memory.addFile("QXCOMMIT.JNL", Bytes{'x'});
+    run.memory.setFreeSpace(1'000'000);
+    EXPECT_EQ(run.check(), recorded ? 1 : 0);
+    const std::string report = run.console.transcript();
+    const std::string named = "{LightCyan}DATA\\USERS.TMP{Green} is left from an earlier run: the run erases it.\n";
+    EXPECT_EQ(report.find(named) != std::string::npos, !recorded) << report;
+    EXPECT_EQ(report.find("The disk has 5.0 MB free") != std::string::npos, !recorded) << report;
   }
 }
 

@@ -139,13 +139,15 @@ TEST(ConverterRunTest, AMissingPlayerFileDecidesTheVerdictOnlyForTheNonPlayerCha
             std::string::npos);
   EXPECT_TRUE(noUsers.console.transcript().ends_with(kSuccess));
 
+  // Without the non-player characters the run could not end well: it does not begin.
   Installation noNpcs;
   noNpcs.disk.erase("DATA\\NPCS.DAT");
+  const auto before = noNpcs.disk.durableFiles();
   EXPECT_EQ(noNpcs.run(), 1);
-  EXPECT_NE(noNpcs.console.text().find("DATA\\NPCS.DAT not found. Skipped.\nConverting DATA\\KING.DAT"),
-            std::string::npos);
-  EXPECT_TRUE(noNpcs.console.transcript().ends_with(kFailure));
-  EXPECT_EQ(noNpcs.disk.contents("DATA\\WANTED.DAT")->size(), 81u);  // everything else is converted
+  EXPECT_TRUE(noNpcs.console.transcript().ends_with("{LightCyan}DATA\\NPCS.DAT{LightRed} not found.\n\n"
+                                                    "Nothing was changed.\n*Press a key*\n"))
+      << noNpcs.console.transcript();
+  EXPECT_EQ(noNpcs.disk.durableFiles(), before);
 }
 
 TEST(ConverterRunTest, MissingSectionFilesAreReportedInOrderAndAreNoFailure) {
@@ -163,23 +165,57 @@ TEST(ConverterRunTest, MissingSectionFilesAreReportedInOrderAndAreNoFailure) {
   EXPECT_TRUE(game.console.transcript().ends_with(kSuccess));
 }
 
-TEST(ConverterRunTest, AnAlertOrAFileLeftUnchangedEndsInTheFailureVerdict) {
+// A failure before the commit stops the run there: every file is as it was, the files already
+// converted are gone with the temporary files they were, and the run says nothing was changed.
+TEST(ConverterRunTest, AFailureBeforeTheCommitChangesNothing) {
   Installation alerted;
   alerted.disk.injectFault({.nth = 1, .error = 101, .op = DiskOp::Write, .file = "DATA\\MAIL.TMP"});
+  const auto before = alerted.disk.durableFiles();
   EXPECT_EQ(alerted.run(), 1);
-  EXPECT_NE(alerted.console.text().find("Converting DATA\\MAIL.DAT to 0.18 format..."
-                                        "File-Alert! Unable to WRITE : DATA\\MAIL.TMP\n"
-                                        "DATA\\MAIL.DAT left unchanged.\nConverting DATA\\RQUESTS.DAT"),
-            std::string::npos);
-  EXPECT_EQ(alerted.disk.contents("DATA\\MAIL.DAT"), Bytes(2 * 1436));
-  EXPECT_TRUE(alerted.console.transcript().ends_with(kFailure));
+  EXPECT_TRUE(alerted.console.text().ends_with("Converting DATA\\MAIL.DAT to 0.18 format..."
+                                               "File-Alert! Unable to WRITE : DATA\\MAIL.TMP\n"
+                                               "DATA\\MAIL.DAT left unchanged.\n\n"
+                                               "Nothing was changed.\n*Press a key*\n"))
+      << alerted.console.text();
+  EXPECT_EQ(alerted.disk.durableFiles(), before);
+  EXPECT_EQ(alerted.disk.fileNames().size(), before.size());
 
+  // A stale file the run could not delete stops it before anything is done.
   Installation stuck;
   stuck.disk.setReadOnly("DATA\\QXINTRO2.ASC", true);
+  const auto stuckBefore = stuck.disk.durableFiles();
   EXPECT_EQ(stuck.run(), 1);
-  EXPECT_NE(stuck.console.text().find("the file DATA\\QXINTRO2.ASC has been deleted...\n"
-                                      "File-Alert! Unable to DELETE : DATA\\QXINTRO2.ASC\n"),
-            std::string::npos);
+  EXPECT_TRUE(stuck.console.transcript().ends_with("{LightCyan}DATA\\QXINTRO2.ASC{LightRed} cannot be deleted.\n\n"
+                                                   "Nothing was changed.\n*Press a key*\n"))
+      << stuck.console.transcript();
+  EXPECT_EQ(stuck.disk.durableFiles(), stuckBefore);
+}
+
+// A step of the commit that fails is told where it fails; the commit's record stays, and the next run
+// puts the rest in place before it looks at the game, which it then finds converted.
+TEST(ConverterRunTest, AFailedStepOfTheCommitIsFinishedByTheNextRun) {
+  Installation clean;
+  ASSERT_EQ(clean.run(), 0);
+  Installation game;
+  game.disk.injectFault({.nth = 1, .error = kAccessDenied, .op = DiskOp::Rename, .file = "DATA\\MAIL.TMP"});
+  EXPECT_EQ(game.run(), 1);
+  EXPECT_NE(game.console.text().find("QUORVEX.CFG not found. Skipped.\n"
+                                     "File-Alert! Unable to RENAME \"DATA\\MAIL.TMP\" to \"DATA\\MAIL.DAT\"\n"),
+            std::string::npos)
+      << game.console.text();
+  EXPECT_TRUE(game.console.transcript().ends_with(kFailure));
+  EXPECT_TRUE(game.disk.hasFile("QXCOMMIT.JNL"));
+  EXPECT_TRUE(game.disk.hasFile("DATA\\MAIL.TMP"));
+  EXPECT_EQ(game.disk.contents("DATA\\MAIL.DAT"), Bytes(2 * 1436));
+
+  ScriptedConsole again({"Y", ""});
+  Host host{again, game.disk, game.clock};
+  EXPECT_EQ(runConverter(host), 0);
+  EXPECT_NE(again.text().find("Yes\n\n\nThe changes of an interrupted run were put in place first.\n"
+                              "DATA\\USERS.DAT is already in 0.18 format. Skipped.\n"),
+            std::string::npos)
+      << again.text();
+  EXPECT_EQ(game.disk.durableFiles(), clean.disk.durableFiles());
 }
 
 // A file that is there but will not open for reading cannot be looked at: the run names it and
@@ -206,17 +242,33 @@ TEST(ConverterRunTest, AFileThatIsThereButWillNotOpenChangesNothing) {
   EXPECT_FALSE(stale.disk.hasFile("NODE\\ONLINERS.DAT"));
 }
 
-TEST(ConverterRunTest, AReadOnlyPlayerFileIsAFatalStopThatKeepsEveryFile) {
+// A read-only player file cannot be replaced: the run, like the check, says so before it begins.
+TEST(ConverterRunTest, AReadOnlyPlayerFileStopsTheRunBeforeItBegins) {
   Installation game;
   game.disk.setReadOnly("DATA\\NPCS.DAT", true);
-  int status = runWithFatalStop(game.console, [&] { return game.run(); });
-  EXPECT_EQ(status, 103);
-  EXPECT_TRUE(game.console.text().ends_with("Converting DATA\\NPCS.DAT to 0.18 format..."
-                                            "File-Alert! Denied ACCESS : FILEX\n"
-                                            "Runtime error 103 at file size of DATA\\NPCS.DAT.\n"));
-  EXPECT_EQ(game.disk.contents("DATA\\NPCS.DAT"), Bytes(kPlayerV17));
-  EXPECT_FALSE(game.disk.hasFile("DATA\\NPCS.TMP"));
-  EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT")->size(), 2 * kPlayerV18);  // done before stays done
+  const auto before = game.disk.durableFiles();
+  EXPECT_EQ(game.run(), 1);
+  EXPECT_TRUE(game.console.transcript().ends_with(
+      "{LightCyan}DATA\\NPCS.DAT{LightRed} cannot be replaced: it, or its directory, is read-only.\n\n"
+      "Nothing was changed.\n*Press a key*\n"))
+      << game.console.transcript();
+  EXPECT_EQ(game.disk.durableFiles(), before);
+}
+
+// A player file whose size the pass cannot take (after the look could) is a fatal stop: the files
+// converted before it go with their temporary files, and nothing was changed.
+TEST(ConverterRunTest, AFatalStopBeforeTheCommitKeepsEveryFile) {
+  Installation game;
+  game.disk.injectFault({.nth = 2, .error = kAccessDenied, .op = DiskOp::Size, .file = "DATA\\NPCS.DAT"});
+  const auto before = game.disk.durableFiles();
+  const int status = runWithFatalStop(game.console, [&] { return game.run(); });
+  EXPECT_EQ(status, kAccessDenied);
+  EXPECT_TRUE(game.console.text().ends_with("Converting DATA\\NPCS.DAT to 0.18 format...\n"
+                                            "Nothing was changed.\n"
+                                            "Runtime error 5 at file size of DATA\\NPCS.DAT.\n"))
+      << game.console.text();
+  EXPECT_EQ(game.disk.durableFiles(), before);
+  EXPECT_EQ(game.disk.fileNames().size(), before.size());
 }
 
 // The lines of a converted game's QUORVEX.CFG that show it holds the 0.18 options.

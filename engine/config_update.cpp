@@ -75,6 +75,8 @@ std::string askOption(Console& console, const OptionQuestion& question) {
   return cutText(answerOf(console, question), question.capacity);
 }
 
+bool endOfAnswers(const FatalStop& stop) { return stop.code() == kReadPastEnd && stop.where() == kEndOfInputWhere; }
+
 ConfigInsertion askInsertion(Console& console, const OptionInsertion& table) {
   ConfigInsertion insertion;
   insertion.beforeLine = table.beforeLine;
@@ -83,51 +85,93 @@ ConfigInsertion askInsertion(Console& console, const OptionInsertion& table) {
     insertion.firstOption = table.questions.front().option;
     insertion.lastOption = table.questions.back().option;
   }
-  for (const auto& question : table.questions) insertion.values.push_back(askOption(console, question));
+  for (const auto& question : table.questions) {
+    try {
+      insertion.values.push_back(askOption(console, question));
+    } catch (const FatalStop& stop) {
+      // Answers that run out end the run here, before anything has changed: the line says where.
+      if (endOfAnswers(stop)) {
+        console.endOpenLine();
+        writeLineColored(console, Colour::LightRed,
+                         "The answers ended at option " + plainNumberText(question.option) + ": nothing was changed.");
+      }
+      throw;
+    }
+  }
   return insertion;
 }
 
-bool runConfigUpdate(Host& host, std::string_view version, const OptionTable& table) {
-  Console& console = host.console;
+namespace {
+
+// The heading and every question, the answers kept in memory: a stop during the questions leaves
+// every file as it was.
+std::vector<ConfigInsertion> askOptions(Console& console, const OptionTable& table) {
   writeBlankLine(console);
   writeLineColored(console, Colour::Magenta, kHeading);
   writeLineColored(console, Colour::Magenta, repeatText(kHeadingLength, kRuleCharacter));
-  // Every answer is in memory before the file is touched, so a stop during the questions leaves
-  // QUORVEX.CFG as it was.
   std::vector<ConfigInsertion> insertions;
   for (const OptionInsertion& insertion : table) insertions.push_back(askInsertion(console, insertion));
-  return updateConfig(host, version, insertions);
+  return insertions;
+}
+
+struct WrittenConfig {
+  std::unique_ptr<Replacement> replacement;
+  ConfigCopyResult copy;
+};
+
+// TEMP.CFG written whole and made durable, under the progress line, which stays open.
+WrittenConfig writeTemporaryConfig(Host& host, std::string_view version,
+                                   const std::vector<ConfigInsertion>& insertions) {
+  Disk& disk = host.disk;
+  writeProgressLine(host.console, "Updating", kConfigFile, version);
+  auto replacement = std::make_unique<Replacement>(disk, kConfigFile, kTempConfigFile);
+  stopOnFileFailure(replacement->create(), "create", kTempConfigFile);
+  OpenFile config(disk);
+  stopOnFileFailure(disk.open(kConfigFile, OpenMode::Read, config.handle), "open", kConfigFile);
+  LineReader reader(disk, config.handle);
+  LineWriter writer(disk, replacement->handle());
+  ConfigCopyResult copy = copyConfigWithInsertions(reader, kConfigFile, writer, kTempConfigFile, insertions);
+  stopOnFileFailure(writer.flush(), "write", kTempConfigFile);
+  // The close makes TEMP.CFG durable before QUORVEX.CFG is given up.
+  stopOnFileFailure(replacement->close(), "close", kTempConfigFile);
+  stopOnFileFailure(config.close(), "close", kConfigFile);
+  return {std::move(replacement), std::move(copy)};
+}
+
+void reportAllUnwritten(Console& console, const ConfigCopyResult& copy) {
+  for (const auto& insertion : copy.unwritten) reportUnwritten(console, insertion, copy.linesRead);
+}
+
+}  // namespace
+
+PreparedConfig prepareConfigUpdate(Host& host, std::string_view version, const OptionTable& table) {
+  const std::vector<ConfigInsertion> insertions = askOptions(host.console, table);
+  WrittenConfig written = writeTemporaryConfig(host, version, insertions);
+  writeLineColored(host.console, Colour::White, " DONE.");
+  reportAllUnwritten(host.console, written.copy);
+  return {std::move(written.replacement), written.copy.unwritten.empty()};
+}
+
+bool runConfigUpdate(Host& host, std::string_view version, const OptionTable& table) {
+  return updateConfig(host, version, askOptions(host.console, table));
 }
 
 bool updateConfig(Host& host, std::string_view version, const std::vector<ConfigInsertion>& insertions) {
   Console& console = host.console;
-  Disk& disk = host.disk;
-  writeProgressLine(console, "Updating", kConfigFile, version);
-
-  Replacement replacement(disk, kConfigFile, kTempConfigFile);
-  stopOnFileFailure(replacement.create(), "create", kTempConfigFile);
-  OpenFile config(disk);
-  stopOnFileFailure(disk.open(kConfigFile, OpenMode::Read, config.handle), "open", kConfigFile);
-  LineReader reader(disk, config.handle);
-  LineWriter writer(disk, replacement.handle());
-  ConfigCopyResult copy = copyConfigWithInsertions(reader, kConfigFile, writer, kTempConfigFile, insertions);
-  stopOnFileFailure(writer.flush(), "write", kTempConfigFile);
-  // The close makes TEMP.CFG durable before QUORVEX.CFG is given up.
-  stopOnFileFailure(replacement.close(), "close", kTempConfigFile);
-  stopOnFileFailure(config.close(), "close", kConfigFile);
-
-  // An unerasable QUORVEX.CFG (read-only) keeps its name taken, and the rename without replacing
-  // then fails: a fatal stop that leaves QUORVEX.CFG as it was and takes TEMP.CFG away with it.
-  const bool erasable = replacement.erasable();
+  WrittenConfig written = writeTemporaryConfig(host, version, insertions);
+  // QUORVEX.CFG is not erased ahead of the rename: the rename replaces it in one step, so its name
+  // never stands for a missing or partial file. An unerasable QUORVEX.CFG (read-only) keeps its name
+  // taken, and the rename without replacing then fails: a fatal stop that leaves QUORVEX.CFG as it
+  // was and takes TEMP.CFG away with it.
+  const bool erasable = written.replacement->erasable();
   if (!erasable) alertNoDelete(console, kConfigFile);
-  stopOnFileFailure(replacement.replace(erasable), "rename",
+  stopOnFileFailure(written.replacement->replace(erasable), "rename",
                     std::string(kTempConfigFile) + " to " + std::string(kConfigFile));
   writeLineColored(console, Colour::White, " DONE.");
-
-  for (const auto& insertion : copy.unwritten) reportUnwritten(console, insertion, copy.linesRead);
+  reportAllUnwritten(console, written.copy);
   // A delete alert followed by a rename that still worked (the file vanished in between) leaves the
   // alert on the screen: the run must not then end as if all went well.
-  return copy.unwritten.empty() && erasable;
+  return written.copy.unwritten.empty() && erasable;
 }
 
 }  // namespace quorvex

@@ -49,7 +49,12 @@ void convertRecords(PassFiles& files, const DataFilePass& pass, Carried& carried
 
 }  // namespace
 
-PassOutcome convertDataFile(Host& host, const DataFilePass& pass) {
+namespace {
+
+// Converts the file's records into its temporary file, and leaves the carried record and codes as
+// the records converted left them; `end` then ends the pass.
+template <typename End>
+auto runPass(Host& host, const DataFilePass& pass, End&& end) {
   if (pass.conversion == nullptr || pass.conversion->oldSize == 0 || pass.carried.size() != pass.conversion->newSize) {
     throw std::logic_error("the record conversion of " + pass.source + " does not fit the run's carried record");
   }
@@ -65,7 +70,17 @@ PassOutcome convertDataFile(Host& host, const DataFilePass& pass) {
   // The next file of the run goes on from the output record and codes this one left.
   std::copy(carried.last.begin(), carried.last.end(), pass.carried.begin());
   if (pass.codes != nullptr) *pass.codes = carried.codes;
-  return files.finish();
+  return end(files);
+}
+
+}  // namespace
+
+PassOutcome convertDataFile(Host& host, const DataFilePass& pass) {
+  return runPass(host, pass, [](PassFiles& files) { return files.finish(); });
+}
+
+std::unique_ptr<Replacement> prepareDataFile(Host& host, const DataFilePass& pass) {
+  return runPass(host, pass, [](PassFiles& files) { return files.finishPrepared(); });
 }
 
 }  // namespace quorvex

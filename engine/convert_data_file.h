@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "engine/record_conversion.h"
 #include "engine/run_settings.h"
 #include "toolkit/host.h"
+#include "toolkit/replacement.h"
 
 namespace quorvex {
 
@@ -44,5 +46,11 @@ enum class PassOutcome {
 // codes of the records converted before it. Every disk operation and every reading of the clock
 // happens on the calling thread, in an order that depends on the file alone.
 PassOutcome convertDataFile(Host& host, const DataFilePass& pass);
+
+// The pass of a run that commits its files together: writes the new file beside the data file, whole
+// and durable, ends the progress line with " DONE." and hands the new file over for the commit; or,
+// after a failure, leaves the data file as it was, says so, and hands over nothing. A fatal stop on
+// the way erases the new file.
+std::unique_ptr<Replacement> prepareDataFile(Host& host, const DataFilePass& pass);
 
 }  // namespace quorvex

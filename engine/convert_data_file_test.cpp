@@ -221,7 +221,9 @@ std::string expectedAlert(DiskOp op, int nth, bool player) {
     case DiskOp::Rename: return "File-Alert! Unable to RENAME \"DATA\\MAIL.TMP\" to \"DATA\\MAIL.DAT\"";
     case DiskOp::Erase:
     case DiskOp::CheckCreatable:
-    case DiskOp::FreeSpace:
+    case DiskOp::CheckWritable:
+    case DiskOp::Room:
+    case DiskOp::RoomTaken:
     case DiskOp::DropCache: break;
   }
   return "?";
@@ -301,32 +303,34 @@ struct DataFilesRun {
   PassFixture f;
   ProgramPlan plan = twoPlayerFiles();
 
-  DataFilesOutcome run() {
+  // Prepares the data files, and commits them when every one was prepared.
+  bool run() {
     GameLook look = lookAtGame(f.disk, plan);
-    return convertDataFiles(f.host, plan, look.files, RunSettings{1, kRecordsPerChunk});
+    Commit commit(f.host);
+    if (!prepareDataFiles(f.host, plan, look.files, RunSettings{1, kRecordsPerChunk}, commit)) return false;
+    return commit.run() == Commit::Outcome::Committed;
   }
 };
 
-TEST(DataFilesStepTest, NotFoundPlayerFilesAreReportedAndTheLastOneDecides) {
-  struct Case {
-    bool users, npcs;
-    bool failed;
-    const char* text;
-  };
-  for (const Case& c : {Case{true, true, false, "Converting DATA\\USERS.DAT to 0.18 format... DONE.\n"
-                                                "Converting DATA\\NPCS.DAT to 0.18 format... DONE.\n"},
-                        Case{false, true, false, "DATA\\USERS.DAT not found. Skipped.\n"
-                                                 "Converting DATA\\NPCS.DAT to 0.18 format... DONE.\n"},
-                        Case{true, false, true, "Converting DATA\\USERS.DAT to 0.18 format... DONE.\n"
-                                                "DATA\\NPCS.DAT not found. Skipped.\n"}}) {
-    DataFilesRun run;
-    if (c.users) run.f.disk.addFile("DATA\\USERS.DAT", kThreeRecords);
-    if (c.npcs) run.f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
-    const DataFilesOutcome outcome = run.run();
-    EXPECT_EQ(outcome.failed, c.failed);
-    EXPECT_TRUE(outcome.convertedRecords);
-    EXPECT_EQ(run.f.console.text(), c.text);
-  }
+TEST(DataFilesStepTest, EachFileIsPreparedBesideItsOldOneAndPutInPlaceByTheCommit) {
+  DataFilesRun run;
+  run.f.disk.addFile("DATA\\USERS.DAT", kThreeRecords);
+  run.f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
+  GameLook look = lookAtGame(run.f.disk, run.plan);
+  Commit commit(run.f.host);
+  ASSERT_TRUE(prepareDataFiles(run.f.host, run.plan, look.files, RunSettings{1, kRecordsPerChunk}, commit));
+  // Both new files are written and durable, and neither old file has changed yet.
+  EXPECT_EQ(run.f.disk.contents("DATA\\USERS.DAT"), kThreeRecords);
+  EXPECT_EQ(run.f.disk.contents("DATA\\NPCS.DAT"), kThreeRecords);
+  EXPECT_EQ(run.f.disk.durableFiles().at("DATA\\USERS.TMP"), converted(kThreeRecords, 3));
+  EXPECT_EQ(run.f.console.text(), "Converting DATA\\USERS.DAT to 0.18 format... DONE.\n"
+                                  "Converting DATA\\NPCS.DAT to 0.18 format... DONE.\n");
+  ASSERT_EQ(commit.run(), Commit::Outcome::Committed);
+  EXPECT_EQ(run.f.disk.contents("DATA\\USERS.DAT"), converted(kThreeRecords, 3));
+  // The non-player characters' records are numbered on from the players', as one run converts them.
+  EXPECT_EQ(run.f.disk.contents("DATA\\NPCS.DAT"),
+            (Bytes{0xAA, 1, 2, 3, 4, 4, 0xAA, 5, 6, 7, 8, 5, 0xAA, 9, 10, 11, 12, 6}));
+  EXPECT_EQ(run.f.disk.fileNames(), (std::vector<std::string>{"DATA\\NPCS.DAT", "DATA\\USERS.DAT"}));
 }
 
 // A player file in the new layout is passed over with its line, as its conversion would have left
@@ -337,32 +341,27 @@ TEST(DataFilesStepTest, AFileInTheNewLayoutIsPassedOverAndTheNextOneConverted) {
   const Bytes converted = {0xAA, 1, 2, 3, 4, 1, 0xAA, 5, 6, 7, 8, 2};
   run.f.disk.addFile("DATA\\USERS.DAT", converted);
   run.f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
-  const DataFilesOutcome outcome = run.run();
+  EXPECT_TRUE(run.run());
   EXPECT_EQ(run.f.disk.contents("DATA\\USERS.DAT"), converted);
   EXPECT_EQ(run.f.disk.contents("DATA\\NPCS.DAT"),
             (Bytes{0xAA, 1, 2, 3, 4, 3, 0xAA, 5, 6, 7, 8, 4, 0xAA, 9, 10, 11, 12, 5}));
-  EXPECT_FALSE(outcome.failed);
-  EXPECT_TRUE(outcome.convertedRecords);
   EXPECT_EQ(run.f.console.transcript(),
             "{LightCyan}DATA\\USERS.DAT{Green} is already in 0.18 format. Skipped.\n"
             "Converting {LightCyan}DATA\\NPCS.DAT{Green} to {Yellow}0.18{Green} format...{White} DONE.\n");
 }
 
-// A player file that its pass leaves unconverted holds back the next one: the codes and text tails
-// that the next file takes from it are not known until it is converted, in a later run.
-TEST(DataFilesStepTest, AFileLeftUnconvertedHoldsBackTheNextOne) {
+// A pass that fails stops the preparing there, and what was prepared before it goes with the commit
+// that never comes: every file as it was, no temporary file left.
+TEST(DataFilesStepTest, AFailedPassLeavesEveryFileAsItWas) {
   DataFilesRun run;
   run.f.disk.addFile("DATA\\USERS.DAT", kThreeRecords);
   run.f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
-  run.f.disk.injectFault({.nth = 1, .error = kDiskWriteFailed, .op = DiskOp::Write, .file = "DATA\\USERS.TMP"});
-  const DataFilesOutcome outcome = run.run();
-  EXPECT_TRUE(outcome.failed);
-  EXPECT_TRUE(outcome.oldRecordsLeft);
+  run.f.disk.injectFault({.nth = 1, .error = kDiskWriteFailed, .op = DiskOp::Write, .file = "DATA\\NPCS.TMP"});
+  EXPECT_FALSE(run.run());
+  EXPECT_EQ(run.f.disk.contents("DATA\\USERS.DAT"), kThreeRecords);
   EXPECT_EQ(run.f.disk.contents("DATA\\NPCS.DAT"), kThreeRecords);
-  EXPECT_TRUE(run.f.console.text().ends_with(
-      "DATA\\USERS.DAT left unchanged.\n"
-      "DATA\\NPCS.DAT left unchanged: DATA\\USERS.DAT has to be converted first.\n"))
-      << run.f.console.text();
+  EXPECT_EQ(run.f.disk.fileNames(), (std::vector<std::string>{"DATA\\NPCS.DAT", "DATA\\USERS.DAT"}));
+  EXPECT_TRUE(run.f.console.text().ends_with("DATA\\NPCS.DAT left unchanged.\n")) << run.f.console.text();
 }
 
 }  // namespace

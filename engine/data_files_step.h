@@ -1,10 +1,11 @@
 // The data files of a run, in the plan's order, each as the look found it: passed over, reported as
-// not found, or converted through the data-file pass with the run's codes and dates and the output
-// record its file carries on.
+// not found, or converted through the data-file pass, with the run's codes and dates and the output
+// record its file carries on, into a new file beside it that the run's commit puts in place.
 #pragma once
 
 #include <span>
 
+#include "engine/commit.h"
 #include "engine/program_plan.h"
 #include "engine/run_look.h"
 #include "engine/run_settings.h"
@@ -12,18 +13,8 @@
 
 namespace quorvex {
 
-// What the data files of a run came to.
-struct DataFilesOutcome {
-  // A pass met a failure, a file would not open or was held back, or the last file of the player form
-  // is not there.
-  bool failed = false;
-  bool convertedRecords = false;  // a file with records was converted in this run
-  // A file with records is still of the old layout after its pass failed, or a file would not open:
-  // a later run will convert it.
-  bool oldRecordsLeft = false;
-};
-
-DataFilesOutcome convertDataFiles(Host& host, const ProgramPlan& plan, std::span<const LookedAtFile> files,
-                                  const RunSettings& settings);
+// Gives false when a pass met a failure and left its file as it was: the run then commits nothing.
+bool prepareDataFiles(Host& host, const ProgramPlan& plan, std::span<const LookedAtFile> files,
+                      const RunSettings& settings, Commit& commit);
 
 }  // namespace quorvex

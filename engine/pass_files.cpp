@@ -9,7 +9,7 @@
 namespace quorvex {
 
 PassFiles::PassFiles(Host& host, const DataFilePass& pass)
-    : host_(host), pass_(pass), temporary_(host.disk, pass.source, pass.temporary) {}
+    : host_(host), pass_(pass), temporary_(std::make_unique<Replacement>(host.disk, pass.source, pass.temporary)) {}
 
 PassFiles::~PassFiles() {
   try {
@@ -31,17 +31,17 @@ void PassFiles::openSource() {
 }
 
 void PassFiles::createTemporary() {
-  if (temporary_.create() != 0) {
+  if (temporary_->create() != 0) {
     alertNoCreate(console(), shown(pass_.temporary));
     fail();
     return;
   }
   closeTemporary();
-  if (temporary_.open() != 0) {
+  if (temporary_->open() != 0) {
     alertDeniedAccess(console(), shown(pass_.temporary));
     fail();
   }
-  if (disk().seek(temporary_.handle(), 0) != 0) {
+  if (disk().seek(temporary_->handle(), 0) != 0) {
     alertNoSeek(console(), 1, shown(pass_.temporary));
     fail();
   }
@@ -59,7 +59,7 @@ std::uint64_t PassFiles::countRecords(std::size_t recordSize) {
 }
 
 bool PassFiles::reserve(std::uint64_t bytes) {
-  if (bytes == 0 || disk().reserve(temporary_.handle(), bytes) == 0) return true;
+  if (bytes == 0 || disk().reserve(temporary_->handle(), bytes) == 0) return true;
   alertNoWrite(console(), shown(pass_.temporary));
   return fail();
 }
@@ -76,8 +76,8 @@ int PassFiles::readStart(std::span<std::uint8_t> into) {
 
 bool PassFiles::writeChunk(RecordChunk& chunk) {
   const std::span<const std::uint8_t> bytes = chunk.newBytes();
-  if (disk().writeAt(temporary_.handle(), chunk.newOffset(), bytes) != 0 ||
-      disk().startWriteback(temporary_.handle(), chunk.newOffset(), bytes.size()) != 0) {
+  if (disk().writeAt(temporary_->handle(), chunk.newOffset(), bytes) != 0 ||
+      disk().startWriteback(temporary_->handle(), chunk.newOffset(), bytes.size()) != 0) {
     alertNoWrite(console(), shown(pass_.temporary));
     return fail();
   }
@@ -86,8 +86,8 @@ bool PassFiles::writeChunk(RecordChunk& chunk) {
 }
 
 bool PassFiles::writeStart(std::span<const std::uint8_t> record) {
-  if (disk().writeAt(temporary_.handle(), 0, record) != 0 ||
-      disk().startWriteback(temporary_.handle(), 0, record.size()) != 0) {
+  if (disk().writeAt(temporary_->handle(), 0, record) != 0 ||
+      disk().startWriteback(temporary_->handle(), 0, record.size()) != 0) {
     alertNoWrite(console(), shown(pass_.temporary));
     return fail();
   }
@@ -95,7 +95,7 @@ bool PassFiles::writeStart(std::span<const std::uint8_t> record) {
 }
 
 void PassFiles::flushTemporary() {
-  if (!failed_ && disk().flush(temporary_.handle()) != 0) {
+  if (!failed_ && disk().flush(temporary_->handle()) != 0) {
     alertNoWrite(console(), shown(pass_.temporary));
     fail();
   }
@@ -137,7 +137,7 @@ void PassFiles::closeSource() {
 }
 
 void PassFiles::closeTemporary() {
-  if (temporary_.close() != 0) {
+  if (temporary_->close() != 0) {
     alertNoClose(console(), shown(pass_.temporary));
     fail();
   }
@@ -150,10 +150,21 @@ PassOutcome PassFiles::finish() {
   return replaceSource();
 }
 
+std::unique_ptr<Replacement> PassFiles::finishPrepared() {
+  closeSource();
+  closeTemporary();
+  if (failed_) {
+    leaveUnchanged();
+    return nullptr;
+  }
+  writeLineColored(console(), Colour::White, " DONE.");
+  return std::move(temporary_);
+}
+
 PassOutcome PassFiles::replaceSource() {
-  const bool erasable = temporary_.erasable();
+  const bool erasable = temporary_->erasable();
   if (!erasable) alertNoDelete(console(), shown(pass_.source));
-  if (temporary_.replace(erasable) != 0) {
+  if (temporary_->replace(erasable) != 0) {
     alertNoRename(console(), pass_.temporary, pass_.source);
     return leaveUnchanged();
   }
@@ -165,7 +176,7 @@ PassOutcome PassFiles::replaceSource() {
 PassOutcome PassFiles::leaveUnchanged() {
   // The erase of the temporary file is not alerted: the pass has told its failure already, and a
   // temporary file that stays is removed by the next run.
-  temporary_.discard();
+  temporary_->discard();
   console().endOpenLine();
   writeColored(console(), Colour::LightCyan, pass_.source);
   writeLineColored(console(), Colour::LightRed, " left unchanged.");

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,7 +36,7 @@ class PassFiles {
   // record is written. A create that fails leaves no temporary file of the pass's own, and nothing of
   // another is opened in its place.
   void createTemporary();
-  bool hasTemporary() const { return temporary_.handle() != kNotOpen; }
+  bool hasTemporary() const { return temporary_->handle() != kNotOpen; }
   // The number of whole records of `recordSize` in the data file. The player form stops the run when
   // the size cannot be taken; the section form counts 0 records.
   std::uint64_t countRecords(std::size_t recordSize);
@@ -63,6 +64,10 @@ class PassFiles {
   // Closes both files, then replaces the data file or, after any failure, erases the temporary file
   // and says that the data file is left unchanged.
   PassOutcome finish();
+  // Closes both files and, when nothing failed, ends the progress line and hands over the temporary
+  // file, whole and durable, for the run's commit to put in place; after a failure, erases it and
+  // says that the data file is left unchanged, and hands over nothing.
+  std::unique_ptr<Replacement> finishPrepared();
 
  private:
   Disk& disk() { return host_.disk; }
@@ -80,7 +85,7 @@ class PassFiles {
 
   Host& host_;
   const DataFilePass& pass_;
-  Replacement temporary_;
+  std::unique_ptr<Replacement> temporary_;
   FileHandle source_ = kNotOpen;
   std::uint64_t droppedUpTo_ = 0;
   bool failed_ = false;

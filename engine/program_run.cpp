@@ -1,62 +1,128 @@
 #include "engine/program_run.h"
 
+#include <string>
+#include <vector>
+
+#include "engine/commit.h"
 #include "engine/config_update.h"
 #include "engine/data_files_step.h"
+#include "engine/game_assessment.h"
 #include "engine/run_look.h"
 #include "engine/run_steps.h"
+#include "toolkit/fatal_stop.h"
+#include "toolkit/interrupted_run.h"
 #include "toolkit/output.h"
+#include "toolkit/prompts.h"
 
 namespace quorvex {
 
 namespace {
 
-// The configuration update, as the look found QUORVEX.CFG. Gives false when the run must end with
-// the failure verdict.
-bool updateConfigAsFound(Host& host, const ProgramPlan& plan, const GameLook& look, const DataFilesOutcome& data) {
+// The end of a run that could not finish an earlier run's commit: its line has said why.
+int endWithCommitUnfinished(Console& console) {
+  writeBlankLine(console);
+  pressAKey(console);
+  return 1;
+}
+
+// What the run does with QUORVEX.CFG, as the look decided it: the update goes into the commit. Gives
+// false when the run must end with the failure verdict.
+bool prepareConfig(Host& host, const ProgramPlan& plan, const GameLook& look, Commit& commit) {
   Console& console = host.console;
-  if (look.config.presence != FilePresence::Present) {
-    reportNotFound(console, kConfigFile);
-    // A configuration that is there but will not open keeps its old options: that is a failure.
-    return look.config.presence == FilePresence::Missing;
+  switch (look.configAction) {
+    case ConfigAction::NotThere:
+      reportNotFound(console, kConfigFile);
+      return true;
+    case ConfigAction::AlreadyConverted:
+      reportAlreadyConverted(console, kConfigFile, plan.newVersion);
+      return true;
+    case ConfigAction::LeftAsItIs:
+      // It cannot show whether it holds the options, and no data file holds records that could tell:
+      // adding them could add them twice.
+      writeColored(console, Colour::LightCyan, kConfigFile);
+      writeLineColored(console, Colour::LightRed, " left as it is: check " + optionsNamed(plan.options) + ".");
+      return false;
+    case ConfigAction::Convert:
+      break;
   }
-  if (look.configTells) {
-    if (!look.config.marked) return runConfigUpdate(host, plan.newVersion, plan.options);
-    reportAlreadyConverted(console, kConfigFile, plan.newVersion);
-    return true;
+  PreparedConfig prepared = prepareConfigUpdate(host, plan.newVersion, plan.options);
+  commit.replace(std::move(prepared.replacement));
+  return prepared.complete;
+}
+
+// Everything up to the commit: the clean-up's lines, each data file's new file, the questions and
+// TEMP.CFG, each written whole and durable beside the file it replaces. Nothing of the game changes
+// here; a failure, or answers that run out, leave it exactly as it was.
+enum class Prepared { Everything, Failed };
+
+Prepared prepare(Host& host, const ProgramPlan& plan, const RunSettings& settings, const Assessment& assessment,
+                 Commit& commit, bool& failedVerdict) {
+  for (std::string_view name : assessment.staleFiles) {
+    reportStaleFile(host.console, name);
+    commit.deleteFile(name);
   }
-  // QUORVEX.CFG cannot show whether it holds the new options: they go in with the run that converts
-  // the last data records still of the old version, and only then, so that no later run adds them
-  // twice. A run that leaves a file with records unconverted leaves them to the run that converts it.
-  if (data.convertedRecords && !data.oldRecordsLeft) return runConfigUpdate(host, plan.newVersion, plan.options);
-  writeColored(console, Colour::LightCyan, kConfigFile);
-  writeLineColored(console, Colour::LightRed, " left as it is: check " + optionsNamed(plan.options) + ".");
-  return false;
+  if (!prepareDataFiles(host, plan, assessment.look.files, settings, commit)) return Prepared::Failed;
+  // The game's other data files: this version leaves them as they are, but the operator is told which
+  // ones are missing.
+  for (const DataFileNames& file : plan.alsoLookedFor) reportIfNotFound(host, file.data);
+  if (!prepareConfig(host, plan, assessment.look, commit)) failedVerdict = true;
+  return Prepared::Everything;
 }
 
 }  // namespace
 
 int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
   Console& console = host.console;
+  interrupted_run::runBegins();
   showStartScreen(console, plan.title, plan.oldVersion, plan.newVersion);
   if (!confirmRun(console, plan.intro, listedFiles(plan))) return 0;
 
-  // Every file is looked at before anything changes; a file that cannot be converted stops the run
-  // here, with the installation exactly as it was.
-  GameLook look = lookAtGame(host.disk, plan);
-  if (reportProblems(console, look)) return endWithNothingChanged(console);
-  passOverFilesOfEveryVersion(look);
+  // An earlier run's commit that a crash cut short is finished before anything else, so that the game
+  // is of one version again; without such a record, what an earlier run left of its temporary files
+  // goes.
+  switch (finishRecordedCommit(host)) {
+    case RecordedCommit::Unfinished:
+      return endWithCommitUnfinished(console);
+    case RecordedCommit::Unreadable:
+      return endWithNothingChanged(console);
+    case RecordedCommit::None:
+    case RecordedCommit::Finished:
+      break;
+  }
+  eraseLeftovers(host.disk, temporaryFilesOf(plan));
 
-  // Over a finished game the stale files are the live game's own (the node list above all): the
-  // clean-up is for a game that still has something of the old version in it.
-  bool failed = false;
-  if (!plan.staleFiles.empty() && somethingLeftToConvert(look)) failed = !deleteStaleFiles(host, plan.staleFiles);
-  const DataFilesOutcome data = convertDataFiles(host, plan, look.files, settings);
-  if (data.failed) failed = true;
-  // The game's other data files: this version leaves them as they are, but the operator is told which
-  // ones are missing. One that will not open changes nothing this run does.
-  for (const DataFileNames& file : plan.alsoLookedFor) reportIfNotFound(host, file.data);
-  if (!updateConfigAsFound(host, plan, look, data)) failed = true;
-  return finishRun(console, failed);
+  // Every file is looked at before anything changes, as the check looks at it: whatever the check
+  // names as a reason the run cannot go ahead stops the run here, with the game exactly as it was.
+  const Assessment assessment = assessGame(host, plan);
+  if (!assessment.canGoAhead()) {
+    reportProblems(console, assessment);
+    return endWithNothingChanged(console);
+  }
+
+  bool failedVerdict = false;
+  Commit commit(host);
+  try {
+    if (prepare(host, plan, settings, assessment, commit, failedVerdict) == Prepared::Failed) {
+      return endWithNothingChanged(console);
+    }
+  } catch (const FatalStop& stop) {
+    // The commit's temporary files go with it as the stop unwinds; the stop's own line follows.
+    if (!endOfAnswers(stop)) {
+      console.endOpenLine();
+      writeLineColored(console, Colour::LightRed, "Nothing was changed.");
+    }
+    throw;
+  }
+  switch (commit.run()) {
+    case Commit::Outcome::NotBegun:
+      return endWithNothingChanged(console);
+    case Commit::Outcome::Split:
+      failedVerdict = true;
+      break;
+    case Commit::Outcome::Committed:
+      break;
+  }
+  return finishRun(console, failedVerdict);
 }
 
 }  // namespace quorvex

@@ -94,7 +94,9 @@ std::string linesText(std::int32_t lines) { return plainNumberText(lines) + (lin
 
 }  // namespace
 
-bool reportConfigProblem(Console& console, const ConfigLook& config, const ConfigRule& rule) {
+bool reportConfigProblem(Console& console, const GameLook& look) {
+  const ConfigLook& config = look.config;
+  const ConfigRule& rule = look.configRule;
   if (config.presence == FilePresence::Unreadable) {
     writeColored(console, Colour::LightCyan, kConfigFile);
     writeLineColored(console, Colour::LightRed, kDoesNotOpen);
@@ -105,7 +107,7 @@ bool reportConfigProblem(Console& console, const ConfigLook& config, const Confi
     alertFailedLook(console, config.failedOp, kConfigFile);
     return true;
   }
-  if (config.marked || config.lines >= rule.linesNeeded) return false;
+  if (look.configAction == ConfigAction::AlreadyConverted || config.lines >= rule.linesNeeded) return false;
   writeColored(console, Colour::LightCyan, kConfigFile);
   const std::string needed = "the " + std::string(rule.version) + " options need at least ";
   if (config.ctrlZLine != 0) {
@@ -123,15 +125,14 @@ void lookAtFiles(Disk& disk, std::span<LookedAtFile> files) {
   for (LookedAtFile& file : files) file.look = lookAtDataFile(disk, file.row.names.data, file.row.layouts);
 }
 
-bool reportProblems(Console& console, std::span<const LookedAtFile> files, const ConfigLook& config,
-                    const ConfigRule& rule) {
+bool reportProblems(Console& console, const GameLook& look) {
   bool any = false;
-  for (const LookedAtFile& file : files) {
+  for (const LookedAtFile& file : look.files) {
     if (!isProblem(file.look)) continue;
     reportFileProblem(console, file);
     any = true;
   }
-  if (reportConfigProblem(console, config, rule)) any = true;
+  if (reportConfigProblem(console, look)) any = true;
   return any;
 }
 
@@ -153,25 +154,44 @@ bool leftToConvert(const LookedAtFile& file) {
          ((state == FileState::Empty || state == FileState::Short) && !inEveryVersion(file.look, file.row.layouts));
 }
 
-bool somethingLeftToConvert(std::span<const LookedAtFile> files, const ConfigLook* config) {
+GameVersion gameVersionOf(std::span<const LookedAtFile> files) {
+  bool old = false;
+  bool converted = false;
   for (const LookedAtFile& file : files) {
-    if (leftToConvert(file)) return true;
+    if (leftToConvert(file)) old = true;
+    if (file.look.state == FileState::New) converted = true;
   }
-  return config != nullptr && config->presence == FilePresence::Present && !config->marked;
-}
-
-void passOverFilesOfEveryVersion(std::span<LookedAtFile> files, const ConfigLook* config) {
-  const bool nothingElse = !somethingLeftToConvert(files, config);
-  for (LookedAtFile& file : files) file.passedOver = nothingElse && inEveryVersion(file.look, file.row.layouts);
-}
-
-void passOverFilesOfEveryVersion(GameLook& look) {
-  passOverFilesOfEveryVersion(look.files, look.configTells ? &look.config : nullptr);
+  if (old) return converted ? GameVersion::Mixed : GameVersion::Old;
+  return converted ? GameVersion::New : GameVersion::Neither;
 }
 
 bool somethingLeftToConvert(const GameLook& look) {
-  return somethingLeftToConvert(look.files, look.configTells ? &look.config : nullptr);
+  for (const LookedAtFile& file : look.files) {
+    if (leftToConvert(file)) return true;
+  }
+  return look.configAction == ConfigAction::Convert;
 }
+
+void passOverFilesOfEveryVersion(GameLook& look) {
+  const bool nothingElse = !somethingLeftToConvert(look);
+  for (LookedAtFile& file : look.files) file.passedOver = nothingElse && inEveryVersion(file.look, file.row.layouts);
+}
+
+namespace {
+
+// The game has one version: a configuration whose data files are all new is converted with them.
+// Otherwise its own lines decide where they can; where they cannot, it takes the new options with the
+// run that converts the last data records still of the old version (whose commit puts them in
+// together), and a game without records either way leaves it as it is.
+ConfigAction configActionOf(const GameLook& look) {
+  if (look.config.presence != FilePresence::Present) return ConfigAction::NotThere;
+  const GameVersion version = gameVersionOf(look.files);
+  if (version == GameVersion::New) return ConfigAction::AlreadyConverted;
+  if (look.configTells) return look.config.marked ? ConfigAction::AlreadyConverted : ConfigAction::Convert;
+  return version == GameVersion::Neither ? ConfigAction::LeftAsItIs : ConfigAction::Convert;
+}
+
+}  // namespace
 
 ConfigRule configRuleOf(const ProgramPlan& plan) {
   return {plan.newVersion, linesNeeded(plan.options), fixedLines(plan.options)};
@@ -184,11 +204,9 @@ GameLook lookAtGame(Disk& disk, const ProgramPlan& plan) {
   look.configRule = configRuleOf(plan);
   look.config = lookAtConfig(disk, kConfigFile, look.configRule.marks);
   look.configTells = !look.configRule.marks.empty();
+  look.configAction = configActionOf(look);
   return look;
 }
 
-bool reportProblems(Console& console, const GameLook& look) {
-  return reportProblems(console, look.files, look.config, look.configRule);
-}
 
 }  // namespace quorvex

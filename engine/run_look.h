@@ -36,6 +36,24 @@ struct ConfigRule {
 };
 ConfigRule configRuleOf(const ProgramPlan& plan);
 
+// The version of the game's data files as a whole: a run commits every file together, so a game
+// has one version, unless an older program or a file put back by hand mixed them.
+enum class GameVersion {
+  Old,      // some file is left to convert, and none is new
+  New,      // some file is new, and none is left to convert
+  Mixed,    // both
+  Neither,  // no file with records either way (every one empty, short or missing)
+};
+GameVersion gameVersionOf(std::span<const LookedAtFile> files);
+
+// What the run does with QUORVEX.CFG.
+enum class ConfigAction {
+  NotThere,          // it is not there (or does not open): nothing
+  Convert,           // it gets the new options
+  AlreadyConverted,  // it holds them: the game's data files are new, or its own lines show them
+  LeftAsItIs,        // it cannot show whether it holds them, and no data file holds records either way
+};
+
 // The whole game as the look found it: every data file of the plan, in the plan's order, and the
 // configuration file, looked up once here for the run and the check alike.
 struct GameLook {
@@ -43,8 +61,9 @@ struct GameLook {
   ConfigRule configRule;
   ConfigLook config;
   // Whether the configuration's look can tell that it holds the new options (by the fixed lines the
-  // update writes); when it cannot, the update goes in with the run that converts data records.
+  // update writes); when it cannot, the game's version decides.
   bool configTells = false;
+  ConfigAction configAction = ConfigAction::NotThere;
 };
 
 GameLook lookAtGame(Disk& disk, const ProgramPlan& plan);
@@ -57,8 +76,6 @@ void lookAtFiles(Disk& disk, std::span<LookedAtFile> files);
 // whose layout cannot be told, a file that could not be read, a configuration too short for the new
 // options. Gives whether there was one.
 bool reportProblems(Console& console, const GameLook& look);
-bool reportProblems(Console& console, std::span<const LookedAtFile> files, const ConfigLook& config,
-                    const ConfigRule& rule);
 
 // The line of a refused record: "Record 3 of DATA\USERS.DAT holds -1 in byte_0063, outside 0..9."
 std::string refusalLine(std::uint64_t record, std::string_view name, const RangeViolation& refusal);
@@ -67,9 +84,9 @@ std::string refusalLine(std::uint64_t record, std::string_view name, const Range
 // whose layout cannot be told or a failed read; nothing for another file.
 void reportFileProblem(Console& console, const LookedAtFile& file);
 
-// The line of the configuration's problem, if it has one (a failed read, too few lines for the
-// rule); gives whether it had one.
-bool reportConfigProblem(Console& console, const ConfigLook& config, const ConfigRule& rule);
+// The line of the configuration's problem, if it has one (it does not open, a failed read, too few
+// lines for the options it is to get); gives whether it had one.
+bool reportConfigProblem(Console& console, const GameLook& look);
 
 // The end of a run that stopped before changing anything: a blank line, "Nothing was changed." in
 // LightRed, the final key, and exit status 1.
@@ -82,13 +99,10 @@ void reportAlreadyConverted(Console& console, std::string_view name, std::string
 // record whatever it holds.
 bool leftToConvert(const LookedAtFile& file);
 
-// Whether a run has something left to convert: a data file, or the configuration when its look can
-// tell.
-bool somethingLeftToConvert(std::span<const LookedAtFile> files, const ConfigLook* config);
+// Whether a run has something left to convert: a data file, or the configuration.
 bool somethingLeftToConvert(const GameLook& look);
 
 // Marks the files of every version to be passed over when nothing else is left to convert.
-void passOverFilesOfEveryVersion(std::span<LookedAtFile> files, const ConfigLook* config);
 void passOverFilesOfEveryVersion(GameLook& look);
 
 }  // namespace quorvex

@@ -62,52 +62,10 @@ FilePresence reportIfNotFound(Host& host, std::string_view name) {
   return presence;
 }
 
-FileOutcome convertAsFound(Host& host, const LookedAtFile& file, const DataFilePass& pass, std::string_view version,
-                           const PassOver& passOver) {
-  switch (file.look.state) {
-    case FileState::Missing:
-      reportNotFound(host.console, file.row.names.data);
-      return FileOutcome::NotFound;
-    case FileState::Unreadable:
-      reportNotFound(host.console, file.row.names.data);
-      return FileOutcome::Unreadable;
-    case FileState::New:
-      reportAlreadyConverted(host.console, file.row.names.data, version);
-      if (passOver) passOver(file.look);
-      return FileOutcome::PassedOver;
-    case FileState::Empty:
-    case FileState::Short:
-      // A file of every version holds no record to pass on.
-      if (!file.passedOver) break;
-      reportAlreadyConverted(host.console, file.row.names.data, version);
-      return FileOutcome::PassedOver;
-    default:
-      break;
-  }
-  writeProgressLine(host.console, "Converting", file.row.names.data, version);
-  switch (convertDataFile(host, pass)) {
-    case PassOutcome::Replaced: return FileOutcome::Converted;
-    case PassOutcome::ReplacedAfterAlert: return FileOutcome::ConvertedAfterAlert;
-    case PassOutcome::LeftUnchanged: break;
-  }
-  return FileOutcome::LeftUnchanged;
-}
-
-bool cleanOutcome(FileOutcome outcome) {
-  return outcome == FileOutcome::NotFound || outcome == FileOutcome::PassedOver || outcome == FileOutcome::Converted;
-}
-
-bool deleteStaleFiles(Host& host, std::span<const std::string_view> names) {
-  bool deleted = true;
-  for (std::string_view name : names) {
-    // A stale file that is there but will not open for reading can still be erased.
-    if (checkFile(host.disk, name) == FilePresence::Missing) continue;
-    writeColored(host.console, Colour::Green, "the file ");
-    writeColored(host.console, Colour::LightCyan, name);
-    writeLineColored(host.console, Colour::Green, " has been deleted...");
-    if (!deleteFile(host.disk, host.console, name)) deleted = false;
-  }
-  return deleted;
+void reportStaleFile(Console& console, std::string_view name) {
+  writeColored(console, Colour::Green, "the file ");
+  writeColored(console, Colour::LightCyan, name);
+  writeLineColored(console, Colour::Green, " has been deleted...");
 }
 
 int finishRun(Console& console, bool failed) {

@@ -2,11 +2,9 @@
 // one data file as the look found it, the existence reports, and the verdict.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string_view>
 
-#include "engine/convert_data_file.h"
 #include "engine/run_look.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/host.h"
@@ -26,29 +24,8 @@ void reportNotFound(Console& console, std::string_view name);
 // The open progress line of one file: "Converting <name> to <version> format...".
 void writeProgressLine(Console& console, std::string_view action, std::string_view name, std::string_view version);
 
-// What a run does for a data file that is already in the new layout, so that the files after it
-// come out as after an uninterrupted run (the player files pass codes and text tails on).
-using PassOver = std::function<void(const DataFileLook& look)>;
-
-// One data file, as the look found it: reported as not found, passed over with its skip line, or
-// converted under its progress line.
-enum class FileOutcome {
-  NotFound,            // not there: " not found. Skipped."
-  Unreadable,          // there but not opening: the same line, and a failure of the run
-  PassedOver,          // already in the new layout
-  Converted,           // replaced by its conversion
-  ConvertedAfterAlert, // replaced, but an alert was shown on the way
-  LeftUnchanged,       // the pass failed and left it as it was
-};
-FileOutcome convertAsFound(Host& host, const LookedAtFile& file, const DataFilePass& pass, std::string_view version,
-                           const PassOver& passOver = {});
-
-// Whether a file's outcome leaves the run without a failure to tell.
-bool cleanOutcome(FileOutcome outcome);
-
-// Deletes each stale file that is there, under its line. Gives false when one was there but could not
-// be deleted.
-bool deleteStaleFiles(Host& host, std::span<const std::string_view> names);
+// The line of a stale file, which the commit deletes.
+void reportStaleFile(Console& console, std::string_view name);
 
 // Tells whether a file the run only looks for is there; one that is not is reported as not found.
 FilePresence reportIfNotFound(Host& host, std::string_view name);

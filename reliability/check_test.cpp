@@ -103,9 +103,9 @@ TEST_P(CheckTest, AReadOnlyDataDirectoryIsNamedForRootAndForAnotherUser) {
   }
 }
 
-// A disk of 1 MB, a file system of the test's own, is too small for the converted players: the check
-// gives the figures.
-TEST(CheckTest, ADiskTooSmallForTheLargestNewFileGivesTheFigures) {
+// A disk of 1 MB, a file system of the test's own, is too small for every new file beside its old one:
+// the check gives the figures.
+TEST(CheckTest, ADiskTooSmallForTheRunGivesTheFigures) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small file system";
   const ProgramUnderTest& program = theConverter();
   Workspace workspace(GameFiles{});
@@ -125,8 +125,10 @@ TEST(CheckTest, ADiskTooSmallForTheLargestNewFileGivesTheFigures) {
   options.arguments = {"--check"};
   const ProgramRun run = runProgram(program, workspace, options);
   EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen << run.errors;
-  EXPECT_NE(run.screen.find("and DATA\\USERS.TMP needs 0.8 MB.\n"), std::string::npos) << run.screen;
-  EXPECT_EQ(lastLine(run.screen), "The run cannot go ahead: the disk has too little room for DATA\\USERS.TMP.\n");
+  EXPECT_NE(run.screen.find("and the run needs 0.9 MB at its fullest, every new file beside its old one.\n"),
+            std::string::npos)
+      << run.screen;
+  EXPECT_EQ(lastLine(run.screen), "The run cannot go ahead: the disk has too little room for the run.\n");
   EXPECT_EQ(snapshot(mountPoint), before);
 }
 

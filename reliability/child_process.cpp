@@ -179,6 +179,12 @@ void ChildProcess::signal(int signal) {
   if (!ended_) ::kill(pid_, signal);
 }
 
+void ChildProcess::closeOutput() {
+  readSome(outputFd_, output_);
+  if (outputFd_ >= 0) ::close(outputFd_);
+  outputFd_ = -1;
+}
+
 ChildExit ChildProcess::wait(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (running()) {

@@ -54,6 +54,9 @@ class ChildProcess {
   // True while the child runs; reaps it once it has ended. Reads what it wrote so far.
   bool running();
   void signal(int signal);
+  // Closes the test's end of the child's standard output: from here its writes there fail, as when
+  // the reader of a pipeline has gone. What it wrote before stays in output().
+  void closeOutput();
   // Waits for the end, and for the last byte of its output.
   ChildExit wait(std::chrono::milliseconds timeout = 60s);
 

@@ -26,20 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-GameFiles withoutTemporaryFiles(GameFiles files) {
-  std::erase_if(files, [](const auto& entry) { return entry.first.ends_with(".TMP"); });
-  return files;
-}
-
 class FullDiskTest : public testing::TestWithParam<const ProgramUnderTest*> {};
 
 std::string programName(const testing::TestParamInfo<const ProgramUnderTest*>& info) { return info.param->name; }
 
 // A limit on the size of a file stands in for a full disk: the write of the large non-player
-// temporary file really fails. The run says so, keeps the data file, and ends in failure. Given room
-// again, the program run once more finishes the job: the installation is then exactly what one
-// uninterrupted run makes of it.
-TEST_P(FullDiskTest, AFullDiskFailsTheTemporaryFileAndARunWithRoomFinishesTheJob) {
+// temporary file really fails. The run says so where it happens and stops before the commit, with
+// every file of the game as it was and no temporary file left. Given room again, the program run
+// once more finishes the job: the installation is then exactly what one uninterrupted run makes of it.
+TEST_P(FullDiskTest, AFullDiskStopsTheRunWithNothingChangedAndARunWithRoomFinishesTheJob) {
   const ProgramUnderTest& program = *GetParam();
   const GameFiles game = sampleGame(sampleOf(program, 2, 400));
   Workspace workspace(game);
@@ -51,20 +46,18 @@ TEST_P(FullDiskTest, AFullDiskFailsTheTemporaryFileAndARunWithRoomFinishesTheJob
 
   EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.errors;
   const std::string version = program.version == sample::GameVersion::V017 ? "0.18" : "0.20";
-  EXPECT_NE(run.screen.find("Converting DATA\\NPCS.DAT to " + version +
-                            " format...File-Alert! Unable to WRITE : FILEX\nDATA\\NPCS.DAT left unchanged.\n"),
-            std::string::npos)
+  EXPECT_TRUE(run.screen.ends_with("Converting DATA\\NPCS.DAT to " + version +
+                                   " format...File-Alert! Unable to WRITE : FILEX\nDATA\\NPCS.DAT left unchanged.\n"
+                                   "\nNothing was changed.\n*Press a key*\n"))
       << run.screen;
-  EXPECT_NE(run.screen.find("Something went wrong! Replace your backup and repeat the process.\n"), std::string::npos);
-  const GameFiles after = workspace.files();
-  EXPECT_TRUE(after.at("DATA\\NPCS.DAT") == game.at("DATA\\NPCS.DAT"));
+  EXPECT_EQ(differences(game, workspace.files()), "");
 
   // The same run on the test disk, its first write of the temporary file failing.
   const RunOutcome model = runWholeProgram(
       program, game,
       DiskSetup{.fault = {.nth = 1, .error = 101, .op = DiskOp::Write, .file = "DATA\\NPCS.TMP"}, .date = date});
   EXPECT_EQ(textDifference(model.text, run.screen), "");
-  EXPECT_EQ(differences(withoutTemporaryFiles(model.files), withoutTemporaryFiles(after)), "");
+  EXPECT_EQ(differences(model.files, workspace.files()), "");
 
   const ProgramRun again = runProgram(program, workspace);
   const RunOutcome uninterrupted = runWholeProgram(program, game, DiskSetup{.date = date});
@@ -73,11 +66,12 @@ TEST_P(FullDiskTest, AFullDiskFailsTheTemporaryFileAndARunWithRoomFinishesTheJob
   EXPECT_EQ(differences(uninterrupted.files, workspace.files()), "");
 }
 
-// A disk that fills up while QUORVEX.CFG is rewritten, every data file having fitted: the fatal
-// stop names TEMP.CFG (its write, or its close, which hands the last buffered bytes over), and
-// QUORVEX.CFG stays as it was beside the converted data files. The upgrader gets one player record
-// (and a limit that it fits), since it updates QUORVEX.CFG only in a run that upgrades records.
-TEST_P(FullDiskTest, AFullDiskStopsTheConfigurationUpdateAndKeepsQuorvexCfg) {
+// A disk that fills up while TEMP.CFG is written, every data file's new version having fitted: the
+// fatal stop names TEMP.CFG (its write, or its close, which hands the last buffered bytes over), and
+// the game is exactly as it was, the data files' new versions erased with TEMP.CFG. The upgrader
+// gets one player record (and a limit that it fits), since it updates QUORVEX.CFG only in a run that
+// upgrades records.
+TEST_P(FullDiskTest, AFullDiskAtTheConfigurationChangesNothing) {
   const ProgramUnderTest& program = *GetParam();
   const bool upgrader = &program == &theUpgrader();
   const rlim_t kLimit = upgrader ? 1400 : 1000;
@@ -97,15 +91,10 @@ TEST_P(FullDiskTest, AFullDiskStopsTheConfigurationUpdateAndKeepsQuorvexCfg) {
   limited.fileSizeLimit = kLimit;
   const ProgramRun run = runProgram(program, workspace, limited);
   EXPECT_EQ(run.exit, ChildExit::exited(101)) << run.errors;
-  const bool named = run.screen.ends_with(" format...\nRuntime error 101 at write of TEMP.CFG.\n") ||
-                     run.screen.ends_with(" format...\nRuntime error 101 at close of TEMP.CFG.\n");
+  const bool named = run.screen.ends_with(" format...\nNothing was changed.\nRuntime error 101 at write of TEMP.CFG.\n") ||
+                     run.screen.ends_with(" format...\nNothing was changed.\nRuntime error 101 at close of TEMP.CFG.\n");
   EXPECT_TRUE(named) << run.screen.substr(run.screen.size() > 200 ? run.screen.size() - 200 : 0);
-
-  GameFiles expected = converted;
-  expected.at("QUORVEX.CFG") = game.at("QUORVEX.CFG");
-  GameFiles after = workspace.files();
-  after.erase("TEMP.CFG");
-  EXPECT_EQ(differences(expected, after), "");
+  EXPECT_EQ(differences(game, workspace.files()), "");
 }
 
 // A temporary file's name that an earlier run, or someone else, left as a symbolic link: the pass

@@ -51,7 +51,7 @@ TEST_P(RealDiskSecondRunTest, ChangesNoByteAndPassesOverEveryFile) {
   const RunOutcome model = runWholeProgram(program, finished, DiskSetup{.date = date});
   if (!(SystemClock().today() == date)) GTEST_SKIP() << "the date changed during the runs";
   EXPECT_EQ(differences(finished, workspace.files()), "");
-  EXPECT_EQ(second.exit, ChildExit::exited(isConverter(program) ? 0 : 1)) << second.errors;
+  EXPECT_EQ(second.exit, ChildExit::exited(0)) << second.errors;
   EXPECT_EQ(textDifference(model.text, second.screen), "");
   const std::string version = isConverter(program) ? "0.18" : "0.20";
   for (const DataFileUnderTest& kind : dataFilesUnderTest()) {
@@ -59,9 +59,8 @@ TEST_P(RealDiskSecondRunTest, ChangesNoByteAndPassesOverEveryFile) {
     const std::string skipped = std::string(kind.file.data) + " is already in " + version + " format. Skipped.\n";
     EXPECT_TRUE(hasText(second.screen, skipped)) << second.screen;
   }
-  EXPECT_TRUE(hasText(second.screen, isConverter(program) ? "QUORVEX.CFG is already in 0.18 format. Skipped.\n"
-                                                          : "QUORVEX.CFG left as it is: check options 195 and 196.\n"))
-      << second.screen;
+  EXPECT_TRUE(hasText(second.screen, "QUORVEX.CFG is already in " + version + " format. Skipped.\n")) << second.screen;
+  EXPECT_TRUE(hasText(second.screen, "DONE!\n")) << second.screen;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, RealDiskSecondRunTest,

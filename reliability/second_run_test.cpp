@@ -1,8 +1,7 @@
 // A program run a second time over the game it has converted, as an operator unsure whether the
 // first run went through may start it: it touches no file at all (an empty one included, which is
-// of every version), passes over every file with its skip line, and ends as a clean run. The
-// upgrader, which cannot tell whether QUORVEX.CFG holds its options, leaves that file as it is, says
-// so and ends in failure.
+// of every version), passes over every file with its skip line, and ends as a clean run. The game has
+// one version: with its data files new, QUORVEX.CFG is taken as converted with them.
 // The same after the game has been played since: every record changed as play changes it, and the
 // node list that the game makes while it runs, which the converter must then leave alone.
 #include <gtest/gtest.h>
@@ -25,11 +24,6 @@ const std::string kSuccessVerdict =
     "You should do this because otherwise there will be a shortage of female\n"
     "NPC's (Unless you create the females manually).\n\n\n*Press a key*\n";
 
-const std::string kFailureVerdict =
-    "\n\nSomething went wrong! Replace your backup and repeat the process.\n"
-    "Read the update docs carefully before attempting to run this program.\n"
-    "You might be trying to upgrade an too old version of Quorvex.\n\n*Press a key*\n";
-
 const std::string kConfirmed = "(Y/[N]) Yes\n\n\n";
 
 bool isConverter(const ProgramUnderTest& program) { return &program == &theConverter(); }
@@ -49,16 +43,13 @@ std::string linesOfSecondRun(const ProgramUnderTest& program, const GameFiles& g
   for (const DataFileUnderTest& kind : dataFilesUnderTest()) {
     if (kind.program == &program) lines += lineOf(game, kind.file.data, version);
   }
-  const bool config = game.count(std::string(kConfigFile)) != 0;
-  if (isConverter(program)) {
-    return lines + (config ? "QUORVEX.CFG is already in 0.18 format. Skipped.\n" : "QUORVEX.CFG not found. Skipped.\n");
+  if (!isConverter(program)) {
+    // The upgrader also names the other data files that are missing.
+    for (const DataFileNames& file : kSectionFiles) {
+      if (game.count(std::string(file.data)) == 0) lines += std::string(file.data) + " not found. Skipped.\n";
+    }
   }
-  // The upgrader also names the other data files that are missing.
-  for (const DataFileNames& file : kSectionFiles) {
-    if (game.count(std::string(file.data)) == 0) lines += std::string(file.data) + " not found. Skipped.\n";
-  }
-  return lines +
-         (config ? "QUORVEX.CFG left as it is: check options 195 and 196.\n" : "QUORVEX.CFG not found. Skipped.\n");
+  return lines + lineOf(game, kConfigFile, version);
 }
 
 struct SecondRunCase {
@@ -110,14 +101,78 @@ TEST_P(SecondRunTest, TouchesNoFileAndPassesOverEveryFile) {
   }
   EXPECT_EQ(differences(finished, second.files), "");
   EXPECT_EQ(differences(finished, second.durable), "");
-  const bool configLeft = !isConverter(program) && finished.count(std::string(kConfigFile)) != 0;
-  EXPECT_EQ(second.status, configLeft ? 1 : 0);
+  EXPECT_EQ(second.status, 0);
   const std::string head = first.text.substr(0, first.text.find(kConfirmed) + kConfirmed.size());
-  const std::string verdict = configLeft ? kFailureVerdict : kSuccessVerdict;
-  EXPECT_EQ(textDifference(head + linesOfSecondRun(program, finished) + verdict, second.text), "");
+  EXPECT_EQ(textDifference(head + linesOfSecondRun(program, finished) + kSuccessVerdict, second.text), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, SecondRunTest, testing::ValuesIn(secondRunCases()), secondRunCaseName);
+
+// The lines of a QUORVEX.CFG without their line ends, and back.
+std::vector<std::string> configLines(const Bytes& config) {
+  std::vector<std::string> lines;
+  std::string text(config.begin(), config.end());
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  return lines;
+}
+
+Bytes configBytes(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return testsupport::bytesOf(text);
+}
+
+// A sysop edits the converted QUORVEX.CFG as the game allows, and the game writes its node list;
+// the converter run again over it adds no line and deletes no file: its data files are all 0.18, so
+// the configuration is taken as converted with them, whatever its lines now read.
+TEST(EditedConfigurationTest, TheConverterRunAgainAddsNoLineAndDeletesNoLiveFile) {
+  const ProgramUnderTest& program = theConverter();
+  const RunOutcome first = runWholeProgram(program, smallGame(program));
+  ASSERT_EQ(first.status, 0) << first.text;
+  const std::vector<std::string> converted = configLines(first.files.at(std::string(kConfigFile)));
+  ASSERT_GE(converted.size(), 162u);
+  struct Edit {
+    const char* what;
+    std::vector<std::string> (*edit)(std::vector<std::string>);
+  };
+  const Edit edits[] = {
+      {"the currency renamed",
+       [](std::vector<std::string> lines) {
+         lines[159] = "silver";
+         lines[160] = "mark";
+         lines[161] = "marks";
+         return lines;
+       }},
+      {"a blank behind a word", [](std::vector<std::string> lines) {
+         lines[160] += " ";
+         return lines;
+       }},
+      {"an earlier line deleted", [](std::vector<std::string> lines) {
+         lines.erase(lines.begin() + 20);
+         return lines;
+       }},
+      {"a line appended", [](std::vector<std::string> lines) {
+         lines.push_back("; my own note");
+         return lines;
+       }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    GameFiles edited = first.files;
+    edited[std::string(kConfigFile)] = configBytes(edit.edit(converted));
+    edited[std::string(kOnlinersFile)] = testsupport::bytesOf("1 Harbour square\r\n");
+    const RunOutcome again = runWholeProgram(program, edited);
+    EXPECT_EQ(again.status, 0) << again.text;
+    EXPECT_EQ(differences(edited, again.files), "");
+    EXPECT_NE(again.text.find("QUORVEX.CFG is already in 0.18 format. Skipped.\n"), std::string::npos) << again.text;
+    EXPECT_EQ(again.text.find("Option "), std::string::npos) << "a question was asked";
+  }
+}
 
 }  // namespace
 }  // namespace quorvex::reliability

@@ -46,7 +46,10 @@ TEST_P(QuitTest, CtrlBackslashAtTheConfirmationLeavesTheTerminalAsItWas) {
   session.send(std::string(1, static_cast<char>(session.terminalSettings().c_cc[VQUIT])));
   EXPECT_EQ(session.waitForExit(), ExitStatus::exited(128 + SIGQUIT));
   EXPECT_TRUE(testsupport::sameTerminalSettings(session.terminalSettings(), *options.terminal));
-  EXPECT_TRUE(session.output().ends_with(kConfirmation + kReset)) << testsupport::unixLineEnds(session.output());
+  // The run says what the interrupt left, and puts the colour back last.
+  EXPECT_TRUE(testsupport::unixLineEnds(session.output())
+                  .ends_with(kConfirmation + "\nInterrupted: nothing was changed.\n" + kReset))
+      << testsupport::unixLineEnds(session.output());
   EXPECT_EQ(differences(game, workspace.files()), "");
 }
 

@@ -1,7 +1,8 @@
 // Whole runs of both programs on the test disk, failing each file operation in turn with each kind
-// of error, and crashing the disk at each operation in turn. After every run, every data file and the
-// configuration file is either exactly as it was or exactly what a clean run makes of it, and a run
-// that met a failure says so: it never ends in success unless it got round the failure completely.
+// of error, and crashing the disk at each operation in turn. A run changes the game completely or not
+// at all: until its commit record is on the disk every file of the game is exactly as it was, and a
+// run cut short after it leaves the record, which the next run finishes. A run that met a failure
+// says so: it never ends in success unless it got round the failure completely.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,9 @@ namespace {
 constexpr std::string_view kFailureVerdict = "Something went wrong! Replace your backup and repeat the process.\n";
 constexpr std::string_view kSuccessVerdict = "DONE!";
 constexpr std::string_view kNothingChanged = "\nNothing was changed.\n*Press a key*\n";
+constexpr std::string_view kRecordStays = "QXCOMMIT.JNL stays: ";
+constexpr std::string_view kCommitFinished = "The changes of an interrupted run were put in place first.\n";
+const std::string kCommitRecord = "QXCOMMIT.JNL";
 
 bool hasText(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
@@ -26,12 +30,14 @@ bool hasText(const std::string& text, std::string_view part) { return text.find(
 std::string ending(const std::string& text) { return text.size() > 400 ? "..." + text.substr(text.size() - 400) : text; }
 
 // A run that met a failure ends in the failure verdict with status 1, or stops before it changes
-// anything ("Nothing was changed.", status 1), or ends in a fatal stop that names its error; it never
-// shows the success verdict.
+// anything ("Nothing was changed.", status 1), or ends in a fatal stop that names its error, or could
+// not finish an earlier run's commit and says so; it never shows the success verdict.
 void expectFailureTold(const RunOutcome& run) {
   EXPECT_FALSE(hasText(run.text, kSuccessVerdict)) << ending(run.text);
   if (run.status == 1) {
-    EXPECT_TRUE(hasText(run.text, kFailureVerdict) || run.text.ends_with(kNothingChanged)) << ending(run.text);
+    EXPECT_TRUE(hasText(run.text, kFailureVerdict) || run.text.ends_with(kNothingChanged) ||
+                hasText(run.text, kRecordStays))
+        << ending(run.text);
     EXPECT_TRUE(run.text.ends_with("*Press a key*\n")) << ending(run.text);
     EXPECT_EQ(run.openHandles, 0u);
   } else {
@@ -55,8 +61,41 @@ void expectNoTemporaryFileMade(const GameFiles& before, const GameFiles& after) 
 }
 
 GameFiles withoutTemporaryFiles(GameFiles files) {
-  std::erase_if(files, [](const auto& file) { return file.first.ends_with(".TMP") || file.first == "TEMP.CFG"; });
+  std::erase_if(files, [](const auto& file) { return isTemporaryFile(file.first); });
   return files;
+}
+
+// The operation (from 1) that puts the commit record in place, after which the run's commit begins;
+// zero for none.
+std::uint64_t commitRecordPlaced(const std::vector<TracedOperation>& operations) {
+  for (std::uint64_t k = 0; k < operations.size(); ++k) {
+    if (operations[k].op == DiskOp::Rename && operations[k].file == "QXCOMMIT.TMP to " + kCommitRecord) return k + 1;
+  }
+  return 0;
+}
+
+bool holdsRecord(const GameFiles& files) { return files.count(kCommitRecord) != 0; }
+
+// What follows a run that met a failure or a crash and left `after`, once the program runs again with
+// nothing in its way. Without a commit record nothing of the game has changed and the run again is
+// exactly the clean run, screen and all, which erases whatever temporary file is there: after a
+// failure, one an earlier run left, as it was, since the run erased its own; after a crash, anything.
+// With a record, the run again finishes the commit, says so, and leaves what the clean run leaves.
+enum class Stop { Failure, Crash };
+
+void expectRunAgainFinishes(const ProgramUnderTest& program, const GameFiles& game, const RunOutcome& clean,
+                            const GameFiles& after, const RunSettings& settings, Stop stop = Stop::Failure) {
+  const RunOutcome again = runWholeProgram(program, after, DiskSetup{.settings = settings});
+  if (holdsRecord(after)) {
+    EXPECT_TRUE(hasText(again.text, kCommitFinished)) << ending(again.text);
+    EXPECT_EQ(again.status, 0) << ending(again.text);
+  } else {
+    EXPECT_EQ(differences(withoutTemporaryFiles(game), withoutTemporaryFiles(after)), "");
+    if (stop == Stop::Failure) expectNoTemporaryFileMade(game, after);
+    EXPECT_EQ(again.status, clean.status) << ending(again.text);
+    EXPECT_EQ(textDifference(clean.text, again.text), "");
+  }
+  EXPECT_EQ(differences(clean.files, again.files), "");
 }
 
 GameFiles without(GameFiles game, const std::string& name) {
@@ -120,8 +159,10 @@ TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure)
   ASSERT_EQ(expected.clean.status, 0) << expected.clean.text;
   ASSERT_TRUE(hasText(expected.clean.text, kSuccessVerdict));
 
+  const std::uint64_t commitBegins = commitRecordPlaced(expected.clean.operations);
+  ASSERT_NE(commitBegins, 0u);
   std::uint64_t faultPoints = 0;
-  std::size_t filesLost = 0;
+  std::size_t filesLost = 0, unchanged = 0, recorded = 0;
   for (std::uint64_t nth = 1;; ++nth) {
     const RunOutcome run =
         runWholeProgram(program, game, DiskSetup{.fault = {.nth = nth, .error = error}, .settings = settings});
@@ -138,6 +179,17 @@ TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure)
     filesLost += faults.size();
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
 
+    if (error == 2 && isExistenceTest(expected.clean.operations, nth) && nth > commitBegins) {
+      // A stale file the commit no longer finds is one someone else deleted: the run is the clean
+      // one, but for that file, which the fault only hid.
+      const std::string& name = expected.clean.operations[nth - 1].file;
+      EXPECT_EQ(run.status, 0) << ending(run.text);
+      EXPECT_EQ(textDifference(expected.clean.text, run.text), "");
+      GameFiles cleanWithIt = expected.clean.files;
+      cleanWithIt[name] = game.at(name);
+      EXPECT_EQ(differences(cleanWithIt, run.files), "");
+      continue;
+    }
     if (error == 2 && isExistenceTest(expected.clean.operations, nth)) {
       // A file that an existence test does not find is one the run does not have: the run goes
       // exactly as it goes without it.
@@ -149,21 +201,20 @@ TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure)
       continue;
     }
     if (run.status == 0) {
-      // The run got round the failure: a stale file that did not open is erased all the same, and
-      // a file the upgrader only looks for is reported and left alone. Success is then shown only
-      // over an installation that is exactly what the clean run makes of it.
+      // The run got round the failure (a hint that the disk may drop a file's cache, which changes
+      // no byte): success is shown only over what the clean run makes of the installation.
       EXPECT_EQ(differences(expected.clean.files, run.files), "");
       continue;
     }
     expectFailureTold(run);
-    expectNoTemporaryFileMade(game, run.files);
-    if (run.text.ends_with(kNothingChanged)) {
-      EXPECT_EQ(differences(game, run.files), "");
-    }
+    ++(holdsRecord(run.files) ? recorded : unchanged);
+    expectRunAgainFinishes(program, game, expected.clean, run.files, settings);
   }
   std::cout << program.name << ", " << shapeName(GetParam().shape) << ", error " << error << ": " << faultPoints
-            << " fault points, " << filesLost << " files lost or corrupted\n";
+            << " fault points, " << filesLost << " files lost or corrupted, " << unchanged
+            << " failed runs that changed nothing, " << recorded << " that left the commit to the next run\n";
   EXPECT_EQ(faultPoints, expected.clean.operations.size());
+  EXPECT_GT(unchanged, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, WholeRunFaultLoop, testing::ValuesIn(loopCases()), caseName);
@@ -194,54 +245,20 @@ std::vector<ShapeCase> shapeCases() {
 
 class ProgramTest : public testing::TestWithParam<ShapeCase> {};
 
-// Where in the clean run the upgrader can no longer finish QUORVEX.CFG on a second run: after the
-// last player file that holds records has been replaced (a second run then converts no record, and
-// updates QUORVEX.CFG only in a run that does) and before QUORVEX.CFG itself is. The operations are
-// numbered from 1; zero for none.
-struct ConfigWindow {
-  std::uint64_t lastPlayerRename = 0;
-  std::uint64_t configRename = 0;
-  // Whether a crash at the nth operation, which does not happen, falls in the window.
-  bool holds(std::uint64_t nth) const { return lastPlayerRename != 0 && lastPlayerRename < nth && nth <= configRename; }
-};
-
-ConfigWindow configWindow(const ProgramUnderTest& program, const GameFiles& game,
-                          const std::vector<TracedOperation>& operations) {
-  ConfigWindow window;
-  if (&program != &theUpgrader()) return window;
-  for (std::uint64_t k = 0; k < operations.size(); ++k) {
-    if (operations[k].op != DiskOp::Rename) continue;
-    for (const DataFileNames& file : kPlayerFiles) {
-      auto found = game.find(std::string(file.data));
-      const bool holdsRecords = found != game.end() && found->second.size() >= program.playerRecordSize;
-      if (holdsRecords && operations[k].file == std::string(file.temporary) + " to " + std::string(file.data)) {
-        window.lastPlayerRename = k + 1;
-      }
-    }
-    if (operations[k].file == std::string(kTempConfigFile) + " to " + std::string(kConfigFile)) {
-      window.configRename = k + 1;
-    }
-  }
-  if (window.configRename == 0) window.lastPlayerRename = 0;
-  return window;
-}
-
-// The disk crashes at each operation in turn; what it keeps holds every file whole. The program is
-// then run again, with the same answers on the same day, over what survived, and the installation
-// is exactly what one uninterrupted run makes of it. Only the upgrader, crashed between replacing
-// its last player file and replacing QUORVEX.CFG, cannot tell on the second run that QUORVEX.CFG
-// still lacks its options: that run says so, leaves the file as it is and ends in failure.
+// The disk crashes at each operation in turn; what it keeps is the game exactly as it was (stale
+// files and all) until the commit record is durable, and the record with it after. The program is
+// then run again, with the same answers on the same day, over what survived: without a record it
+// is the clean run, with one it finishes the commit, and either way the installation is exactly what
+// one uninterrupted run makes of it. For the first crash that leaves the record, the run that
+// finishes it is crashed at each of its own operations in turn, and a third run finishes it still.
 TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWholeAndARunAgainFinishesTheJob) {
   const ProgramUnderTest& program = *GetParam().program;
   const RunSettings& settings = GetParam().settings;
   const GameFiles game = smallGame(program, GetParam().shape);
   const ExpectedInstallation expected = expectInstallation(program, game, settings);
-  const ConfigWindow window = configWindow(program, game, expected.clean.operations);
-  const std::string configFile(kConfigFile);
 
   std::uint64_t crashPoints = 0;
-  std::size_t filesLost = 0;
-  std::size_t rerunsInWindow = 0;
+  std::size_t filesLost = 0, unchanged = 0, recorded = 0, finishingCrashes = 0;
   for (std::uint64_t nth = 1;; ++nth) {
     const RunOutcome run =
         runWholeProgram(program, game, DiskSetup{.fault = {.nth = nth, .crash = true}, .settings = settings});
@@ -256,32 +273,27 @@ TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWholeAndARunAgainFinishes
     const auto faults = lostOrCorrupted(expected, run.durable);
     filesLost += faults.size();
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
+    ++(holdsRecord(run.durable) ? recorded : unchanged);
+    expectRunAgainFinishes(program, game, expected.clean, run.durable, settings, Stop::Crash);
 
-    const RunOutcome rerun = runWholeProgram(program, run.durable, DiskSetup{.settings = settings});
-    if (!window.holds(nth)) {
-      EXPECT_EQ(rerun.status, expected.clean.status) << ending(rerun.text);
-      EXPECT_EQ(differences(expected.clean.files, rerun.files), "");
-      continue;
-    }
-    ++rerunsInWindow;
-    EXPECT_EQ(rerun.status, 1);
-    EXPECT_TRUE(hasText(rerun.text, "\nQUORVEX.CFG left as it is: check options 195 and 196.\n\n\n" +
-                                        std::string(kFailureVerdict)))
-        << ending(rerun.text);
-    GameFiles finishedButConfig = expected.clean.files;
-    finishedButConfig.at(configFile) = game.at(configFile);
-    EXPECT_EQ(differences(finishedButConfig, withoutTemporaryFiles(rerun.files)), "");
-    // A TEMP.CFG that the crash left behind stays as it was, beside it.
-    const std::string temporary(kTempConfigFile);
-    EXPECT_EQ(rerun.files.count(temporary), run.durable.count(temporary));
-    if (rerun.files.count(temporary) != 0 && run.durable.count(temporary) != 0) {
-      EXPECT_TRUE(rerun.files.at(temporary) == run.durable.at(temporary)) << "TEMP.CFG changed";
+    if (recorded != 1 || !holdsRecord(run.durable)) continue;
+    for (std::uint64_t again = 1;; ++again) {
+      const RunOutcome finishing = runWholeProgram(
+          program, run.durable, DiskSetup{.fault = {.nth = again, .crash = true}, .settings = settings});
+      if (!finishing.struck) break;
+      ++finishingCrashes;
+      SCOPED_TRACE("and crashing the run that finishes it at its operation #" + std::to_string(again));
+      const RunOutcome third = runWholeProgram(program, finishing.durable, DiskSetup{.settings = settings});
+      EXPECT_EQ(third.status, 0) << ending(third.text);
+      EXPECT_EQ(differences(expected.clean.files, third.files), "");
     }
   }
   std::cout << program.name << ", " << shapeName(GetParam().shape) << ": " << crashPoints << " crash points, "
-            << filesLost << " files lost or corrupted, " << rerunsInWindow
-            << " runs again that leave QUORVEX.CFG as it is\n";
+            << filesLost << " files lost or corrupted, " << unchanged << " with the game as it was, " << recorded
+            << " with the commit recorded; " << finishingCrashes << " crashes of a run that finishes a commit\n";
   EXPECT_EQ(crashPoints, expected.clean.operations.size());
+  EXPECT_GT(recorded, 0u);
+  EXPECT_GT(finishingCrashes, 0u);
 }
 
 // The clean run itself leaves everything durable: a power cut right after it loses nothing.
@@ -290,7 +302,7 @@ TEST_P(ProgramTest, ACleanRunLeavesEveryFileDurable) {
   const ExpectedInstallation expected =
       expectInstallation(program, smallGame(program, GetParam().shape), GetParam().settings);
   for (const auto& [name, bytes] : expected.clean.files) {
-    if (name.ends_with(".TMP") || name == "TEMP.CFG") ADD_FAILURE() << name << " left behind";
+    if (isTemporaryFile(name) || name == kCommitRecord) ADD_FAILURE() << name << " left behind";
     EXPECT_TRUE(expected.clean.durable.at(name) == bytes) << name << " is not durable";
   }
 }
@@ -302,7 +314,8 @@ TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
   const ProgramUnderTest& program = *GetParam().program;
   const GameFiles game = smallGame(program, GetParam().shape);
   GameFiles withLeftovers = game;
-  for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP", "DATA\\KING.TMP", "DATA\\WANTED.TMP", "TEMP.CFG"}) {
+  for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP", "DATA\\KING.TMP", "DATA\\WANTED.TMP", "TEMP.CFG",
+                           "QXCOMMIT.TMP"}) {
     withLeftovers[name] = Bytes(20000, 0xEE);
   }
   const RunOutcome clean = runWholeProgram(program, game, DiskSetup{.settings = GetParam().settings});
@@ -310,132 +323,34 @@ TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
   EXPECT_EQ(run.status, clean.status);
   EXPECT_EQ(textDifference(clean.text, run.text), "");
   EXPECT_EQ(differences(withoutTemporaryFiles(clean.files), withoutTemporaryFiles(run.files)), "");
+  // Those of its own files the run erases; another program's (the upgrader has no King file) it leaves.
+  for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP", "TEMP.CFG", "QXCOMMIT.TMP"}) {
+    EXPECT_EQ(run.files.count(name), 0u) << name;
+  }
 }
 
-// The last player file fails (its temporary file cannot take its name, as when the disk is full or
-// the directory is locked), the run goes on with the rest and ends in failure. Run again once that
-// is put right, the program finishes the job exactly as one uninterrupted run would have done it:
-// above all, the upgrader adds options 195 and 196 to QUORVEX.CFG once, not in both runs. Where the
-// failed file holds no record the upgrader has had its options written by the first run, and the
-// second run, which converts no record, leaves QUORVEX.CFG as it is and says so.
-TEST_P(ProgramTest, AFailedNonPlayerFileAndARunAgainFinishTheJob) {
+// A rename the commit is refused (the disk full, the directory locked) is told where it happens,
+// naming its file; the record keeps the rest, and the run again, once that is put right, finishes
+// the job exactly as one uninterrupted run would have done it: above all, the upgrader adds options
+// 195 and 196 to QUORVEX.CFG once.
+TEST_P(ProgramTest, ARefusedRenameAtTheCommitIsFinishedByTheRunAgain) {
   const ProgramUnderTest& program = *GetParam().program;
   const GameFiles game = smallGame(program, GetParam().shape);
-  const std::string npcs(kNpcsFile.data);
   const RunSettings& settings = GetParam().settings;
   const RunOutcome clean = runWholeProgram(program, game, DiskSetup{.settings = settings});
-  const RunOutcome failed = runWholeProgram(
-      program, game, DiskSetup{.fault = {.nth = 1, .error = 5, .op = DiskOp::Rename, .file = npcs}, .settings = settings});
-  ASSERT_TRUE(failed.struck);
-  EXPECT_EQ(failed.status, 1);
-  EXPECT_TRUE(failed.files.at(npcs) == game.at(npcs)) << npcs << " changed by the failed run";
-
-  const RunOutcome again = runWholeProgram(program, failed.files, DiskSetup{.settings = settings});
-  EXPECT_EQ(differences(clean.files, again.files), "");
-  const bool configLeft = &program == &theUpgrader() && game.at(npcs).size() < program.playerRecordSize &&
-                          game.count(std::string(kConfigFile)) != 0;
-  if (configLeft) {
-    EXPECT_EQ(again.status, 1);
-    EXPECT_TRUE(hasText(again.text, "\nQUORVEX.CFG left as it is: check options 195 and 196.\n")) << ending(again.text);
-  } else {
-    EXPECT_EQ(again.status, clean.status) << ending(again.text);
-  }
-}
-
-bool isStaleFile(const std::string& name) {
-  if (name == kOnlinersFile) return true;
-  return std::find(kIntroFiles.begin(), kIntroFiles.end(), name) != kIntroFiles.end();
-}
-
-GameFiles withoutStaleFiles(GameFiles files) {
-  std::erase_if(files, [](const auto& file) { return isStaleFile(file.first); });
-  return files;
-}
-
-// The installation a run again leaves after a failed run, beside what one uninterrupted run leaves:
-// a data file of every version (empty, or shorter than a record of either layout) that the failed
-// run left as it was is passed over when nothing else is left to convert, and so is the leftover of
-// an earlier run beside it. Such a file holds no record in any version, so either bytes serve.
-GameFiles asRunAgainMayLeave(const ProgramUnderTest& program, const GameFiles& game, GameFiles clean,
-                             const GameFiles& again) {
-  for (const DataFileUnderTest& kind : dataFilesUnderTest()) {
-    if (kind.program != &program) continue;
-    const std::string data(kind.file.data);
-    const std::string temporary(kind.file.temporary);
-    const auto before = game.find(data);
-    const auto now = again.find(data);
-    if (before == game.end() || now == again.end() || now->second != before->second) continue;
-    if (!inEveryVersion(DataFileLook{before->second.empty() ? FileState::Empty : FileState::Short}, kind.layouts) ||
-        before->second.size() >= std::min(kind.layouts.oldSize, kind.layouts.newSize)) {
-      continue;
+  for (const std::string& file : {std::string(kNpcsFile.data), std::string(kConfigFile)}) {
+    SCOPED_TRACE(file);
+    const RunOutcome failed = runWholeProgram(
+        program, game, DiskSetup{.fault = {.nth = 1, .error = 5, .op = DiskOp::Rename, .file = file}, .settings = settings});
+    if (!failed.struck) continue;  // this installation has no such file to replace
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(hasText(failed.text, "QXCOMMIT.JNL keeps the changes not yet in place: ")) << ending(failed.text);
+    EXPECT_TRUE(hasText(failed.text, kFailureVerdict)) << ending(failed.text);
+    if (game.count(file) != 0) {
+      EXPECT_TRUE(failed.files.at(file) == game.at(file)) << file << " changed";
     }
-    clean[data] = before->second;
-    if (again.count(temporary) != 0 && game.count(temporary) != 0 && again.at(temporary) == game.at(temporary)) {
-      clean[temporary] = game.at(temporary);
-    }
+    expectRunAgainFinishes(program, game, clean, failed.files, settings);
   }
-  return clean;
-}
-
-// Each operation fails in turn (access denied, then a disk that takes no more), the run ends as it
-// ends, and the operator runs the program again once that is put right: the installation is then
-// exactly what one uninterrupted run makes of it. Two things a second run rightly leaves: a stale
-// file whose deletion failed in a run that then converted everything (over a finished game the
-// stale files are the live game's), and, for the upgrader stopped after its last player file,
-// QUORVEX.CFG, which that run says it leaves as it is: with its options once, or still without them.
-TEST_P(ProgramTest, AFailureAtEveryOperationAndARunAgainFinishTheJob) {
-  const ProgramUnderTest& program = *GetParam().program;
-  const RunSettings& settings = GetParam().settings;
-  const GameFiles game = smallGame(program, GetParam().shape);
-  const RunOutcome clean = runWholeProgram(program, game, DiskSetup{.settings = settings});
-  // A failure the run gets round (a hint that the disk may drop a file's cache, which changes no
-  // byte) leaves what the clean run leaves; run again, the program then meets a finished game.
-  const RunOutcome againOverClean = runWholeProgram(program, clean.files, DiskSetup{.settings = settings});
-  const ConfigWindow window = configWindow(program, game, clean.operations);
-  const std::string configFile(kConfigFile);
-  std::size_t reruns = 0;
-  std::size_t configLeft = 0;
-  for (int error : {kAccessDenied, kDiskWriteFailed}) {
-    for (std::uint64_t nth = 1;; ++nth) {
-      const RunOutcome run =
-          runWholeProgram(program, game, DiskSetup{.fault = {.nth = nth, .error = error}, .settings = settings});
-      if (!run.struck) break;
-      SCOPED_TRACE(program.name + " failing " + describe(clean.operations, nth) + " with error " + std::to_string(error));
-      const RunOutcome again = runWholeProgram(program, run.files, DiskSetup{.settings = settings});
-      ++reruns;
-      if (run.status == 0) {
-        EXPECT_EQ(differences(clean.files, run.files), "");
-        EXPECT_EQ(again.status, againOverClean.status) << ending(again.text);
-        EXPECT_EQ(differences(againOverClean.files, again.files), "");
-        continue;
-      }
-      for (const auto& [name, bytes] : again.files) {
-        if (isStaleFile(name)) {
-          EXPECT_TRUE(game.count(name) != 0 && game.at(name) == bytes) << name << " changed";
-        }
-      }
-      if (window.holds(nth) && hasText(again.text, "\nQUORVEX.CFG left as it is: check options 195 and 196.\n")) {
-        // The options are in it once, if the failed run got as far as to write them, or not yet.
-        ++configLeft;
-        EXPECT_EQ(again.status, 1);
-        const Bytes& config = again.files.at(configFile);
-        EXPECT_TRUE(config == game.at(configFile) || config == clean.files.at(configFile)) << "QUORVEX.CFG changed";
-        // A leftover TEMP.CFG of an earlier run stays beside it too.
-        GameFiles finished = withoutTemporaryFiles(withoutStaleFiles(clean.files));
-        GameFiles now = withoutTemporaryFiles(withoutStaleFiles(again.files));
-        finished.erase(configFile);
-        now.erase(configFile);
-        EXPECT_EQ(differences(finished, now), "");
-        continue;
-      }
-      EXPECT_EQ(again.status, clean.status) << ending(again.text);
-      EXPECT_EQ(differences(withoutStaleFiles(asRunAgainMayLeave(program, game, clean.files, again.files)),
-                            withoutStaleFiles(again.files)),
-                "");
-    }
-  }
-  std::cout << program.name << ", " << shapeName(GetParam().shape) << ": " << reruns << " failed runs run again, "
-            << configLeft << " that leave QUORVEX.CFG as it is\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramTest, testing::ValuesIn(shapeCases()), shapeCaseName);

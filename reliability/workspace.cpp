@@ -39,15 +39,15 @@ fs::path baseFor(const std::optional<Account>& owner) {
                            "file system is mounted noexec");
 }
 
-// Hands a directory and everything below it to `owner`.
-void giveTo(const fs::path& directory, const Account& owner) {
-  if (::lchown(directory.c_str(), owner.user, owner.group) != 0) failed("chown of", directory);
-  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+}  // namespace
+
+void giveTo(const fs::path& path, const Account& owner) {
+  if (::lchown(path.c_str(), owner.user, owner.group) != 0) failed("chown of", path);
+  if (!fs::is_directory(fs::symlink_status(path))) return;
+  for (const auto& entry : fs::recursive_directory_iterator(path)) {
     if (::lchown(entry.path().c_str(), owner.user, owner.group) != 0) failed("chown of", entry.path());
   }
 }
-
-}  // namespace
 
 const std::string& programPath(const ProgramUnderTest& program) {
   static const std::string converter = CONVERTER_PATH;
@@ -102,6 +102,8 @@ Workspace::Workspace(const GameFiles& game, std::optional<Account> owner) : owne
   try {
     // Another user must reach the game through it.
     fs::permissions(root_, kOpenToAll);
+    // A game of no files has its directory all the same, to be given to the owner.
+    fs::create_directory(gameDirectory());
     writeGameDirectory(gameDirectory(), game);
     if (!owner_) return;
     giveTo(gameDirectory(), *owner_);

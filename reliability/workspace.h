@@ -31,6 +31,10 @@ struct Account {
 // without that user, an id that no user or group of the machine has.
 Account unprivilegedAccount();
 
+// Hands a file or directory, and everything below a directory, to `owner` (as root). Throws when
+// a chown fails.
+void giveTo(const std::filesystem::path& path, const Account& owner);
+
 // Whether `account` may pass through every directory on the way to `directory` and into it, and
 // start programs there (the file system is not mounted noexec).
 bool reachableBy(const std::filesystem::path& directory, const Account& account);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -234,37 +235,31 @@ TEST(ConverterProgram, EndOfAnswersDuringTheQuestionsStopsBeforeTheConfiguration
   EXPECT_FALSE(game.exists("TEMP.CFG"));
 }
 
-TEST(ConverterProgram, AReadOnlySectionFileIsAlertedAndLeftAsItWas) {
-  GameDirectory game;
-  makeGame(game);
-  game.write("DATA/WANTED.DAT", Bytes(2 * 79, 7));
-  game.makeReadOnly("DATA/WANTED.DAT");
-  PipedRun run = runPiped(kConverter, {}, answersFile(), {.workingDirectory = game.path()});
-  EXPECT_EQ(run.status, ExitStatus::exited(1));
-  EXPECT_NE(run.output.find("Converting DATA\\WANTED.DAT to 0.18 format...File-Alert! Denied ACCESS : DATA\\WANTED.DAT\n"
-                            "File-Alert! Unable to get FILESIZE of : DATA\\WANTED.DAT\n"
-                            "File-Alert! Unable to CLOSE : DATA\\WANTED.DAT\n"
-                            "DATA\\WANTED.DAT left unchanged.\n"),
-            std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find("Something went wrong! Replace your backup and repeat the process.\n"), std::string::npos);
-  EXPECT_EQ(game.read("DATA/WANTED.DAT"), Bytes(2 * 79, 7));
-  expectConvertedGame(game);  // everything else is done
-}
-
-TEST(ConverterProgram, AReadOnlyPlayerFileIsAFatalStopWithNothingChanged) {
-  GameDirectory game;
-  makeGame(game);
-  auto users = game.read("DATA/USERS.DAT");
-  game.makeReadOnly("DATA/USERS.DAT");
-  PipedRun run = runPiped(kConverter, {}, answersFile(), {.workingDirectory = game.path()});
-  EXPECT_EQ(run.status, ExitStatus::exited(103));
-  EXPECT_TRUE(run.output.ends_with("Converting DATA\\USERS.DAT to 0.18 format...File-Alert! Denied ACCESS : FILEX\n"
-                                   "Runtime error 103 at file size of DATA\\USERS.DAT.\n"))
-      << run.output;
-  EXPECT_EQ(game.read("DATA/USERS.DAT"), users);
-  EXPECT_FALSE(game.read("DATA/USERS.TMP").has_value());  // the stop took it away
-  EXPECT_EQ(game.read("DATA/NPCS.DAT"), Bytes(kOld, 0));
+// A file the run could not replace stops it before the first change, whichever file it is.
+TEST(ConverterProgram, AReadOnlyDataFileStopsTheRunBeforeAnythingChanges) {
+  for (const char* name : {"DATA/WANTED.DAT", "DATA/USERS.DAT"}) {
+    SCOPED_TRACE(name);
+    GameDirectory game;
+    makeGame(game);
+    game.write("DATA/WANTED.DAT", Bytes(2 * 79, 7));
+    std::map<std::string, std::optional<Bytes>> before;
+    for (const char* file : {"DATA/USERS.DAT", "DATA/NPCS.DAT", "DATA/KING.DAT", "DATA/MAIL.DAT", "DATA/WANTED.DAT",
+                             "NODE/ONLINERS.DAT", "DATA/QXINTRO1.ANS", "QUORVEX.CFG"}) {
+      before[file] = game.read(file);
+    }
+    game.makeReadOnly(name);
+    PipedRun run = runPiped(kConverter, {}, answersFile(), {.workingDirectory = game.path()});
+    EXPECT_EQ(run.status, ExitStatus::exited(1));
+    std::string shown = name;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    EXPECT_TRUE(run.output.ends_with("Go ahead with Conversion ? (Y/[N]) Yes\n\n\n" + shown +
+                                     " cannot be replaced: it, or its directory, is read-only.\n\n"
+                                     "Nothing was changed.\n*Press a key*\n"))
+        << run.output;
+    for (const auto& [file, bytes] : before) EXPECT_EQ(game.read(file), bytes) << file;
+    EXPECT_FALSE(game.exists("DATA/USERS.TMP"));
+    EXPECT_FALSE(game.exists("TEMP.CFG"));
+  }
 }
 
 #ifndef _WIN32

@@ -87,7 +87,6 @@ TEST(UpgraderProgram, AnAnswersFileUpgradesTheGameByteForByte) {
   EXPECT_NE(run.output.find("Updating QUORVEX.CFG to 0.20 format... DONE.\n\n\n****"), std::string::npos);
 }
 
-
 // An operator who presses Enter at both questions: each option holds the default that its prompt
 // names on the screen.
 TEST(UpgraderProgram, EnterAtEveryQuestionGivesEachTheDefaultItsPromptNames) {
@@ -102,18 +101,24 @@ TEST(UpgraderProgram, EnterAtEveryQuestionGivesEachTheDefaultItsPromptNames) {
   lines.insert(lines.end(), {"5", "Ulgmog", "old line 195", "old line 196"});
   EXPECT_EQ(configLines(game.read("QUORVEX.CFG").value_or(Bytes{})), lines);
 }
-TEST(UpgraderProgram, MissingNonPlayerCharactersEndInTheFailureVerdict) {
+
+// Without its non-player characters the game cannot be upgraded: the run stops before it changes
+// anything, and a missing King file alone is no reason.
+TEST(UpgraderProgram, MissingNonPlayerCharactersStopTheRunBeforeAnythingChanges) {
   GameDirectory game;
   makeGame(game);
   std::filesystem::remove(std::filesystem::path(game.path()) / "DATA/NPCS.DAT");
   std::filesystem::remove(std::filesystem::path(game.path()) / "DATA/KING.DAT");
+  auto users = game.read("DATA/USERS.DAT");
+  auto config = game.read("QUORVEX.CFG");
   PipedRun run = runPiped(kUpgrader, {}, "Y\n5\nGrimm\n\n", {.workingDirectory = game.path()});
   EXPECT_EQ(run.status, ExitStatus::exited(1));
-  EXPECT_NE(run.output.find("DATA\\NPCS.DAT not found. Skipped.\nDATA\\KING.DAT not found. Skipped.\n"),
-            std::string::npos)
+  EXPECT_TRUE(run.output.ends_with("Go ahead with Conversion ? (Y/[N]) Yes\n\n\nDATA\\NPCS.DAT not found.\n\n"
+                                   "Nothing was changed.\n*Press a key*\n"))
       << run.output;
-  EXPECT_NE(run.output.find("Something went wrong!"), std::string::npos);
-  EXPECT_EQ(game.read("DATA/USERS.DAT"), upgradedPlayers());
+  EXPECT_EQ(game.read("DATA/USERS.DAT"), users);
+  EXPECT_EQ(game.read("QUORVEX.CFG"), config);
+  EXPECT_FALSE(game.exists("DATA/USERS.TMP"));
 }
 
 }  // namespace

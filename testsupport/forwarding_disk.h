@@ -36,8 +36,12 @@ class ForwardingDisk : public Disk {
   int checkCreatable(std::string_view name, std::string_view replacing) override {
     return below_.checkCreatable(name, replacing);
   }
-  int freeSpace(std::string_view name, std::string_view replacing, std::uint64_t& bytes) override {
-    return below_.freeSpace(name, replacing, bytes);
+  int checkWritable(std::string_view name) override { return below_.checkWritable(name); }
+  int roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) override {
+    return below_.roomTaken(name, bytes, fileSystem);
+  }
+  int room(std::string_view name, std::string_view replacing, DiskRoom& room) override {
+    return below_.room(name, replacing, room);
   }
   int erase(std::string_view name) override { return below_.erase(name); }
   int rename(std::string_view from, std::string_view to, bool replace) override {

@@ -393,16 +393,38 @@ int MemoryDisk::checkCreatable(std::string_view name, std::string_view /*replaci
   return 0;
 }
 
-int MemoryDisk::freeSpace(std::string_view name, std::string_view /*replacing*/, std::uint64_t& bytes) {
-  bytes = 0;
-  if (auto error = state_->begin(DiskOp::FreeSpace, name)) return *error;
+int MemoryDisk::checkWritable(std::string_view name) {
+  if (auto error = state_->begin(DiskOp::CheckWritable, name)) return *error;
   const Place place = state_->locate(name);
   if (place.error != 0) return place.error;
-  bytes = state_->freeSpace;
+  if (place.kind == Kind::None) return kFileNotFound;
+  if (place.kind == Kind::Directory) return kAccessDenied;
+  return state_->files.at(place.key).inode->readOnly ? kAccessDenied : 0;
+}
+
+int MemoryDisk::room(std::string_view name, std::string_view /*replacing*/, DiskRoom& room) {
+  room = {};
+  if (auto error = state_->begin(DiskOp::Room, name)) return *error;
+  const Place place = state_->locate(name);
+  if (place.error != 0) return place.error;
+  room.freeBytes = state_->freeSpace;
+  room.blockSize = 4096;
   return 0;
 }
 
 void MemoryDisk::setFreeSpace(std::uint64_t bytes) { state_->freeSpace = bytes; }
+
+int MemoryDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) {
+  bytes = fileSystem = 0;
+  if (auto error = state_->begin(DiskOp::RoomTaken, name)) return *error;
+  const Place place = state_->locate(name);
+  if (place.error != 0) return place.error;
+  if (place.kind != Kind::File) return kFileNotFound;
+  const auto& inode = state_->files.at(place.key).inode;
+  const std::uint64_t held = std::max<std::uint64_t>(inode->current.size(), inode->reserved);
+  bytes = (held + 4095) / 4096 * 4096;
+  return 0;
+}
 
 int MemoryDisk::erase(std::string_view name) {
   if (auto error = state_->begin(DiskOp::Erase, name)) return *error;

@@ -41,7 +41,8 @@ class MemoryDisk final : public Disk {
   void addFile(std::string_view name, Bytes contents, bool readOnly = false);
   void addDirectory(std::string_view name);
   void setReadOnly(std::string_view name, bool readOnly);
-  // What freeSpace tells; the disk itself never runs full.
+  // What room() tells of the free bytes (one file system, in blocks of 4096 bytes); the disk itself
+  // never runs full.
   void setFreeSpace(std::uint64_t bytes);
 
   // The file's current contents, or nothing when there is no such file. Names compare without regard
@@ -78,7 +79,11 @@ class MemoryDisk final : public Disk {
   int close(FileHandle handle) override;
   int checkErasable(std::string_view name) override;
   int checkCreatable(std::string_view name, std::string_view replacing) override;
-  int freeSpace(std::string_view name, std::string_view replacing, std::uint64_t& bytes) override;
+  int checkWritable(std::string_view name) override;
+  int room(std::string_view name, std::string_view replacing, DiskRoom& room) override;
+  // In blocks of 4096 bytes, as room() counts them: the file's bytes or its reservation, whichever is
+  // the more.
+  int roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
 

@@ -64,9 +64,14 @@ class PrefixDisk final : public Disk {
   int close(FileHandle handle) override { return handle == kHandle ? 0 : kFileNotOpen; }
   int checkErasable(std::string_view) override { return kAccessDenied; }
   int checkCreatable(std::string_view, std::string_view) override { return kAccessDenied; }
-  int freeSpace(std::string_view, std::string_view, std::uint64_t& bytes) override {
-    bytes = 0;
+  int checkWritable(std::string_view) override { return kAccessDenied; }
+  int room(std::string_view, std::string_view, DiskRoom& room) override {
+    room = {};
     return 0;
+  }
+  int roomTaken(std::string_view, std::uint64_t& bytes, std::uint64_t& fileSystem) override {
+    bytes = fileSystem = 0;
+    return kFileNotFound;
   }
   int erase(std::string_view) override { return kAccessDenied; }
   int rename(std::string_view, std::string_view, bool) override { return kAccessDenied; }

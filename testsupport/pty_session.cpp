@@ -47,6 +47,7 @@ struct ExecArguments {
   std::vector<char*> envp;
   // The steps of the start, named for the report of one that failed.
   std::string chdirStep;
+  std::string inputStep;
   std::string execStep;
 
   ExecArguments(const std::string& program, const std::vector<std::string>& args, const ProcessOptions& options) {
@@ -71,6 +72,7 @@ struct ExecArguments {
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
     chdirStep = "chdir to " + options.workingDirectory;
+    inputStep = "open of the input " + options.standardInput;
     execStep = "exec of " + program;
   }
 };
@@ -161,6 +163,11 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
   if (pid_ == 0) {
     close(master_);
     if (login_tty(slave_) != 0) report.fail("login_tty", 125);
+    if (!options.standardInput.empty()) {
+      const int input = open(options.standardInput.c_str(), O_RDONLY);
+      if (input < 0 || dup2(input, 0) < 0) report.fail(exec.inputStep.c_str(), 125);
+      close(input);
+    }
     execChild(exec, options, report);
   }
   setNonBlocking(master_);
@@ -234,6 +241,18 @@ void PtySession::sendKey(std::string_view bytes) {
 void PtySession::sendLine(std::string_view line) {
   if (!waitForLineMode()) throw std::runtime_error("the terminal is not in line mode");
   send(std::string(line) + "\r");
+}
+
+bool PtySession::running() {
+  if (ended_) return false;
+  int raw;
+  if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+    ended_ = statusFrom(raw);
+    drainAfterExit();
+    return false;
+  }
+  pump(0ms);
+  return true;
 }
 
 void PtySession::interrupt() { send(std::string(1, static_cast<char>(terminalSettings().c_cc[VINTR]))); }

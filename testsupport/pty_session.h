@@ -47,6 +47,10 @@ struct ProcessOptions {
   // runPiped: once the input is written, the pipe stays open until the child ends, so that a child
   // that reads more waits instead of meeting the end of its input.
   bool keepInputOpen = false;
+  // PtySession: the program's standard input is this file (a file of answers, a named pipe) instead of
+  // the terminal, which stays its controlling terminal and its standard output and error, as after
+  // `program < answers.txt` typed at a shell. Empty: the terminal.
+  std::string standardInput;
 };
 
 class PtySession {
@@ -71,6 +75,11 @@ class PtySession {
   void sendLine(std::string_view line);
   // Types Ctrl-C (the terminal's interrupt character).
   void interrupt();
+
+  // Whether the program still runs; takes in whatever it has written by now, without waiting, so that
+  // a test that watches something else meanwhile never leaves it blocked on a full terminal. Once it
+  // has ended, its output is collected to the last byte, as waitForExit does.
+  bool running();
 
   // Waits until `text` shows in the output after the previous match; true when it did before the
   // timeout. A match moves the search start behind it.

@@ -105,10 +105,22 @@ int TracingDisk::checkCreatable(std::string_view name, std::string_view replacin
   return operations_[at].result = ForwardingDisk::checkCreatable(name, replacing);
 }
 
-int TracingDisk::freeSpace(std::string_view name, std::string_view replacing, std::uint64_t& bytes) {
+int TracingDisk::checkWritable(std::string_view name) {
   const std::size_t at = operations_.size();
-  note(DiskOp::FreeSpace, std::string(name));
-  return operations_[at].result = ForwardingDisk::freeSpace(name, replacing, bytes);
+  note(DiskOp::CheckWritable, std::string(name));
+  return operations_[at].result = ForwardingDisk::checkWritable(name);
+}
+
+int TracingDisk::room(std::string_view name, std::string_view replacing, DiskRoom& room) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Room, std::string(name));
+  return operations_[at].result = ForwardingDisk::room(name, replacing, room);
+}
+
+int TracingDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::RoomTaken, std::string(name));
+  return operations_[at].result = ForwardingDisk::roomTaken(name, bytes, fileSystem);
 }
 
 int TracingDisk::erase(std::string_view name) {

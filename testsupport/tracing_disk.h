@@ -40,7 +40,9 @@ class TracingDisk final : public ForwardingDisk {
   int close(FileHandle handle) override;
   int checkErasable(std::string_view name) override;
   int checkCreatable(std::string_view name, std::string_view replacing) override;
-  int freeSpace(std::string_view name, std::string_view replacing, std::uint64_t& bytes) override;
+  int checkWritable(std::string_view name) override;
+  int room(std::string_view name, std::string_view replacing, DiskRoom& room) override;
+  int roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
 

@@ -16,7 +16,9 @@ std::string_view diskOpName(DiskOp op) {
     case DiskOp::Erase: return "erase";
     case DiskOp::Rename: return "rename";
     case DiskOp::CheckCreatable: return "check-creatable";
-    case DiskOp::FreeSpace: return "free-space";
+    case DiskOp::CheckWritable: return "check-writable";
+    case DiskOp::Room: return "room";
+    case DiskOp::RoomTaken: return "room-taken";
     case DiskOp::Reserve: return "reserve";
     case DiskOp::Writeback: return "writeback";
     case DiskOp::DropCache: return "drop-cache";

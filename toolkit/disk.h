@@ -23,6 +23,14 @@ inline constexpr FileHandle kNotOpen = -1;
 
 enum class OpenMode { Read, ReadWrite };
 
+// The room on the disk where a file would be made: the bytes this program may still write there, the
+// file system (files with the same number share its room) and the unit in which it sets room aside.
+struct DiskRoom {
+  std::uint64_t freeBytes = 0;
+  std::uint64_t fileSystem = 0;
+  std::uint64_t blockSize = 1;
+};
+
 // What a Disk can be asked to do; MemoryDisk counts and fails operations by these kinds. A write at
 // an offset is a Write like any other.
 enum class DiskOp {
@@ -38,7 +46,9 @@ enum class DiskOp {
   Erase,
   Rename,
   CheckCreatable,
-  FreeSpace,
+  CheckWritable,
+  Room,
+  RoomTaken,
   Reserve,
   Writeback,
   DropCache,
@@ -87,14 +97,21 @@ class Disk {
   // Flushes, makes a written file durable (fsync) and closes. The handle is gone even on failure.
   virtual int close(FileHandle handle) = 0;
 
-  // Tells whether the file could be erased now (0), without erasing it.
+  // Tells whether the file could be erased now (0), without erasing it, with the rights of the user
+  // who runs the program.
   virtual int checkErasable(std::string_view name) = 0;
+  // Tells whether open(name, ReadWrite) would open the file now (0), without opening it, with the
+  // rights of the user who runs the program.
+  virtual int checkWritable(std::string_view name) = 0;
   // Tells whether create(name, replacing) could make the file now (0), without making it: the
   // directories on the way are there, and the one it would go into takes new names.
   virtual int checkCreatable(std::string_view name, std::string_view replacing) = 0;
-  // The bytes this program may still write on the disk where create(name, replacing) would make
-  // the file.
-  virtual int freeSpace(std::string_view name, std::string_view replacing, std::uint64_t& bytes) = 0;
+  // The room on the disk where create(name, replacing) would make the file.
+  virtual int room(std::string_view name, std::string_view replacing, DiskRoom& room) = 0;
+  // The room the file under `name` takes on the disk (the blocks set aside for it, a reservation
+  // beyond its end included), which erase(name) gives back, and its file system as room() numbers it.
+  virtual int roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) = 0;
+  // Erases the file and makes the erasure durable.
   virtual int erase(std::string_view name) = 0;
   // Renames `from` to `to`. With replace, an existing `to` is replaced atomically and the directory is
   // made durable; `from` first gets the permission bits of the file it replaces and, where the

@@ -9,11 +9,9 @@ namespace quorvex {
 
 namespace {
 
-constexpr std::string_view kEndOfInput = "read of console input";
-
 Key awaitKey(Console& console) {
   auto key = console.readKey();
-  if (!key) fatalStop(kReadPastEnd, std::string(kEndOfInput));
+  if (!key) fatalStop(kReadPastEnd, std::string(kEndOfInputWhere));
   return *key;
 }
 
@@ -21,7 +19,7 @@ Key awaitKey(Console& console) {
 
 std::string readLine(Console& console) {
   auto line = console.readLine();
-  if (!line) fatalStop(kReadPastEnd, std::string(kEndOfInput));
+  if (!line) fatalStop(kReadPastEnd, std::string(kEndOfInputWhere));
   return cutText(*line, kTextCapacity);
 }
 

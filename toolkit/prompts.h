@@ -13,6 +13,9 @@
 
 namespace quorvex {
 
+// Where the fatal stop at the end of the input while an answer is awaited says it stopped (error 100).
+inline constexpr std::string_view kEndOfInputWhere = "read of console input";
+
 std::string readLine(Console& console);
 // Reads lines until one gives a number from min to max (typedNumber: blanks around it dropped, commas
 // between groups of three digits allowed) and returns it. An empty or blank line gives the default

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "toolkit/buffered_file.h"
+#include "toolkit/interrupted_run.h"
 
 namespace quorvex {
 
@@ -441,6 +442,8 @@ int RealDisk::create(std::string_view name, std::string_view replacing, FileHand
     return kAccessDenied;
   }
   handle = state_->add(fd, true);
+  // An interrupt before the file takes its name erases it.
+  interrupted_run::remember(found.path);
   return 0;
 }
 
@@ -568,6 +571,19 @@ int RealDisk::close(FileHandle handle) {
 
 namespace {
 
+// Whether the process, with its own (effective) rights, may add names to and remove names from the
+// directory: it may write and search it, and where the directory is sticky (as /tmp is) it owns the
+// entry `owner` names or the directory, or is root.
+int directoryTakesNames(const std::string& directory, const struct stat* entry) {
+  if (::faccessat(AT_FDCWD, listable(directory).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return kAccessDenied;
+  struct stat info {};
+  if (entry != nullptr && ::stat(listable(directory).c_str(), &info) == 0 && (info.st_mode & S_ISVTX) != 0) {
+    const uid_t user = ::geteuid();
+    if (user != 0 && entry->st_uid != user && info.st_uid != user) return kAccessDenied;
+  }
+  return 0;
+}
+
 // Whether a file that was looked up could be erased now: it is there, a regular file, not read-only,
 // in a directory that is neither read-only nor closed to this user.
 int erasable(const Found& found) {
@@ -576,18 +592,30 @@ int erasable(const Found& found) {
   if (!S_ISREG(found.info.st_mode) || readOnly(found.info) || directoryReadOnly(found.directory)) {
     return kAccessDenied;
   }
-  if (::access(listable(found.directory).c_str(), W_OK) != 0) return kAccessDenied;
-  return 0;
+  return directoryTakesNames(found.directory, &found.info);
 }
 
 }  // namespace
 
 int RealDisk::checkErasable(std::string_view name) { return erasable(state_->find(name)); }
 
+int RealDisk::checkWritable(std::string_view name) {
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  if (!S_ISREG(found.info.st_mode) || readOnly(found.info)) return kAccessDenied;
+  if (::faccessat(AT_FDCWD, found.path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return errorNumber(errno, Doing::Naming);
+  return 0;
+}
+
 int RealDisk::erase(std::string_view name) {
   const Found found = state_->find(name);
   if (int error = erasable(found); error != 0) return error;
   if (::unlink(found.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+  interrupted_run::forget(found.path);
+  // Gone for good before the caller goes on: a commit that removes its record after its last step
+  // must not find a step undone after a power cut.
+  syncDirectory(found.directory);
   return 0;
 }
 
@@ -616,8 +644,12 @@ int renameNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
-  // `from` is the file itself: a link under its name is not a file this disk made.
-  const Found source = state_->find(from, /*followLast=*/false);
+  // `from` is the file itself: a link under its name is not a file this disk made. A temporary file
+  // made by an earlier run beside the file a link leads to is found there.
+  Found source = state_->find(from, /*followLast=*/false);
+  if (source.error == 0 && !source.exists && replace) {
+    if (const Found placed = state_->placedAs(from, to); placed.error == 0 && placed.exists) source = placed;
+  }
   if (source.error != 0) return source.error;
   if (!source.exists) return kFileNotFound;
   if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
@@ -629,6 +661,7 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
     // The file takes a name that nothing had: it gets the mode of a file made there now.
     if (int error = takeOverAttributes(source.path, nullptr); error != 0) return error;
     if (int error = renameNoReplace(source.path, target.path); error != 0) return error;
+    interrupted_run::forget(source.path);
     syncDirectory(target.directory);
     if (source.directory != target.directory) syncDirectory(source.directory);
     return 0;
@@ -646,6 +679,7 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
   if (directoryReadOnly(source.directory) || directoryReadOnly(finalDirectory)) return kAccessDenied;
   if (int error = takeOverAttributes(source.path, replacing ? &replaced : nullptr); error != 0) return error;
   if (::rename(source.path.c_str(), final.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+  interrupted_run::forget(source.path);
   syncDirectory(finalDirectory);
   if (!sameDirectory(source.directory, finalDirectory)) syncDirectory(source.directory);
   return 0;
@@ -675,17 +709,35 @@ int RealDisk::checkCreatable(std::string_view name, std::string_view replacing) 
     return kAccessDenied;
   }
   if (directoryReadOnly(found.directory)) return kAccessDenied;
-  if (::access(listable(found.directory).c_str(), W_OK | X_OK) != 0) return errorNumber(errno, Doing::Naming);
+  // A leftover there is removed before the file is made: in a sticky directory that takes ownership.
+  return directoryTakesNames(found.directory, found.exists ? &found.info : nullptr);
+}
+
+int RealDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) {
+  bytes = fileSystem = 0;
+  // The entry erase() removes: a link itself, not what it leads to.
+  const Found found = state_->find(name, /*followLast=*/false);
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  struct stat directory {};
+  if (::stat(listable(found.directory).c_str(), &directory) != 0) return errorNumber(errno, Doing::Naming);
+  bytes = static_cast<std::uint64_t>(found.info.st_blocks) * 512;
+  fileSystem = static_cast<std::uint64_t>(directory.st_dev);
   return 0;
 }
 
-int RealDisk::freeSpace(std::string_view name, std::string_view replacing, std::uint64_t& bytes) {
-  bytes = 0;
+int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& room) {
+  room = {};
   const Found found = state_->placedAs(name, replacing);
   if (found.error != 0) return found.error;
   struct statvfs space {};
   if (::statvfs(listable(found.directory).c_str(), &space) != 0) return errorNumber(errno, Doing::Naming);
-  bytes = static_cast<std::uint64_t>(space.f_bavail) * static_cast<std::uint64_t>(space.f_frsize);
+  struct stat directory {};
+  if (::stat(listable(found.directory).c_str(), &directory) != 0) return errorNumber(errno, Doing::Naming);
+  const std::uint64_t block = space.f_frsize != 0 ? space.f_frsize : space.f_bsize;
+  room.freeBytes = static_cast<std::uint64_t>(space.f_bavail) * block;
+  room.fileSystem = static_cast<std::uint64_t>(directory.st_dev);
+  room.blockSize = block != 0 ? block : 1;
   return 0;
 }
 

@@ -174,7 +174,10 @@ TEST_F(RealDiskTest, NameOperationsGiveTheirErrorNumbers) {
       {"checkCreatable over read-only", [](RealDisk& d) { return d.checkCreatable("QUORVEX.CFG", ""); }, 5},
       {"checkCreatable over a directory", [](RealDisk& d) { return d.checkCreatable("DATA", ""); }, 5},
       {"checkCreatable in missing dir", [](RealDisk& d) { return d.checkCreatable("NONE\\NEW.TMP", ""); }, 3},
-      {"freeSpace in missing dir", [](RealDisk& d) { std::uint64_t b = 0; return d.freeSpace("NONE\\A", "", b); }, 3},
+      {"room in missing dir", [](RealDisk& d) { DiskRoom r; return d.room("NONE\\A", "", r); }, 3},
+      {"checkWritable file", [](RealDisk& d) { return d.checkWritable("DATA\\USERS.DAT"); }, 0},
+      {"checkWritable missing", [](RealDisk& d) { return d.checkWritable("DATA\\NONE.DAT"); }, 2},
+      {"checkWritable directory", [](RealDisk& d) { return d.checkWritable("DATA"); }, 5},
       {"erase read-only", [](RealDisk& d) { return d.erase("QUORVEX.CFG"); }, 5},
       {"erase missing", [](RealDisk& d) { return d.erase("DATA\\NONE.DAT"); }, 2},
       {"erase in missing dir", [](RealDisk& d) { return d.erase("NONE\\A.DAT"); }, 3},
@@ -373,15 +376,19 @@ TEST_F(RealDiskTest, ReadOnlyFilesStayUntouchedButCanBeRead) {
 // back afterwards.
 // A directory whose owner-write bit is clear takes no new name and gives up none, for every user, root
 // included; the files in it can still be read and rewritten in place.
-TEST_F(RealDiskTest, FreeSpaceIsThatOfTheFileSystemOfTheName) {
+TEST_F(RealDiskTest, TheRoomIsThatOfTheFileSystemOfTheName) {
   put("DATA/USERS.DAT", "players");
-  std::uint64_t free = 0;
-  ASSERT_EQ(disk->freeSpace("DATA\\USERS.DAT", "", free), 0);
+  DiskRoom room;
+  ASSERT_EQ(disk->room("DATA\\USERS.DAT", "", room), 0);
   struct statvfs space {};
   ASSERT_EQ(::statvfs(root.c_str(), &space), 0);
   const std::uint64_t expected = std::uint64_t{space.f_bavail} * space.f_frsize;
   // Other processes write on the same disk meanwhile: the two readings are near, not equal.
-  EXPECT_LT(free > expected ? free - expected : expected - free, std::uint64_t{1} << 30);
+  EXPECT_LT(room.freeBytes > expected ? room.freeBytes - expected : expected - room.freeBytes, std::uint64_t{1} << 30);
+  EXPECT_EQ(room.blockSize, space.f_frsize);
+  struct stat data {};
+  ASSERT_EQ(::stat((root / "DATA").c_str(), &data), 0);
+  EXPECT_EQ(room.fileSystem, static_cast<std::uint64_t>(data.st_dev));
 }
 
 TEST_F(RealDiskTest, AReadOnlyDirectoryKeepsItsNames) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "toolkit/buffered_file.h"
+#include "toolkit/interrupted_run.h"
 #include "toolkit/win32_error_numbers.h"
 #include "toolkit/windows_text.h"
 
@@ -353,6 +354,8 @@ int RealDisk::create(std::string_view name, std::string_view replacing, FileHand
     return kAccessDenied;
   }
   handle = state_->add(file, true);
+  // An interrupt before the file takes its name erases it.
+  interrupted_run::remember(narrowText(found.path));
   return 0;
 }
 
@@ -468,10 +471,24 @@ int takesNewNames(const std::wstring& directory) {
 
 int RealDisk::checkErasable(std::string_view name) { return erasable(state_->find(name)); }
 
+int RealDisk::checkWritable(std::string_view name) {
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  if (isDirectory(found.attributes) || isReadOnly(found.attributes)) return kAccessDenied;
+  // The file opens for reading and writing as open() would open it: its access list allows it, and
+  // nobody holds it without sharing that.
+  const HANDLE probe = openForProbe(found.path, GENERIC_READ | GENERIC_WRITE, 0);
+  if (probe == INVALID_HANDLE_VALUE) return lastError(Win32Activity::Naming);
+  CloseHandle(probe);
+  return 0;
+}
+
 int RealDisk::erase(std::string_view name) {
   const Found found = state_->find(name);
   if (int error = erasable(found); error != 0) return error;
   if (!DeleteFileW(found.path.c_str())) return lastError(Win32Activity::Naming);
+  interrupted_run::forget(narrowText(found.path));
   return 0;
 }
 
@@ -500,6 +517,7 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
     flags |= MOVEFILE_REPLACE_EXISTING;
   }
   if (!MoveFileExW(source.path.c_str(), replaced.c_str(), flags)) return lastError(Win32Activity::Naming);
+  interrupted_run::forget(narrowText(source.path));
   return 0;
 }
 
@@ -520,15 +538,60 @@ int RealDisk::checkCreatable(std::string_view name, std::string_view replacing) 
   return takesNewNames(found.directory);
 }
 
-int RealDisk::freeSpace(std::string_view name, std::string_view replacing, std::uint64_t& bytes) {
-  bytes = 0;
+namespace {
+
+// The volume a directory lies on, by its serial number (0 when it cannot be told), and its path.
+std::uint64_t volumeOf(std::wstring directory, wchar_t (&volume)[MAX_PATH + 1]) {
+  if (directory.back() != L'\\') directory += L'\\';
+  DWORD serial = 0;
+  if (GetVolumePathNameW(directory.c_str(), volume, MAX_PATH) &&
+      GetVolumeInformationW(volume, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
+    return serial;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RealDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) {
+  bytes = fileSystem = 0;
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  // A link takes no room of its file's; its own is too small to count.
+  if (!isLink(found.attributes) && !isDirectory(found.attributes)) {
+    const HANDLE file = openForProbe(found.path, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (file == INVALID_HANDLE_VALUE) return lastError(Win32Activity::Naming);
+    FILE_STANDARD_INFO info{};
+    const bool told = GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info);
+    CloseHandle(file);
+    if (!told) return lastError(Win32Activity::Naming);
+    bytes = static_cast<std::uint64_t>(info.AllocationSize.QuadPart);
+  }
+  wchar_t volume[MAX_PATH + 1] = {};
+  fileSystem = volumeOf(found.directory, volume);
+  return 0;
+}
+
+int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& room) {
+  room = {};
   const Found found = state_->placedAs(name, replacing);
   if (found.error != 0) return found.error;
   std::wstring directory = found.directory;
   if (directory.back() != L'\\') directory += L'\\';
   ULARGE_INTEGER available{};
   if (!GetDiskFreeSpaceExW(directory.c_str(), &available, nullptr, nullptr)) return lastError(Win32Activity::Naming);
-  bytes = available.QuadPart;
+  room.freeBytes = available.QuadPart;
+  // The volume, by its serial number, and its cluster, the unit in which it gives files room.
+  wchar_t volume[MAX_PATH + 1] = {};
+  room.fileSystem = volumeOf(found.directory, volume);
+  DWORD sectorsPerCluster = 0;
+  DWORD bytesPerSector = 0;
+  DWORD freeClusters = 0;
+  DWORD clusters = 0;
+  if (volume[0] != L'\0' && GetDiskFreeSpaceW(volume, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) {
+    room.blockSize = std::max<std::uint64_t>(1, std::uint64_t{sectorsPerCluster} * bytesPerSector);
+  }
   return 0;
 }
 

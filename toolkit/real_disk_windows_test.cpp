@@ -82,9 +82,12 @@ TEST_F(RealDiskWindowsTest, NamesFindTheirFilesInAnyCaseAndFailuresGiveTheGamesN
   EXPECT_EQ(disk->checkErasable("NOWHERE\\X"), 3);
   EXPECT_EQ(disk->checkCreatable("NOWHERE\\X.TMP", ""), 3);
   EXPECT_EQ(disk->checkCreatable("DATA\\NEW.TMP", "DATA\\USERS.DAT"), 0);
-  std::uint64_t free = 0;
-  EXPECT_EQ(disk->freeSpace("DATA\\NEW.TMP", "DATA\\USERS.DAT", free), 0);
-  EXPECT_GT(free, 0u);
+  DiskRoom room;
+  EXPECT_EQ(disk->room("DATA\\NEW.TMP", "DATA\\USERS.DAT", room), 0);
+  EXPECT_GT(room.freeBytes, 0u);
+  EXPECT_GE(room.blockSize, 512u);
+  EXPECT_EQ(disk->checkWritable("DATA\\USERS.DAT"), 0);
+  EXPECT_EQ(disk->checkWritable("DATA\\NOPE.DAT"), 2);
   EXPECT_EQ(disk->rename("DATA\\NOPE.DAT", "DATA\\OTHER.DAT", true), 2);
   for (FileHandle notOpen : {kNotOpen, FileHandle{77}}) {
     std::size_t got = 0;

@@ -43,6 +43,8 @@ class Replacement {
   bool erasable();
   // Erases the temporary file now, where it is there and not in place.
   int discard();
+  // Leaves the temporary file where it is, whatever comes: another record says what becomes of it.
+  void keep() { made_ = false; }
 
   bool made() const { return made_; }
 

@@ -14,6 +14,7 @@
 
 #include "toolkit/error_numbers.h"
 #include "toolkit/fatal_stop.h"
+#include "toolkit/interrupted_run.h"
 
 namespace quorvex {
 
@@ -50,8 +51,8 @@ void writeFromHandler(const char* bytes, std::size_t size) {
   }
 }
 
-// Only async-signal-safe calls in the handlers and what they call: tcsetattr, write, sigaction,
-// sigprocmask, raise and _exit.
+// Only async-signal-safe calls in the handlers and what they call: tcsetattr, write, unlink,
+// sigaction, sigprocmask, raise and _exit.
 void putTerminalBack() {
   if (gSignalRestoreTerminal) tcsetattr(gSignalInputFd, TCSANOW, &gSignalSavedTermios);
   if (gSignalResetColour) writeFromHandler(kColourReset.data(), kColourReset.size());
@@ -70,7 +71,16 @@ void takeTerminalAgain() {
   }
 }
 
+// The run's temporary files go with it, unless its commit has started, and one line tells what the
+// interrupt left: on standard error where standard output is gone.
 extern "C" void restoreTerminalAndExit(int signo) {
+  interrupted_run::eraseFilesFromHandler();
+  const std::string_view line = interrupted_run::lineFromHandler();
+  if (!line.empty() && (gSignalOutputFd < 0 || write(gSignalOutputFd, line.data(), line.size()) < 0)) {
+    if (write(2, line.data(), line.size()) < 0) {
+      // Nothing more can be done from a signal handler.
+    }
+  }
   putTerminalBack();
   _exit(128 + signo);
 }

@@ -20,6 +20,7 @@
 #include "toolkit/console_key_decoder.h"
 #include "toolkit/error_numbers.h"
 #include "toolkit/fatal_stop.h"
+#include "toolkit/interrupted_run.h"
 #include "toolkit/windows_text.h"
 
 namespace quorvex {
@@ -51,13 +52,20 @@ void putConsoleBack() {
 }
 
 // Runs on a thread of its own that the system starts for the event. The run ends at once, as it
-// does on POSIX at SIGINT: every file is its old self or its complete new one, whichever the run
-// reached, and a temporary file left behind is removed by the next run.
+// does on POSIX at SIGINT: before its commit nothing of the game has changed, and during it the next
+// run finishes what it recorded.
 BOOL WINAPI endOnControlEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
+      // The run's temporary files go with it, unless its commit has started, and one line tells what
+      // the interrupt left.
+      interrupted_run::eraseFilesFromHandler();
+      if (const std::string_view line = interrupted_run::lineFromHandler(); !line.empty()) {
+        DWORD written = 0;
+        WriteFile(gHandlerOutput, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+      }
       putConsoleBack();
       TerminateProcess(GetCurrentProcess(), kInterruptStatus);
       return TRUE;

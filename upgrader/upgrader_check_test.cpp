@@ -62,8 +62,8 @@ TEST(UpgraderCheckTest, AnOldGameCanGoAheadAndAnUpgradedOneHasNothingToConvert) 
                                                 "all be placed.\n"
                                                 "{LightCyan}The game directory{Green} takes new files.\n"
                                                 "{LightCyan}DATA{Green} takes new files.\n"
-                                                "The disk has 5.0 MB free; the largest new file, DATA\\USERS.TMP, "
-                                                "needs under 0.1 MB.\n"
+                                                "The disk has 5.0 MB free; the run needs under 0.1 MB at its "
+                                                "fullest, every new file beside its old one.\n"
                                                 "\nThe run can go ahead.\n"));
   {
     ScriptedConsole console({"Y", "5", "Ulgmog", ""});
@@ -73,9 +73,8 @@ TEST(UpgraderCheckTest, AnOldGameCanGoAheadAndAnUpgradedOneHasNothingToConvert) 
   EXPECT_EQ(game.check(), std::make_pair(0, kHeading +
                                                 "{LightCyan}DATA\\USERS.DAT{Green} is already in 0.20 format.\n"
                                                 "{LightCyan}DATA\\NPCS.DAT{Green} is already in 0.20 format.\n"
-                                                "{LightCyan}QUORVEX.CFG{White} will be left as it is: check "
-                                                "options 195 and 196.\n"
-                                                "\n{Green}There is nothing to convert.\n"));
+                                                "{LightCyan}QUORVEX.CFG{Green} is already in 0.20 format.\n"
+                                                "\nThere is nothing to convert.\n"));
 }
 
 TEST(UpgraderCheckTest, A017GameOrAShortConfigurationCannotGoAhead) {

@@ -124,23 +124,28 @@ TEST(UpgraderRunTest, MissingFilesAreReportedAndOnlyTheNonPlayerCharactersFailTh
   EXPECT_NE(noUsers.console.text().find("DATA\\USERS.DAT not found. Skipped.\nConverting DATA\\NPCS.DAT"),
             std::string::npos);
 
+  // Without the non-player characters the run could not end well: it does not begin.
   Installation noNpcs;
   noNpcs.disk.erase("DATA\\NPCS.DAT");
+  const auto before = noNpcs.disk.durableFiles();
   EXPECT_EQ(noNpcs.run(), 1);
-  EXPECT_EQ(noNpcs.disk.contents("DATA\\USERS.DAT")->size(), 3 * kPlayerV20);
-  EXPECT_TRUE(noNpcs.console.transcript().ends_with(kFailureEnd));
+  EXPECT_TRUE(noNpcs.console.transcript().ends_with("{LightCyan}DATA\\NPCS.DAT{LightRed} not found.\n\n"
+                                                    "Nothing was changed.\n*Press a key*\n"))
+      << noNpcs.console.transcript();
+  EXPECT_EQ(noNpcs.disk.durableFiles(), before);
 }
 
-TEST(UpgraderRunTest, APlayerFileFailureNamesFilexAndFailsTheRun) {
+TEST(UpgraderRunTest, APlayerFileFailureNamesFilexAndChangesNothing) {
   Installation game;
   game.disk.injectFault({.nth = 2, .error = 101, .op = DiskOp::Write, .file = "DATA\\NPCS.TMP"});
   game.disk.addFile("DATA\\NPCS.DAT", Bytes(3 * kPlayerV19));
+  const auto before = game.disk.durableFiles();
   EXPECT_EQ(game.run(), 1);
-  EXPECT_NE(game.console.text().find("Converting DATA\\NPCS.DAT to 0.20 format...File-Alert! Unable to WRITE : FILEX\n"
-                                     "DATA\\NPCS.DAT left unchanged.\n"),
-            std::string::npos);
-  EXPECT_EQ(game.disk.contents("DATA\\NPCS.DAT"), Bytes(3 * kPlayerV19));
-  EXPECT_TRUE(game.console.transcript().ends_with(kFailureEnd));
+  EXPECT_TRUE(game.console.text().ends_with(
+      "Converting DATA\\NPCS.DAT to 0.20 format...File-Alert! Unable to WRITE : FILEX\n"
+      "DATA\\NPCS.DAT left unchanged.\n\nNothing was changed.\n*Press a key*\n"))
+      << game.console.text();
+  EXPECT_EQ(game.disk.durableFiles(), before);
 }
 
 // Player records of 0.19 as the converter wrote them, their names of different lengths so that text
@@ -170,8 +175,8 @@ void replaceFiles(MemoryDisk& disk, const std::map<std::string, Bytes>& files) {
 }
 
 // A second run over an upgraded game changes no byte. QUORVEX.CFG cannot show that it holds options
-// 195 and 196, so the run leaves it alone, says so, and ends in the failure verdict.
-TEST(UpgraderRunTest, ASecondRunPassesOverThePlayerFilesAndLeavesTheConfigurationAlone) {
+// 195 and 196, but the game has one version: with its player files upgraded, so is it.
+TEST(UpgraderRunTest, ASecondRunPassesOverEveryFileAndEndsWell) {
   Installation game({"Y", "5", "Ulgmog", ""});
   game.disk.addFile("DATA\\USERS.DAT", convertedPlayers({"Abercrombie", "Bo"}));
   game.disk.addFile("DATA\\NPCS.DAT", convertedPlayers({"Celestine"}));
@@ -181,13 +186,13 @@ TEST(UpgraderRunTest, ASecondRunPassesOverThePlayerFilesAndLeavesTheConfiguratio
 
   Installation again;
   replaceFiles(again.disk, upgraded);
-  EXPECT_EQ(again.run(), 1);
+  EXPECT_EQ(again.run(), 0);
   EXPECT_EQ(again.console.transcript(),
             kStartScreen + " Yes\n\n{clear}\n" +
                 "{LightCyan}DATA\\USERS.DAT{Green} is already in 0.20 format. Skipped.\n"
                 "{LightCyan}DATA\\NPCS.DAT{Green} is already in 0.20 format. Skipped.\n"
-                "{LightCyan}QUORVEX.CFG{LightRed} left as it is: check options 195 and 196.\n" +
-                kFailureEnd);
+                "{LightCyan}QUORVEX.CFG{Green} is already in 0.20 format. Skipped.\n\n\n{White}" +
+                std::string(51, '*') + "\n" + kSuccessEnd);
   EXPECT_EQ(again.disk.durableFiles(), upgraded);
 }
 

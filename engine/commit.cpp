@@ -1,0 +1,213 @@
+#include "engine/commit.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "toolkit/alerts.h"
+#include "toolkit/file_checks.h"
+#include "toolkit/interrupted_run.h"
+#include "toolkit/open_file.h"
+#include "toolkit/output.h"
+
+namespace quorvex {
+
+namespace {
+
+// The record is lines of text: a heading, one line a step (its kind and its files, by tabs), and an
+// end line, without which it is no record.
+constexpr std::string_view kHeading = "Quorvex maintenance: the changes of a run";
+constexpr std::string_view kEnd = "end";
+
+std::string recordText(const std::vector<CommitStep>& steps) {
+  std::string text = std::string(kHeading) + "\r\n";
+  for (const CommitStep& step : steps) {
+    if (step.kind == CommitStep::Kind::Delete) {
+      text += "delete\t" + step.file + "\r\n";
+    } else {
+      text += "replace\t" + step.temporary + "\t" + step.file + "\r\n";
+    }
+  }
+  return text + std::string(kEnd) + "\r\n";
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::optional<std::vector<CommitStep>> parseRecord(std::string_view text) {
+  const std::vector<std::string_view> lines = splitLines(text);
+  if (lines.size() < 2 || lines.front() != kHeading || lines.back() != kEnd) return std::nullopt;
+  std::vector<CommitStep> steps;
+  for (std::size_t k = 1; k + 1 < lines.size(); ++k) {
+    std::string_view line = lines[k];
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return std::nullopt;
+    const std::string_view kind = line.substr(0, tab);
+    line.remove_prefix(tab + 1);
+    if (kind == "delete" && !line.empty() && line.find('\t') == std::string_view::npos) {
+      steps.push_back({CommitStep::Kind::Delete, std::string(line), {}});
+      continue;
+    }
+    const std::size_t second = line.find('\t');
+    if (kind != "replace" || second == std::string_view::npos || second == 0 || second + 1 == line.size()) {
+      return std::nullopt;
+    }
+    steps.push_back({CommitStep::Kind::Replace, std::string(line.substr(second + 1)), std::string(line.substr(0, second))});
+  }
+  return steps;
+}
+
+bool isThere(Disk& disk, std::string_view name) { return checkFile(disk, name) != FilePresence::Missing; }
+
+// Writes the record under its temporary name, durably, and renames it into place: whole or not there.
+// From the moment before that rename an interrupt leaves the temporary files for the next run.
+bool writeRecord(Host& host, const std::vector<CommitStep>& steps) {
+  Disk& disk = host.disk;
+  Replacement record(disk, kCommitRecord, kCommitRecordTemporary);
+  if (record.create() != 0) {
+    alertNoCreate(host.console, kCommitRecordTemporary);
+    return false;
+  }
+  const std::string text = recordText(steps);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (disk.write(record.handle(), bytes) != 0 || record.close() != 0) {
+    alertNoWrite(host.console, kCommitRecordTemporary);
+    return false;
+  }
+  interrupted_run::commitStarts();
+  if (record.replace(/*erasable=*/false) != 0) {
+    interrupted_run::commitEnds();
+    alertNoRename(host.console, kCommitRecordTemporary, kCommitRecord);
+    return false;
+  }
+  return true;
+}
+
+// Whether the steps are taken for the first time, by the run that prepared them, or again, by a run
+// that found them recorded: only then may a temporary file be gone, its step taken before.
+enum class Taking { First, Again };
+
+// Takes one step: a file still there is deleted, a temporary file takes its file's place; taken
+// again, a step already taken finds nothing to do.
+bool takeStep(Host& host, const CommitStep& step, Taking taking) {
+  Disk& disk = host.disk;
+  if (step.kind == CommitStep::Kind::Delete) {
+    if (!isThere(disk, step.file)) return true;
+    if (disk.erase(step.file) == 0) return true;
+    alertNoDelete(host.console, step.file);
+    return false;
+  }
+  if (taking == Taking::Again && !isThere(disk, step.temporary)) return true;
+  const bool erasable = disk.checkErasable(step.file) == 0 || !isThere(disk, step.file);
+  if (!erasable) alertNoDelete(host.console, step.file);
+  if (disk.rename(step.temporary, step.file, erasable) == 0) return true;
+  alertNoRename(host.console, step.temporary, step.file);
+  return false;
+}
+
+// Takes the steps in order up to the first that fails: a deletion that fails leaves every replacement
+// still to take, so that the next run, finding them, takes the deletions again too.
+bool takeSteps(Host& host, const std::vector<CommitStep>& steps, Taking taking) {
+  for (const CommitStep& step : steps) {
+    if (!takeStep(host, step, taking)) return false;
+  }
+  return true;
+}
+
+void tellRecordKept(Console& console, std::string_view what) {
+  writeColored(console, Colour::LightCyan, kCommitRecord);
+  writeLineColored(console, Colour::LightRed, " " + std::string(what));
+}
+
+// The record goes once every step is taken, durably, so that a record found later is always one of
+// an unfinished commit.
+bool removeRecord(Host& host) {
+  interrupted_run::commitEnds();
+  if (host.disk.erase(kCommitRecord) == 0) return true;
+  alertNoDelete(host.console, kCommitRecord);
+  return false;
+}
+
+}  // namespace
+
+void Commit::deleteFile(std::string_view name) {
+  steps_.push_back({CommitStep::Kind::Delete, std::string(name), {}});
+}
+
+void Commit::replace(std::unique_ptr<Replacement> prepared) {
+  steps_.push_back({CommitStep::Kind::Replace, prepared->replaced(), prepared->temporary()});
+  replacements_.push_back(std::move(prepared));
+}
+
+Commit::Outcome Commit::run() {
+  if (steps_.empty()) return Outcome::Committed;
+  // The deletions come first, the replacements after them: a record whose replacements are all taken
+  // is one whose deletions are too, and is never taken again over a game in play.
+  std::stable_partition(steps_.begin(), steps_.end(),
+                        [](const CommitStep& step) { return step.kind == CommitStep::Kind::Delete; });
+  if (!writeRecord(host_, steps_)) return Outcome::NotBegun;
+  // From here the temporary files are the record's: should a step fail, the next run needs them.
+  for (auto& replacement : replacements_) replacement->keep();
+  if (takeSteps(host_, steps_, Taking::First) && removeRecord(host_)) return Outcome::Committed;
+  tellRecordKept(host_.console, "keeps the changes not yet in place: put right what the line above says, and run "
+                                "the program again to finish them.");
+  return Outcome::Split;
+}
+
+bool commitRecorded(Disk& disk) { return isThere(disk, kCommitRecord); }
+
+RecordedCommit finishRecordedCommit(Host& host) {
+  Disk& disk = host.disk;
+  Console& console = host.console;
+  OpenFile file(disk);
+  if (int error = disk.open(kCommitRecord, OpenMode::Read, file.handle); error != 0) {
+    if (error == kFileNotFound || error == kPathNotFound) return RecordedCommit::None;
+    alertNoRead(console, kCommitRecord);
+    return RecordedCommit::Unreadable;
+  }
+  std::uint64_t size = 0;
+  std::string text;
+  if (disk.size(file.handle, size) == 0 && size < (1u << 20)) {
+    text.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    if (disk.read(file.handle, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}, got) != 0) text.clear();
+  }
+  file.close();
+  const std::optional<std::vector<CommitStep>> steps = parseRecord(text);
+  if (!steps) {
+    tellRecordKept(console, "records the changes of an interrupted run, but cannot be read: restore the game from "
+                            "its backup.");
+    return RecordedCommit::Unreadable;
+  }
+  // A replacement still to take means the commit stopped at it or before it: its deletions may not all
+  // be taken. None left means every step was taken before the record could go.
+  bool pending = false;
+  for (const CommitStep& step : *steps) {
+    if (step.kind == CommitStep::Kind::Replace && isThere(disk, step.temporary)) pending = true;
+  }
+  if ((pending && !takeSteps(host, *steps, Taking::Again)) || !removeRecord(host)) {
+    tellRecordKept(console, "stays: the changes of an interrupted run could not all be put in place. Put right "
+                            "what the line above says, and run again.");
+    return RecordedCommit::Unfinished;
+  }
+  writeLineColored(console, Colour::Green, "The changes of an interrupted run were put in place first.");
+  return RecordedCommit::Finished;
+}
+
+void eraseLeftovers(Disk& disk, const std::vector<std::string>& temporaryFiles) {
+  for (const std::string& name : temporaryFiles) {
+    if (isThere(disk, name)) disk.erase(name);
+  }
+}
+
+}  // namespace quorvex

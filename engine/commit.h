@@ -1,0 +1,74 @@
+// The commit of a run: the one step that changes what the old game reads. Everything before it only
+// writes new files beside the old ones (each data file's temporary file, TEMP.CFG); the commit then
+// deletes the stale files and puts every new file in its old one's place. It records first, durably,
+// what it will do, so that a crash part way cannot leave the game split: the next run finds the record
+// and finishes the commit (every step can be taken again), and only then looks at the game.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/host.h"
+#include "toolkit/replacement.h"
+
+namespace quorvex {
+
+// The commit's record in the game directory, made under its temporary name and renamed into place
+// once it is whole and durable.
+inline constexpr std::string_view kCommitRecord = "QXCOMMIT.JNL";
+inline constexpr std::string_view kCommitRecordTemporary = "QXCOMMIT.TMP";
+
+// One step of a commit: a file to delete, or a temporary file to put in place of the file it replaces.
+struct CommitStep {
+  enum class Kind { Delete, Replace } kind = Kind::Delete;
+  std::string file;       // the file deleted or replaced
+  std::string temporary;  // Replace: the file that takes its place
+};
+
+// The steps a run has prepared, and the temporary files behind them, until they are committed; a
+// commit that never comes (a failure, an answer that runs out, a fatal stop) erases every temporary
+// file it holds as it goes, and nothing of the game has changed.
+class Commit {
+ public:
+  explicit Commit(Host& host) : host_(host) {}
+
+  // A stale file that the commit deletes.
+  void deleteFile(std::string_view name);
+  // A new file, written whole and durable, that the commit puts in place of the file it replaces.
+  void replace(std::unique_ptr<Replacement> prepared);
+
+  bool empty() const { return steps_.empty(); }
+
+  // Records the steps, takes them in order, and removes the record. A record that cannot be written
+  // changes nothing; a step that fails is told where it fails, with the alert of its file, and the
+  // record stays: the next run finishes the commit.
+  enum class Outcome { Committed, NotBegun, Split };
+  Outcome run();
+
+ private:
+  Host& host_;
+  std::vector<CommitStep> steps_;
+  std::vector<std::unique_ptr<Replacement>> replacements_;
+};
+
+// What a run found of an earlier run's commit.
+enum class RecordedCommit {
+  None,        // no record: nothing was left half done
+  Finished,    // a record, whose every step is now taken
+  Unfinished,  // a record whose steps could not all be taken: told, and the record kept
+  Unreadable,  // a record that cannot be read: told, and nothing done
+};
+
+// Finishes the commit an earlier run recorded and did not get to the end of, and says so in one line.
+RecordedCommit finishRecordedCommit(Host& host);
+
+// Whether there is a commit record, for the check to tell: it changes nothing.
+bool commitRecorded(Disk& disk);
+
+// Erases what an earlier run left of files it never put in place (its temporary files, where no
+// record says they are a commit's), without a word: they are no part of the game.
+void eraseLeftovers(Disk& disk, const std::vector<std::string>& temporaryFiles);
+
+}  // namespace quorvex

@@ -1,0 +1,352 @@
+#include "engine/game_assessment.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/commit.h"
+#include "records/game_files.h"
+#include "toolkit/alerts.h"
+#include "toolkit/file_checks.h"
+#include "toolkit/output.h"
+#include "toolkit/text.h"
+
+namespace quorvex {
+
+namespace {
+
+constexpr std::uint64_t kMegabyte = 1000 * 1000;
+// A new option's line at its longest: 40 characters and CR LF.
+constexpr std::uint64_t kOptionLineBytes = 42;
+// The commit's record: a few lines of names.
+constexpr std::uint64_t kCommitRecordBytes = 1024;
+// What a file system may take beside a file's own blocks: its map of where the blocks lie, and a new
+// block of the directory that takes its name.
+constexpr std::uint64_t kBlocksBesideEachFile = 2;
+
+// Digits grouped in threes, for counts beyond what numberText takes.
+std::string groupedNumber(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string megabytes(std::uint64_t bytes) {
+  if (bytes > 0 && bytes < kMegabyte / 20) return "under 0.1 MB";
+  const std::uint64_t tenths = (bytes + kMegabyte / 20) / (kMegabyte / 10);
+  return groupedNumber(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+}
+
+// Megabytes to two decimals, or bytes: for two figures that read the same in tenths.
+std::string finerMegabytes(std::uint64_t bytes, bool inBytes) {
+  if (inBytes) return groupedNumber(bytes) + " bytes";
+  const std::uint64_t hundredths = (bytes + kMegabyte / 200) / (kMegabyte / 100);
+  const std::string cents = std::to_string(hundredths % 100);
+  return groupedNumber(hundredths / 100) + "." + (cents.size() == 1 ? "0" + cents : cents) + " MB";
+}
+
+// The free room and the need, as finely as it takes to tell them apart.
+std::pair<std::string, std::string> roomFigures(std::uint64_t free, std::uint64_t needed) {
+  if (megabytes(free) != megabytes(needed) || free == needed) return {megabytes(free), megabytes(needed)};
+  const bool inBytes = finerMegabytes(free, false) == finerMegabytes(needed, false);
+  return {finerMegabytes(free, inBytes), finerMegabytes(needed, inBytes)};
+}
+
+std::string recordsText(std::uint64_t records) {
+  return groupedNumber(records) + (records == 1 ? " record" : " records");
+}
+
+// The directory part of a DOS name, as the report names it.
+std::string directoryOf(std::string_view name) {
+  const std::size_t cut = name.rfind('\\');
+  return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut));
+}
+
+std::string shownDirectory(const std::string& directory) {
+  return directory.empty() ? std::string("The game directory") : directory;
+}
+
+// The room a file takes on a file system that sets room aside in blocks of `block` bytes.
+std::uint64_t roomFor(std::uint64_t bytes, std::uint64_t block) {
+  return (bytes + block - 1) / block * block + kBlocksBesideEachFile * block;
+}
+
+class Assessor {
+ public:
+  Assessor(Host& host, const ProgramPlan& plan, Assessment& assessment)
+      : host_(host), plan_(plan), a_(assessment) {}
+
+  void run() {
+    a_.look = lookAtGame(host_.disk, plan_);
+    passOverFilesOfEveryVersion(a_.look);
+    assessStaleFiles();
+    for (const LookedAtFile& file : a_.look.files) assessDataFile(file);
+    assessConfig();
+    if (a_.somethingToConvert) {
+      a_.newFiles.push_back({std::string(kCommitRecordTemporary), std::string(), kCommitRecordBytes});
+    }
+    assessDirectories();
+    assessLeftovers();
+    assessRoom();
+  }
+
+ private:
+  // A new finding, written into by the caller.
+  Console& finding(bool problem = false) {
+    a_.findings.push_back(std::make_unique<Finding>());
+    a_.findings.back()->problem = problem;
+    return a_.findings.back()->text;
+  }
+
+  void line(std::string_view name, Colour colour, std::string_view text, bool problem = false) {
+    Console& console = finding(problem);
+    writeColored(console, Colour::LightCyan, name);
+    writeLineColored(console, colour, text);
+  }
+
+  void reason(std::string why) { a_.reasons.push_back(std::move(why)); }
+
+  // The last file of the player form: the run cannot end well when it is not there.
+  const LookedAtFile* lastPlayerFile() const {
+    const LookedAtFile* last = nullptr;
+    for (const LookedAtFile& file : a_.look.files) {
+      if (file.row.form == PassForm::Player) last = &file;
+    }
+    return last;
+  }
+
+  void assessStaleFiles() {
+    if (plan_.staleFiles.empty() || !somethingLeftToConvert(a_.look)) return;
+    for (std::string_view name : plan_.staleFiles) {
+      if (checkFile(host_.disk, name) == FilePresence::Missing) continue;
+      if (host_.disk.checkErasable(name) == 0) {
+        line(name, Colour::Green, " will be deleted.");
+        a_.staleFiles.push_back(name);
+      } else {
+        line(name, Colour::LightRed, " cannot be deleted.", true);
+        reason(std::string(name) + " cannot be deleted");
+      }
+    }
+  }
+
+  // An empty file, or one too short for a record: what it holds, and what the run does with it.
+  static std::string shortFileText(const LookedAtFile& file) {
+    const std::string holds = file.look.state == FileState::Empty
+                                  ? std::string(" is empty")
+                                  : " holds " + groupedNumber(file.look.partBytes) +
+                                        " bytes, less than a record of either format";
+    if (file.passedOver) return holds + ", in every format: the run passes it over.";
+    if (leftToConvert(file)) {
+      return holds + ": the run makes it one " + std::string(file.row.layouts.newVersion) + " record.";
+    }
+    return holds + ".";
+  }
+
+  void assessDataFile(const LookedAtFile& file) {
+    const std::string_view name = file.row.names.data;
+    const DataFileLook& look = file.look;
+    const std::string oldFormat = " in " + std::string(file.row.layouts.oldVersion) + " format";
+    switch (look.state) {
+      case FileState::Missing:
+        if (&file == lastPlayerFile()) {
+          line(name, Colour::LightRed, " not found.", true);
+          reason(std::string(name) + " is missing, and the run would end in failure");
+        } else {
+          line(name, Colour::LightRed, " not found.");
+        }
+        return;
+      case FileState::Unreadable:
+      case FileState::OtherVersion:
+      case FileState::Refused:
+      case FileState::Undecided:
+      case FileState::Failed:
+        reportFileProblem(finding(true), file);
+        reason(std::string(name) + (look.state == FileState::Unreadable ? " does not open" : " cannot be converted"));
+        return;
+      case FileState::New:
+        line(name, Colour::Green, " is already in " + std::string(file.row.layouts.newVersion) + " format.");
+        return;
+      case FileState::Empty:
+      case FileState::Short:
+        line(name, Colour::Green, shortFileText(file));
+        if (file.passedOver) return;
+        break;
+      case FileState::Old:
+        if (look.partBytes == 0) {
+          line(name, Colour::Green, " holds " + recordsText(look.records) + oldFormat + ".");
+        } else if (file.row.layouts.written == RecordsWritten::One && look.records == 0) {
+          // The pass of such a file converts the bytes it holds into its one record.
+          line(name, Colour::Green,
+               " holds a part record of " + groupedNumber(look.partBytes) + " bytes" + oldFormat +
+                   ", which the run converts into the file's one record, its missing bytes zero.");
+        } else {
+          line(name, Colour::Green,
+               " holds " + recordsText(look.records) + oldFormat + " and a part record of " +
+                   groupedNumber(look.partBytes) + " bytes, which the run drops.");
+        }
+        break;
+    }
+    if (leftToConvert(file)) a_.somethingToConvert = true;
+    // The run reads the data file as one opened for writing too, then replaces it through its
+    // temporary file.
+    checkReplaceable(name, /*opensForWriting=*/true);
+    const std::uint64_t records =
+        file.row.layouts.written == RecordsWritten::One ? std::max<std::uint64_t>(look.records, 1) : look.records;
+    a_.newFiles.push_back(
+        {std::string(file.row.names.temporary), std::string(name), records * file.row.layouts.newSize});
+  }
+
+  void checkReplaceable(std::string_view name, bool opensForWriting) {
+    if (int error = host_.disk.checkErasable(name); error != 0) {
+      line(name, Colour::LightRed,
+           error == kAccessDenied ? " cannot be replaced: it, or its directory, is read-only."
+                                  : " cannot be replaced (error " + std::to_string(error) + ").",
+           true);
+      reason(std::string(name) + " cannot be replaced");
+      return;
+    }
+    if (!opensForWriting) return;
+    if (int error = host_.disk.checkWritable(name); error != 0) {
+      line(name, Colour::LightRed,
+           error == kAccessDenied ? " cannot be replaced: this user may not write it."
+                                  : " cannot be replaced (error " + std::to_string(error) + ").",
+           true);
+      reason(std::string(name) + " cannot be replaced");
+    }
+  }
+
+  void assessConfig() {
+    const std::string version(plan_.newVersion);
+    const GameLook& look = a_.look;
+    const ConfigLook& config = look.config;
+    if (config.presence == FilePresence::Missing) {
+      line(kConfigFile, Colour::LightRed, " not found.");
+      return;
+    }
+    RecordedText problem;
+    if (reportConfigProblem(problem, look)) {
+      problem.showOn(finding(true));
+      reason(config.presence == FilePresence::Unreadable ? std::string(kConfigFile) + " does not open"
+             : config.failed ? std::string(kConfigFile) + " cannot be read"
+                             : std::string(kConfigFile) + " is too short for the " + version + " options");
+      return;
+    }
+    switch (look.configAction) {
+      case ConfigAction::NotThere:
+        return;
+      case ConfigAction::AlreadyConverted:
+        line(kConfigFile, Colour::Green, " is already in " + version + " format.");
+        return;
+      case ConfigAction::LeftAsItIs:
+        line(kConfigFile, Colour::White, " will be left as it is: check " + optionsNamed(plan_.options) + ".");
+        return;
+      case ConfigAction::Convert:
+        break;
+    }
+    line(kConfigFile, Colour::Green,
+         " has " + groupedNumber(static_cast<std::uint64_t>(config.lines)) + " lines: the " + version +
+             " options can all be placed.");
+    a_.somethingToConvert = true;
+    checkReplaceable(kConfigFile, /*opensForWriting=*/false);
+    a_.newFiles.push_back({std::string(kTempConfigFile), std::string(kConfigFile),
+                           config.lineBytes + static_cast<std::uint64_t>(linesAdded(plan_.options)) * kOptionLineBytes});
+  }
+
+  // Each directory that gets a temporary file must take new names.
+  void assessDirectories() {
+    std::map<std::string, int> directories;
+    for (const NewFile& file : a_.newFiles) {
+      const std::string directory = directoryOf(file.temporary);
+      int& error = directories.try_emplace(directory, 0).first->second;
+      if (error == 0) error = host_.disk.checkCreatable(file.temporary, file.replacing);
+    }
+    for (const auto& [directory, error] : directories) {
+      if (error == 0) {
+        line(shownDirectory(directory), Colour::Green, " takes new files.");
+      } else {
+        line(shownDirectory(directory), Colour::LightRed, " does not take new files.", true);
+        reason(shownDirectory(directory) + " does not take new files");
+      }
+    }
+  }
+
+  // What an earlier run left of its temporary files, which the run erases before it looks (unless a
+  // commit record claims them): the room they take is the run's.
+  void assessLeftovers() {
+    if (commitRecorded(host_.disk)) return;
+    for (const std::string& name : temporaryFilesOf(plan_)) {
+      std::uint64_t bytes = 0, fileSystem = 0;
+      if (host_.disk.roomTaken(name, bytes, fileSystem) != 0) continue;
+      line(name, Colour::Green, " is left from an earlier run: the run erases it.");
+      freed_[fileSystem] += bytes;
+    }
+  }
+
+  // Until the commit every new file stands beside the file it replaces: the disk must hold them all
+  // at once, on each file system that takes some of them.
+  void assessRoom() {
+    if (a_.newFiles.empty()) return;
+    struct Room {
+      DiskRoom disk;
+      std::uint64_t needed = 0;
+      std::string first;  // the first new file that goes there
+    };
+    std::vector<Room> rooms;
+    for (const NewFile& file : a_.newFiles) {
+      DiskRoom disk;
+      if (host_.disk.room(file.temporary, file.replacing, disk) != 0) {
+        writeLineColored(finding(), Colour::White, "The room left on the disk cannot be told.");
+        return;
+      }
+      auto it = std::find_if(rooms.begin(), rooms.end(),
+                             [&](const Room& room) { return room.disk.fileSystem == disk.fileSystem; });
+      if (it == rooms.end()) {
+        if (auto freed = freed_.find(disk.fileSystem); freed != freed_.end()) disk.freeBytes += freed->second;
+        it = rooms.insert(rooms.end(), Room{disk, 0, file.temporary});
+      }
+      it->needed += roomFor(file.bytes, std::max<std::uint64_t>(disk.blockSize, 1));
+    }
+    for (const Room& room : rooms) {
+      const std::string disk = rooms.size() == 1 ? std::string("The disk") : "The disk of " + room.first;
+      const auto [free, needed] = roomFigures(room.disk.freeBytes, room.needed);
+      const std::string need = needed + " at its fullest, every new file beside its old one.";
+      if (room.disk.freeBytes < room.needed) {
+        writeLineColored(finding(true), Colour::LightRed, disk + " has " + free + " free, and the run needs " + need);
+        reason("the disk has too little room for the run");
+      } else {
+        writeLineColored(finding(), Colour::Green, disk + " has " + free + " free; the run needs " + need);
+      }
+    }
+  }
+
+  Host& host_;
+  const ProgramPlan& plan_;
+  Assessment& a_;
+  std::map<std::uint64_t, std::uint64_t> freed_;  // by file system: the room the leftovers give back
+};
+
+}  // namespace
+
+std::vector<std::string> temporaryFilesOf(const ProgramPlan& plan) {
+  std::vector<std::string> names;
+  for (const DataFileRow& row : plan.dataFiles) names.emplace_back(row.names.temporary);
+  names.emplace_back(kTempConfigFile);
+  names.emplace_back(kCommitRecordTemporary);
+  return names;
+}
+
+Assessment assessGame(Host& host, const ProgramPlan& plan) {
+  Assessment assessment;
+  Assessor(host, plan, assessment).run();
+  return assessment;
+}
+
+void reportProblems(Console& console, const Assessment& assessment) {
+  for (const auto& finding : assessment.findings) {
+    if (finding->problem) finding->text.showOn(console);
+  }
+}
+
+}  // namespace quorvex

@@ -1,0 +1,55 @@
+// What a run would do with a game, and whether it can: the one judgement that the check tells in full
+// and the run takes before it changes anything, so that the two cannot disagree. It takes the look at
+// every file and adds what the run itself would otherwise find out only part way: whether each file
+// can be read, replaced or deleted with the rights of the user who runs the program, whether each
+// directory takes the temporary files, and whether the disk holds every new file beside every old
+// one, as it must until the commit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/program_plan.h"
+#include "engine/run_look.h"
+#include "toolkit/host.h"
+#include "toolkit/recorded_text.h"
+
+namespace quorvex {
+
+// One thing the check tells, as it tells it; a problem is a reason the run cannot go ahead, and the
+// run tells it too before it ends with nothing changed.
+struct Finding {
+  RecordedText text;
+  bool problem = false;
+};
+
+// A file the run would write beside the one it replaces, and the bytes it holds.
+struct NewFile {
+  std::string temporary;
+  std::string replacing;  // empty for a file that replaces none (the commit's record)
+  std::uint64_t bytes = 0;
+};
+
+struct Assessment {
+  GameLook look;
+  std::vector<std::unique_ptr<Finding>> findings;  // in the order the check tells them
+  std::vector<std::string> reasons;                 // why the run cannot go ahead, first first
+  std::vector<std::string_view> staleFiles;         // the stale files the run deletes
+  std::vector<NewFile> newFiles;
+  bool somethingToConvert = false;
+
+  bool canGoAhead() const { return reasons.empty(); }
+};
+
+Assessment assessGame(Host& host, const ProgramPlan& plan);
+
+// Every temporary file a run of the plan makes: what an earlier run left of them, with no commit
+// record to say they are a commit's, is a leftover that the run erases before it looks.
+std::vector<std::string> temporaryFilesOf(const ProgramPlan& plan);
+
+// Writes the findings that are problems, in their order.
+void reportProblems(Console& console, const Assessment& assessment);
+
+}  // namespace quorvex

@@ -1,0 +1,9 @@
+#include "toolkit/host_erase.h"
+
+#include <unistd.h>
+
+namespace quorvex {
+
+void eraseFromHandler(const char* hostPath) { ::unlink(hostPath); }
+
+}  // namespace quorvex

@@ -1,0 +1,68 @@
+#include "toolkit/interrupted_run.h"
+
+#include <array>
+#include <atomic>
+#include <cstring>
+
+#include "toolkit/host_erase.h"
+
+namespace quorvex::interrupted_run {
+
+namespace {
+
+// A run makes a temporary file for each data file, one for QUORVEX.CFG and one for its commit
+// record: far fewer than this. A path longer than a slot holds is not remembered (it would be cut).
+constexpr std::size_t kSlots = 32;
+constexpr std::size_t kPathBytes = 4096;
+
+struct Slot {
+  std::atomic<bool> used{false};
+  char path[kPathBytes] = {};
+};
+
+std::array<Slot, kSlots> gSlots;
+std::atomic<bool> gRun{false};
+std::atomic<int> gPhase{0};  // 0 before the commit, 1 while it is taken, 2 after it
+
+}  // namespace
+
+void remember(const std::string& hostPath) {
+  if (hostPath.size() >= kPathBytes) return;
+  for (Slot& slot : gSlots) {
+    if (slot.used.load(std::memory_order_acquire)) continue;
+    std::memcpy(slot.path, hostPath.c_str(), hostPath.size() + 1);
+    slot.used.store(true, std::memory_order_release);
+    return;
+  }
+}
+
+void forget(const std::string& hostPath) {
+  for (Slot& slot : gSlots) {
+    if (slot.used.load(std::memory_order_acquire) && hostPath == slot.path) {
+      slot.used.store(false, std::memory_order_release);
+    }
+  }
+}
+
+void runBegins() { gRun.store(true, std::memory_order_release); }
+
+void commitStarts() { gPhase.store(1, std::memory_order_release); }
+void commitEnds() { gPhase.store(2, std::memory_order_release); }
+
+void eraseFilesFromHandler() {
+  if (gPhase.load(std::memory_order_acquire) != 0) return;
+  for (Slot& slot : gSlots) {
+    if (slot.used.load(std::memory_order_acquire)) eraseFromHandler(slot.path);
+  }
+}
+
+std::string_view lineFromHandler() {
+  if (!gRun.load(std::memory_order_acquire)) return "";
+  switch (gPhase.load(std::memory_order_acquire)) {
+    case 0: return "\nInterrupted: nothing was changed.\n";
+    case 1: return "\nInterrupted while the changes were put in place: run the program again to finish them.\n";
+    default: return "";
+  }
+}
+
+}  // namespace quorvex::interrupted_run
