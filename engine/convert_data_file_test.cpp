@@ -223,6 +223,7 @@ std::string expectedAlert(DiskOp op, int nth, bool player) {
     case DiskOp::CheckCreatable:
     case DiskOp::CheckWritable:
     case DiskOp::Room:
+    case DiskOp::LookAtLink:
     case DiskOp::DropCache: break;
   }
   return "?";

@@ -37,6 +37,7 @@ class ForwardingDisk : public Disk {
     return below_.checkCreatable(name, replacing);
   }
   int checkWritable(std::string_view name) override { return below_.checkWritable(name); }
+  int lookAtLink(std::string_view name, LinkLook& look) override { return below_.lookAtLink(name, look); }
   int room(std::string_view name, std::string_view replacing, DiskRoom& room) override {
     return below_.room(name, replacing, room);
   }

@@ -64,6 +64,7 @@ struct MemoryDisk::State {
   bool struck = false;
   bool crashed = false;
   std::uint64_t freeSpace = std::uint64_t{1} << 40;
+  std::map<std::string, LinkLook> links;  // by keyOf(name): what lookAtLink() tells
 
   Place locate(std::string_view name) const {
     Place place;
@@ -413,6 +414,17 @@ int MemoryDisk::room(std::string_view name, std::string_view /*replacing*/, Disk
 }
 
 void MemoryDisk::setFreeSpace(std::uint64_t bytes) { state_->freeSpace = bytes; }
+
+void MemoryDisk::setLink(std::string_view name, LinkLook look) { state_->links[keyOf(name)] = std::move(look); }
+
+int MemoryDisk::lookAtLink(std::string_view name, LinkLook& look) {
+  look = {};
+  if (auto error = state_->begin(DiskOp::LookAtLink, name)) return *error;
+  const Place place = state_->locate(name);
+  if (place.error != 0) return place.error;
+  if (auto link = state_->links.find(keyOf(name)); link != state_->links.end()) look = link->second;
+  return 0;
+}
 
 int MemoryDisk::erase(std::string_view name) {
   if (auto error = state_->begin(DiskOp::Erase, name)) return *error;

@@ -69,6 +69,10 @@ class PrefixDisk final : public Disk {
     room = {};
     return 0;
   }
+  int lookAtLink(std::string_view, LinkLook& look) override {
+    look = {};
+    return 0;
+  }
   int erase(std::string_view) override { return kAccessDenied; }
   int rename(std::string_view, std::string_view, bool) override { return kAccessDenied; }
 

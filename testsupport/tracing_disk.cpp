@@ -117,6 +117,12 @@ int TracingDisk::room(std::string_view name, std::string_view replacing, DiskRoo
   return operations_[at].result = ForwardingDisk::room(name, replacing, room);
 }
 
+int TracingDisk::lookAtLink(std::string_view name, LinkLook& look) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::LookAtLink, std::string(name));
+  return operations_[at].result = ForwardingDisk::lookAtLink(name, look);
+}
+
 int TracingDisk::erase(std::string_view name) {
   const std::size_t at = operations_.size();
   note(DiskOp::Erase, std::string(name));

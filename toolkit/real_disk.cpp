@@ -21,6 +21,7 @@
 
 #include "toolkit/buffered_file.h"
 #include "toolkit/interrupted_run.h"
+#include "toolkit/link_chain.h"
 
 namespace quorvex {
 
@@ -711,6 +712,14 @@ int RealDisk::checkCreatable(std::string_view name, std::string_view replacing) 
   if (directoryReadOnly(found.directory)) return kAccessDenied;
   // A leftover there is removed before the file is made: in a sticky directory that takes ownership.
   return directoryTakesNames(found.directory, found.exists ? &found.info : nullptr);
+}
+
+int RealDisk::lookAtLink(std::string_view name, LinkLook& look) {
+  look = {};
+  const Found found = state_->find(name, /*followLast=*/false);
+  if (found.error != 0) return found.error;
+  if (!found.exists || !S_ISLNK(found.info.st_mode)) return 0;
+  return judgeLinkChain(found.path, ::geteuid(), look);
 }
 
 int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& room) {

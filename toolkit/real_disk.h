@@ -42,6 +42,9 @@ class RealDisk final : public Disk {
   int checkCreatable(std::string_view name, std::string_view replacing) override;
   int checkWritable(std::string_view name) override;
   int room(std::string_view name, std::string_view replacing, DiskRoom& room) override;
+  // A link under a name is followed only as LinkLook says; on Windows a link or junction under a file's
+  // name is replaced like any file, never followed, so no name is one there.
+  int lookAtLink(std::string_view name, LinkLook& look) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
 
