@@ -224,6 +224,7 @@ std::string expectedAlert(DiskOp op, int nth, bool player) {
     case DiskOp::CheckWritable:
     case DiskOp::Room:
     case DiskOp::RoomTaken:
+    case DiskOp::LookAtLink:
     case DiskOp::DropCache: break;
   }
   return "?";

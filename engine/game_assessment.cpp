@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,7 +199,25 @@ class Assessor {
         {std::string(file.row.names.temporary), std::string(name), records * file.row.layouts.newSize});
   }
 
+  // A name that is a symbolic link the run may not follow: told, with where it leads and why. A look
+  // that fails tells nothing here; the checks that follow meet the same failure.
+  bool refusedLink(std::string_view name, std::string_view what) {
+    LinkLook link;
+    if (host_.disk.lookAtLink(name, link) != 0 || !link.isLink || link.followed) return false;
+    const std::string leadsTo = link.fileOwner.empty() ? link.leadsTo + ", which is not there"
+                                                       : link.leadsTo + ", a " + std::string(what) + " of " +
+                                                             link.fileOwner + "'s";
+    line(name, Colour::LightRed,
+         " leads through a link of " + link.linkOwner + "'s to " + leadsTo +
+             ": the run follows a link only when it is this user's, root's or the " + std::string(what) +
+             " owner's.",
+         true);
+    reason(std::string(name) + " is a link that the run does not follow");
+    return true;
+  }
+
   void checkReplaceable(std::string_view name, bool opensForWriting) {
+    if (refusedLink(name, "file")) return;
     if (int error = host_.disk.checkErasable(name); error != 0) {
       line(name, Colour::LightRed,
            error == kAccessDenied ? " cannot be replaced: it, or its directory, is read-only."
@@ -254,13 +273,20 @@ class Assessor {
                            config.lineBytes + static_cast<std::uint64_t>(linesAdded(plan_.options)) * kOptionLineBytes});
   }
 
-  // Each directory that gets a temporary file must take new names.
+  // Each directory that gets a temporary file must take new names; one that is a link, or holds stale
+  // files to delete, the run must be able to follow.
   void assessDirectories() {
     std::map<std::string, int> directories;
     for (const NewFile& file : a_.newFiles) {
       const std::string directory = directoryOf(file.temporary);
       int& error = directories.try_emplace(directory, 0).first->second;
       if (error == 0) error = host_.disk.checkCreatable(file.temporary, file.replacing);
+    }
+    std::set<std::string> followed;
+    for (const auto& [directory, error] : directories) followed.insert(directory);
+    for (std::string_view stale : a_.staleFiles) followed.insert(directoryOf(stale));
+    for (const std::string& directory : followed) {
+      if (!directory.empty() && refusedLink(directory, "directory")) directories.erase(directory);
     }
     for (const auto& [directory, error] : directories) {
       if (error == 0) {

@@ -40,6 +40,7 @@ class ForwardingDisk : public Disk {
   int roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) override {
     return below_.roomTaken(name, bytes, fileSystem);
   }
+  int lookAtLink(std::string_view name, LinkLook& look) override { return below_.lookAtLink(name, look); }
   int room(std::string_view name, std::string_view replacing, DiskRoom& room) override {
     return below_.room(name, replacing, room);
   }

@@ -64,6 +64,7 @@ struct MemoryDisk::State {
   bool struck = false;
   bool crashed = false;
   std::uint64_t freeSpace = std::uint64_t{1} << 40;
+  std::map<std::string, LinkLook> links;  // by keyOf(name): what lookAtLink() tells
 
   Place locate(std::string_view name) const {
     Place place;
@@ -423,6 +424,17 @@ int MemoryDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint
   const auto& inode = state_->files.at(place.key).inode;
   const std::uint64_t held = std::max<std::uint64_t>(inode->current.size(), inode->reserved);
   bytes = (held + 4095) / 4096 * 4096;
+  return 0;
+}
+
+void MemoryDisk::setLink(std::string_view name, LinkLook look) { state_->links[keyOf(name)] = std::move(look); }
+
+int MemoryDisk::lookAtLink(std::string_view name, LinkLook& look) {
+  look = {};
+  if (auto error = state_->begin(DiskOp::LookAtLink, name)) return *error;
+  const Place place = state_->locate(name);
+  if (place.error != 0) return place.error;
+  if (auto link = state_->links.find(keyOf(name)); link != state_->links.end()) look = link->second;
   return 0;
 }
 

@@ -44,6 +44,9 @@ class MemoryDisk final : public Disk {
   // What room() tells of the free bytes (one file system, in blocks of 4096 bytes); the disk itself
   // never runs full.
   void setFreeSpace(std::uint64_t bytes);
+  // What lookAtLink() tells of a name, as a host with links would: this disk keeps no links itself, so
+  // a name that is one stands for its file, and only the look tells.
+  void setLink(std::string_view name, LinkLook look);
 
   // The file's current contents, or nothing when there is no such file. Names compare without regard
   // to letter case.
@@ -84,6 +87,7 @@ class MemoryDisk final : public Disk {
   // In blocks of 4096 bytes, as room() counts them: the file's bytes or its reservation, whichever is
   // the more.
   int roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) override;
+  int lookAtLink(std::string_view name, LinkLook& look) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
 

@@ -73,6 +73,10 @@ class PrefixDisk final : public Disk {
     bytes = fileSystem = 0;
     return kFileNotFound;
   }
+  int lookAtLink(std::string_view, LinkLook& look) override {
+    look = {};
+    return 0;
+  }
   int erase(std::string_view) override { return kAccessDenied; }
   int rename(std::string_view, std::string_view, bool) override { return kAccessDenied; }
 

@@ -123,6 +123,12 @@ int TracingDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uin
   return operations_[at].result = ForwardingDisk::roomTaken(name, bytes, fileSystem);
 }
 
+int TracingDisk::lookAtLink(std::string_view name, LinkLook& look) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::LookAtLink, std::string(name));
+  return operations_[at].result = ForwardingDisk::lookAtLink(name, look);
+}
+
 int TracingDisk::erase(std::string_view name) {
   const std::size_t at = operations_.size();
   note(DiskOp::Erase, std::string(name));

@@ -43,6 +43,7 @@ class TracingDisk final : public ForwardingDisk {
   int checkWritable(std::string_view name) override;
   int room(std::string_view name, std::string_view replacing, DiskRoom& room) override;
   int roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) override;
+  int lookAtLink(std::string_view name, LinkLook& look) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
 

@@ -19,6 +19,7 @@ std::string_view diskOpName(DiskOp op) {
     case DiskOp::CheckWritable: return "check-writable";
     case DiskOp::Room: return "room";
     case DiskOp::RoomTaken: return "room-taken";
+    case DiskOp::LookAtLink: return "look-at-link";
     case DiskOp::Reserve: return "reserve";
     case DiskOp::Writeback: return "writeback";
     case DiskOp::DropCache: return "drop-cache";

@@ -31,6 +31,18 @@ struct DiskRoom {
   std::uint64_t blockSize = 1;
 };
 
+// A name that is a symbolic link, as the run would follow it: where the chain of links ends, and
+// whether it may be followed. A link is followed only when it, and every link after it, belongs to the
+// user who runs the program, to root, or to the owner of the file the chain leads to: a link that
+// someone else planted could otherwise have the run write a file of another user's.
+struct LinkLook {
+  bool isLink = false;     // the name is a symbolic link
+  bool followed = true;    // the run may follow it
+  std::string leadsTo;     // where the chain ends, as the host names it
+  std::string linkOwner;   // the owner of the first link that may not be followed
+  std::string fileOwner;   // the owner of the file the chain leads to ("" when it leads nowhere)
+};
+
 // What a Disk can be asked to do; MemoryDisk counts and fails operations by these kinds. A write at
 // an offset is a Write like any other.
 enum class DiskOp {
@@ -49,6 +61,7 @@ enum class DiskOp {
   CheckWritable,
   Room,
   RoomTaken,
+  LookAtLink,
   Reserve,
   Writeback,
   DropCache,
@@ -111,6 +124,10 @@ class Disk {
   // The room the file under `name` takes on the disk (the blocks set aside for it, a reservation
   // beyond its end included), which erase(name) gives back, and its file system as room() numbers it.
   virtual int roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) = 0;
+  // Whether the last component of `name` (a file, or a directory such as DATA) is a symbolic link, and
+  // whether the run may follow it. A host that never follows a link under a file's name gives isLink
+  // false.
+  virtual int lookAtLink(std::string_view name, LinkLook& look) = 0;
   // Erases the file and makes the erasure durable.
   virtual int erase(std::string_view name) = 0;
   // Renames `from` to `to`. With replace, an existing `to` is replaced atomically and the directory is

@@ -21,6 +21,7 @@
 
 #include "toolkit/buffered_file.h"
 #include "toolkit/interrupted_run.h"
+#include "toolkit/link_chain.h"
 
 namespace quorvex {
 
@@ -724,6 +725,14 @@ int RealDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64
   bytes = static_cast<std::uint64_t>(found.info.st_blocks) * 512;
   fileSystem = static_cast<std::uint64_t>(directory.st_dev);
   return 0;
+}
+
+int RealDisk::lookAtLink(std::string_view name, LinkLook& look) {
+  look = {};
+  const Found found = state_->find(name, /*followLast=*/false);
+  if (found.error != 0) return found.error;
+  if (!found.exists || !S_ISLNK(found.info.st_mode)) return 0;
+  return judgeLinkChain(found.path, ::geteuid(), look);
 }
 
 int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& room) {

@@ -43,6 +43,9 @@ class RealDisk final : public Disk {
   int checkWritable(std::string_view name) override;
   int room(std::string_view name, std::string_view replacing, DiskRoom& room) override;
   int roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) override;
+  // A link under a name is followed only as LinkLook says; on Windows a link or junction under a file's
+  // name is replaced like any file, never followed, so no name is one there.
+  int lookAtLink(std::string_view name, LinkLook& look) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
 

@@ -6,9 +6,9 @@
 // temporary file is made new (CREATE_NEW), after whatever was left under its name is removed; the
 // replacement is one MoveFileExW with MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH, atomic
 // on one volume, after the temporary file has taken the replaced file's security descriptor (its
-// owner where the process may set it, its group and its access list) and attributes. A data file or
-// QUORVEX.CFG whose name leads elsewhere through a symbolic link keeps its link: its temporary file is
-// made beside the file the link leads to, and that file is the one replaced.
+// owner where the process may set it, its group and its access list) and attributes. A symbolic link
+// or junction under a data file's or QUORVEX.CFG's name is never followed: the temporary file is made
+// in the game's own directory and replaces the link, and what the link leads to stays as it was.
 #include "toolkit/real_disk.h"
 
 #include <windows.h>
@@ -127,36 +127,6 @@ std::wstring finalPathOf(const std::wstring& path) {
   return final;
 }
 
-// Whether two paths name the same place, as the file system compares names: without regard to case.
-bool samePath(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
-// The last component of a path.
-std::wstring leafOf(const std::wstring& path) {
-  const std::size_t cut = path.find_last_of(L"\\/");
-  return cut == std::wstring::npos ? path : path.substr(cut + 1);
-}
-
-// The file that the existing `path` leads to when a link on the way takes it elsewhere than its own
-// directory's entry of that name; empty when it is that entry (or cannot be looked at).
-std::wstring linkedFile(const std::wstring& path, const std::wstring& directory) {
-  const std::wstring final = finalPathOf(path);
-  if (final.empty()) return L"";
-  const std::wstring here = finalPathOf(directory);
-  if (!here.empty() && samePath(final, here + L"\\" + leafOf(path))) return L"";
-  return final;
-}
-
-// A DOS name folded as the file system folds it, for looking it up.
-std::string foldedName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folded;
-}
-
 // Gives the file at `path` (a temporary file about to take the name of `replaced`) the replaced
 // file's security descriptor and attributes, as the POSIX host gives it the owner and mode: the
 // owner where the process may set it (an administrator's restore privilege; otherwise the file stays
@@ -207,9 +177,6 @@ struct RealDisk::State {
   std::wstring base;  // the game directory; empty for the current one
   std::map<FileHandle, OpenFile> handles;
   FileHandle nextHandle = 1;
-  // Temporary files made beside the file that a link leads to, outside the directory their name
-  // says: the directory each was made in, by folded name.
-  std::map<std::string, std::wstring> placements;
 
   OpenFile* handle(FileHandle h) {
     auto it = handles.find(h);
@@ -232,15 +199,10 @@ struct RealDisk::State {
       return result;
     }
     const std::wstring wide = wideText(name);
-    if (auto placed = placements.find(foldedName(name)); placed != placements.end()) {
-      result.directory = placed->second;
-      result.path = placed->second + L"\\" + leafOf(wide);
-    } else {
-      result.path = base.empty() ? wide : base + L"\\" + wide;
-      result.directory = directoryOf(result.path);
-      if (!wide.empty() && wide.back() == L'\\') {  // "DATA\" names the directory itself
-        result.directory = result.path;
-      }
+    result.path = base.empty() ? wide : base + L"\\" + wide;
+    result.directory = directoryOf(result.path);
+    if (!wide.empty() && wide.back() == L'\\') {  // "DATA\" names the directory itself
+      result.directory = result.path;
     }
     const DWORD attributes = GetFileAttributesW(result.path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -251,39 +213,6 @@ struct RealDisk::State {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) result.error = errorNumberOfWin32(error, Win32Activity::Naming);
     return result;
-  }
-
-  // The directory of the file that `replacing` leads to through a link, when that is another
-  // directory than `own`; empty when it is not behind a link, or stays in `own`.
-  std::wstring linkedDirectory(std::string_view replacing, const std::wstring& own) const {
-    if (replacing.empty()) return L"";
-    const Found link = find(replacing);
-    if (link.error != 0 || !link.exists || isDirectory(link.attributes)) return L"";
-    const std::wstring final = linkedFile(link.path, link.directory);
-    if (final.empty()) return L"";
-    const std::wstring directory = directoryOf(final);
-    const std::wstring ownFinal = finalPathOf(own);
-    return !ownFinal.empty() && samePath(directory, ownFinal) ? L"" : directory;
-  }
-
-  // Where create(name, replacing) makes the file: the name as written, or, for a replaced file
-  // behind a link in another directory, the same name beside the file the link leads to.
-  Found placedAs(std::string_view name, std::string_view replacing) const {
-    Found found = find(name);
-    if (found.error != 0) return found;
-    const std::wstring beside = linkedDirectory(replacing, found.directory);
-    if (beside.empty()) return found;
-    Found placed;
-    placed.directory = beside;
-    placed.path = beside + L"\\" + leafOf(found.path);
-    const DWORD attributes = GetFileAttributesW(placed.path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      placed.exists = true;
-      placed.attributes = attributes;
-    } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
-      placed.error = errorNumberOfWin32(error, Win32Activity::Naming);
-    }
-    return placed;
   }
 };
 
@@ -326,16 +255,10 @@ int RealDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   return 0;
 }
 
-int RealDisk::create(std::string_view name, std::string_view replacing, FileHandle& handle) {
+int RealDisk::create(std::string_view name, std::string_view /*replacing*/, FileHandle& handle) {
   handle = kNotOpen;
-  state_->placements.erase(foldedName(name));  // decided anew below
-  const Found found = state_->placedAs(name, replacing);
+  const Found found = state_->find(name);
   if (found.error != 0) return found.error;
-  // A replaced file that lies behind a link in another directory gets its temporary file beside it,
-  // so that the replacement is one move in its own directory.
-  if (!samePath(found.directory, state_->find(name).directory)) {
-    state_->placements[foldedName(name)] = found.directory;
-  }
   // The file is made new, never opened through what is left under its name: a link left there must
   // not lead the writes to a file outside the game. A leftover directory, or a read-only file, keeps
   // the name taken.
@@ -500,29 +423,31 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
   const Found target = state_->find(to);
   if (target.error != 0) return target.error;
   DWORD flags = MOVEFILE_WRITE_THROUGH;
-  std::wstring replaced = target.path;
   if (!replace) {
     // The file takes a name that nothing had, in a directory whose inheritable access it already has.
     if (target.exists) return kAccessDenied;
   } else if (target.exists) {
+    // A link or junction under the name is replaced like a file, never followed, so that a link
+    // another user planted cannot have the run write elsewhere: what it leads to stays as it is. The
+    // new file takes over the attributes and security of the file the run read through it.
     DWORD attributes = target.attributes;
-    // A link keeps its link: the file it leads to is the one replaced.
-    if (std::wstring final = linkedFile(target.path, target.directory); !final.empty()) {
-      attributes = GetFileAttributesW(final.c_str());
+    std::wstring read = target.path;
+    if (isLink(attributes)) {
+      read = finalPathOf(target.path);
+      attributes = read.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(read.c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES) return lastError(Win32Activity::Naming);
-      replaced = std::move(final);
     }
     if (isDirectory(attributes) || isReadOnly(attributes)) return kAccessDenied;
-    if (int error = takeOverAttributes(source.path, replaced, attributes); error != 0) return error;
+    if (int error = takeOverAttributes(source.path, read, attributes); error != 0) return error;
     flags |= MOVEFILE_REPLACE_EXISTING;
   }
-  if (!MoveFileExW(source.path.c_str(), replaced.c_str(), flags)) return lastError(Win32Activity::Naming);
+  if (!MoveFileExW(source.path.c_str(), target.path.c_str(), flags)) return lastError(Win32Activity::Naming);
   interrupted_run::forget(narrowText(source.path));
   return 0;
 }
 
-int RealDisk::checkCreatable(std::string_view name, std::string_view replacing) {
-  const Found found = state_->placedAs(name, replacing);
+int RealDisk::checkCreatable(std::string_view name, std::string_view /*replacing*/) {
+  const Found found = state_->find(name);
   if (found.error != 0) return found.error;
   // A name that is taken by a leftover must be given up first, as create gives it up: a read-only file
   // or a directory is not given up; a link is, whatever it leads to.
@@ -573,9 +498,14 @@ int RealDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64
   return 0;
 }
 
-int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& room) {
+int RealDisk::lookAtLink(std::string_view /*name*/, LinkLook& look) {
+  look = {};
+  return 0;
+}
+
+int RealDisk::room(std::string_view name, std::string_view /*replacing*/, DiskRoom& room) {
   room = {};
-  const Found found = state_->placedAs(name, replacing);
+  const Found found = state_->find(name);
   if (found.error != 0) return found.error;
   std::wstring directory = found.directory;
   if (directory.back() != L'\\') directory += L'\\';

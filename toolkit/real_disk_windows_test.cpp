@@ -216,5 +216,28 @@ TEST_F(RealDiskWindowsTest, AReplacementKeepsTheReplacedFilesAttributesAndAccess
   EXPECT_EQ(slurp("NEW.CFG"), "config");
 }
 
+// A symbolic link under a data file's name, as a user who may write the game folder could plant it:
+// the file it leads to keeps every byte, nothing is made beside it, and the replacement takes the
+// link's place in the game's own folder. The look at links finds none to follow.
+TEST_F(RealDiskWindowsTest, ALinkUnderADataFilesNameIsReplacedNotFollowed) {
+  put("ELSEWHERE/W.DAT", "someone else's");
+  put("DATA/KEEP.DAT", "");
+  const fs::path link = root / "DATA" / "WANTED.DAT";
+  if (!CreateSymbolicLinkW(link.c_str(), (root / "ELSEWHERE" / "W.DAT").c_str(),
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    GTEST_SKIP() << "this system makes no symbolic link here (error " << GetLastError() << ")";
+  }
+  LinkLook look;
+  ASSERT_EQ(disk->lookAtLink("DATA\\WANTED.DAT", look), 0);
+  EXPECT_FALSE(look.isLink);
+  ASSERT_EQ(writeWhole("DATA\\WANTED.TMP", "DATA\\WANTED.DAT", "converted"), 0);
+  EXPECT_FALSE(fs::exists(root / "ELSEWHERE" / "WANTED.TMP")) << "the temporary file followed the link";
+  ASSERT_EQ(disk->rename("DATA\\WANTED.TMP", "DATA\\WANTED.DAT", true), 0);
+  EXPECT_EQ(slurp("ELSEWHERE/W.DAT"), "someone else's");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "ELSEWHERE"), fs::directory_iterator()), 1);
+  EXPECT_EQ(attributes("DATA/WANTED.DAT") & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "the name is still a link";
+  EXPECT_EQ(slurp("DATA/WANTED.DAT"), "converted");
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -215,6 +215,22 @@ TEST(UpgraderRunTest, AProblemInAnyFileChangesNothing) {
          disk.addFile("DATA\\NPCS.DAT", npcs);
        },
        "{LightRed}Record 2 of DATA\\NPCS.DAT holds 11 in byte_0714, outside 0..10.\n\n"},
+      {"a link of another user's",
+       [](MemoryDisk& disk) {
+         disk.setLink("DATA\\NPCS.DAT", LinkLook{.isLink = true,
+                                                   .followed = false,
+                                                   .leadsTo = "/srv/root/npcs.dat",
+                                                   .linkOwner = "nobody",
+                                                   .fileOwner = "root"});
+       },
+       "{LightCyan}DATA\\NPCS.DAT{LightRed} leads through a link of nobody's to /srv/root/npcs.dat, a file of root's: "
+       "the run follows a link only when it is this user's, root's or the file owner's.\n\n"},
+      {"DATA a link of another user's to nowhere",
+       [](MemoryDisk& disk) {
+         disk.setLink("DATA", LinkLook{.isLink = true, .followed = false, .leadsTo = "/gone", .linkOwner = "nobody"});
+       },
+       "{LightCyan}DATA{LightRed} leads through a link of nobody's to /gone, which is not there: the run follows a "
+       "link only when it is this user's, root's or the directory owner's.\n\n"},
   };
   for (const Case& c : cases) {
     Installation game;
