@@ -34,12 +34,6 @@ struct stat lstatOf(const fs::path& path) {
   return info;
 }
 
-void giveTo(const fs::path& path, const Account& account) {
-  if (::lchown(path.c_str(), account.user, account.group) != 0) {
-    throw std::runtime_error("lchown of " + path.string() + " failed: " + std::strerror(errno));
-  }
-}
-
 // A file as a test compares it: its bytes, owner, mode and times.
 struct Stamp {
   std::string bytes;
