@@ -2,6 +2,7 @@
 // on Windows, and -C takes a directory whose name is beyond the code page.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ TEST(WindowsCommandLine, SlashQuestionMarkIsHelpAndTheTextTellsTheWindowsHost) {
 }
 
 TEST(WindowsCommandLine, DirectoryOptionTakesANameBeyondTheCodePage) {
+  // Under Wine a host file name takes the characters of the host's locale: cmake/wine.sh sets this
+  // where the machine has no UTF-8 locale for Wine to run under.
+  if (std::getenv("QUORVEX_NO_UTF8_LOCALE") != nullptr) {
+    GTEST_SKIP() << "the machine has no C.UTF-8 locale, and under the POSIX locale Wine cannot name a folder in Greek";
+  }
   GameDirectory game;
   // A folder name in Greek and with the rule character: it reaches the program whole only through the
   // UTF-16 command line.
