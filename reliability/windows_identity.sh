@@ -11,11 +11,12 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 posix="$(cd "$1" && pwd)"
 windows="$(cd "$2" && pwd)"
-export WINEPREFIX="$windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-"$here/../cmake/wine-prefix.sh" "$WINEPREFIX"
-wine="$(command -v wine64 || command -v wine)"
+# Wine as the build's tests run it (cmake/wine.sh), with the prefix's server for this script alone.
+export WINEPREFIX="$windows/wine-prefix"
+wine="$here/../cmake/wine.sh"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; "$here/../cmake/wine-prefix.sh" --stop "$WINEPREFIX"' EXIT
+"$here/../cmake/wine-prefix.sh" "$WINEPREFIX"
 failures=0
 
 # linked SIDE: moves the player file and QUORVEX.CFG of the game in SIDE/game to SIDE/elsewhere and
