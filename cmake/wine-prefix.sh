@@ -17,7 +17,11 @@ if [ "$1" = --stop ]; then
   stop=true
   shift
 fi
-export WINEPREFIX="$1"
+# Wine takes only an absolute prefix.
+case "$1" in
+  /*) export WINEPREFIX="$1" ;;
+  *) export WINEPREFIX="$PWD/$1" ;;
+esac
 
 # A server left by an earlier run that was cut short may hold that run's pipes: it goes first.
 wineserver -k </dev/null >/dev/null 2>&1 || true
