@@ -5,6 +5,7 @@
 // temporary files; it ends with the documented status and one line that says what stopped it.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -297,7 +298,10 @@ bool openForReadingOnly(pid_t pid, const fs::path& file) {
 // Whether a run that reads its answers from a file has got to the phase.
 bool inPhase(Phase phase, const PtySession& session, const Workspace& workspace, const GameFiles& game) {
   switch (phase) {
-    case Phase::Look: return openForReadingOnly(session.pid(), workspace.path("DATA\\USERS.DAT"));
+    // The pass reads the player file too: the look is over once the pass's temporary file is there.
+    case Phase::Look:
+      return openForReadingOnly(session.pid(), workspace.path("DATA\\USERS.DAT")) &&
+             !fs::exists(workspace.path("DATA\\USERS.TMP"));
     case Phase::Pass:
       return sizeOf(workspace.path("DATA\\USERS.TMP")) >= game.at("DATA\\USERS.DAT").size() / 4;
     case Phase::ConfigCopy: return sizeOf(workspace.path("TEMP.CFG")) >= game.at("QUORVEX.CFG").size() / 4;
@@ -373,6 +377,9 @@ StoppedRun stopOnce(const StopCase& stop) {
   if (stop.phase == Phase::Questions) {
     if (!answerUpToTheStop(session, *stop.program)) return run;
   } else {
+    // On a busy machine the watcher may not run while the look or the pass goes by; the run, at the
+    // lowest priority, gives way to it (the priority changes nothing the run does).
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(session.pid()), 19);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool there = false;
     while (!there && session.running() && std::chrono::steady_clock::now() < deadline) {
@@ -402,8 +409,9 @@ std::string screenBeforeTheStop(const std::string& plain, bool typed) {
   return before;
 }
 
-// A run that got past the phase before the stop came is tried again, a few times.
-constexpr int kTrials = 4;
+// A run that got past the phase before the stop came is tried again, a few times (on two busy cores
+// the upgrader's look over 30,000 players went by unseen four times in a row).
+constexpr int kTrials = 8;
 
 class StoppedRunTest : public testing::TestWithParam<StopCase> {};
 
