@@ -34,7 +34,8 @@ struct stat lstatOf(const fs::path& path) {
   return info;
 }
 
-void giveTo(const fs::path& path, const Account& account) {
+// The one file, directory or link, without what a directory holds (the workspace's giveTo hands that too).
+void giveAloneTo(const fs::path& path, const Account& account) {
   if (::lchown(path.c_str(), account.user, account.group) != 0) {
     throw std::runtime_error("lchown of " + path.string() + " failed: " + std::strerror(errno));
   }
@@ -101,20 +102,20 @@ TEST(PlantedLinkTest, AsRootALinkTheGamesUserPlantedIsNotFollowed) {
          const fs::path name = w.path("DATA\\WANTED.DAT");
          fs::remove(name);
          fs::create_symlink(target, name);
-         giveTo(name, o);
+         giveAloneTo(name, o);
        },
        "DATA\\WANTED.DAT"},
       {"a chain of two links to root's file",
        [](const Workspace& w, const Account& o, const fs::path& target) {
          const fs::path hops = w.outside("hops");
          fs::create_directories(hops);
-         giveTo(hops, o);
+         giveAloneTo(hops, o);
          fs::create_symlink(target, hops / "hop");
-         giveTo(hops / "hop", o);
+         giveAloneTo(hops / "hop", o);
          const fs::path name = w.path("DATA\\WANTED.DAT");
          fs::remove(name);
          fs::create_symlink(hops / "hop", name);
-         giveTo(name, o);
+         giveAloneTo(name, o);
        },
        "DATA\\WANTED.DAT"},
       {"DATA a link to a directory of root's",
@@ -127,7 +128,7 @@ TEST(PlantedLinkTest, AsRootALinkTheGamesUserPlantedIsNotFollowed) {
          }
          fs::remove_all(data);
          fs::create_symlink(target.parent_path(), data);
-         giveTo(data, o);
+         giveAloneTo(data, o);
        },
        "DATA"},
   };
@@ -205,7 +206,7 @@ TEST(PlantedLinkTest, ALinkTheGamesUserMadeToTheirOwnFileIsFollowed) {
       fs::remove(name);
       fs::create_symlink(disk2 / "WANTED.DAT", name);
       if (owner) {
-        for (const fs::path& path : {disk2, disk2 / "WANTED.DAT", name}) giveTo(path, *owner);
+        for (const fs::path& path : {disk2, disk2 / "WANTED.DAT", name}) giveAloneTo(path, *owner);
       }
 
       const ProgramRun run = asRoot ? runAsRoot(program, workspace) : runProgram(program, workspace);
