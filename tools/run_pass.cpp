@@ -2,7 +2,10 @@
 // at the files before it, no questions, no other file. tools/benchmark.sh times it against copying
 // the same file, to measure the pass apart from the rest of a run.
 //
-//   run-pass [--threads N] DIR
+//   run-pass [--no-conversion-thread] DIR
+//
+// --no-conversion-thread: the records are converted on the pass's own thread, as on a system that
+// cannot start a thread.
 //
 // Gives 0 when the file was replaced by its conversion; otherwise prints what the pass showed.
 #include <iostream>
@@ -20,22 +23,23 @@
 int main(int argc, char** argv) {
   using namespace quorvex;
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  unsigned threads = RunSettings{}.conversionThreads;
+  RunSettings settings;
   std::string directory;
   for (std::size_t k = 0; k < arguments.size(); ++k) {
-    if (arguments[k] == "--threads" && k + 1 < arguments.size()) {
-      const std::string value(arguments[++k]);
-      threads = conversionThreadsFrom(value.c_str(), 0);
-      if (threads == 0) directory.clear();
-    } else if (directory.empty() && !arguments[k].starts_with("--")) {
-      directory = std::string(arguments[k]);
+    const std::string_view argument = arguments[k];
+    if (argument == "--no-conversion-thread") {
+      settings.conversionThread = false;
+    } else if (argument == "--records-per-chunk" && k + 1 < arguments.size()) {
+      settings.recordsPerChunk = std::stoul(std::string(arguments[++k]));
+    } else if (directory.empty() && !argument.starts_with("-")) {
+      directory = std::string(argument);
     } else {
       directory.clear();
       break;
     }
   }
-  if (directory.empty() || threads == 0) {
-    std::cerr << "usage: run-pass [--threads 1..64] DIR\n";
+  if (directory.empty()) {
+    std::cerr << "usage: run-pass [--no-conversion-thread] DIR\n";
     return 2;
   }
   testsupport::ScriptedConsole console;
@@ -48,7 +52,7 @@ int main(int argc, char** argv) {
   RandomGenerator codes;
   ClockDates dates(clock);
   const DataFilePass pass{std::string(row.names.data), std::string(row.names.temporary), row.conversion, row.form,
-                          row.layouts.written, carried, &codes, &dates, RunSettings{threads, kRecordsPerChunk}};
+                          row.layouts.written, carried, &codes, &dates, settings};
   const int status = runWithFatalStop(console, [&] { return convertDataFile(host, pass) == PassOutcome::Replaced ? 0 : 1; });
   if (status != 0) std::cerr << console.text();
   return status;
