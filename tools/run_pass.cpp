@@ -2,12 +2,13 @@
 // at the files before it, no questions, no other file. tools/benchmark.sh times it against copying
 // the same file, to measure the pass apart from the rest of a run.
 //
-//   run-pass [--no-conversion-thread] DIR
+//   run-pass [--no-conversion-thread] [--records-per-chunk N] DIR
 //
 // --no-conversion-thread: the records are converted on the pass's own thread, as on a system that
-// cannot start a thread.
+// cannot start a thread. --records-per-chunk N: chunks of at most N records (1,000 by default).
 //
 // Gives 0 when the file was replaced by its conversion; otherwise prints what the pass showed.
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -25,21 +26,23 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   RunSettings settings;
   std::string directory;
-  for (std::size_t k = 0; k < arguments.size(); ++k) {
+  bool wrong = false;
+  for (std::size_t k = 0; k < arguments.size() && !wrong; ++k) {
     const std::string_view argument = arguments[k];
     if (argument == "--no-conversion-thread") {
       settings.conversionThread = false;
     } else if (argument == "--records-per-chunk" && k + 1 < arguments.size()) {
-      settings.recordsPerChunk = std::stoul(std::string(arguments[++k]));
+      const std::string value(arguments[++k]);
+      settings.recordsPerChunk = static_cast<std::size_t>(std::strtoul(value.c_str(), nullptr, 10));
+      wrong = settings.recordsPerChunk == 0;
     } else if (directory.empty() && !argument.starts_with("-")) {
       directory = std::string(argument);
     } else {
-      directory.clear();
-      break;
+      wrong = true;
     }
   }
-  if (directory.empty()) {
-    std::cerr << "usage: run-pass [--no-conversion-thread] DIR\n";
+  if (wrong || directory.empty()) {
+    std::cerr << "usage: run-pass [--no-conversion-thread] [--records-per-chunk N] DIR\n";
     return 2;
   }
   testsupport::ScriptedConsole console;
