@@ -21,8 +21,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # CTest starts every test program, and the tests start the programs, under Wine, in a Wine prefix
-# of the build directory's own (see the top CMakeLists.txt).
+# of the build directory's own (see the top CMakeLists.txt), through cmake/wine.sh.
 find_program(QUORVEX_WINE NAMES wine64 wine)
 if(QUORVEX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEX_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine.sh)
 endif()

@@ -34,13 +34,6 @@ struct stat lstatOf(const fs::path& path) {
   return info;
 }
 
-// The one file, directory or link, without what a directory holds (the workspace's giveTo hands that too).
-void giveAloneTo(const fs::path& path, const Account& account) {
-  if (::lchown(path.c_str(), account.user, account.group) != 0) {
-    throw std::runtime_error("lchown of " + path.string() + " failed: " + std::strerror(errno));
-  }
-}
-
 // A file as a test compares it: its bytes, owner, mode and times.
 struct Stamp {
   std::string bytes;
@@ -102,20 +95,20 @@ TEST(PlantedLinkTest, AsRootALinkTheGamesUserPlantedIsNotFollowed) {
          const fs::path name = w.path("DATA\\WANTED.DAT");
          fs::remove(name);
          fs::create_symlink(target, name);
-         giveAloneTo(name, o);
+         giveTo(name, o);
        },
        "DATA\\WANTED.DAT"},
       {"a chain of two links to root's file",
        [](const Workspace& w, const Account& o, const fs::path& target) {
          const fs::path hops = w.outside("hops");
          fs::create_directories(hops);
-         giveAloneTo(hops, o);
+         giveTo(hops, o);
          fs::create_symlink(target, hops / "hop");
-         giveAloneTo(hops / "hop", o);
+         giveTo(hops / "hop", o);
          const fs::path name = w.path("DATA\\WANTED.DAT");
          fs::remove(name);
          fs::create_symlink(hops / "hop", name);
-         giveAloneTo(name, o);
+         giveTo(name, o);
        },
        "DATA\\WANTED.DAT"},
       {"DATA a link to a directory of root's",
@@ -128,7 +121,7 @@ TEST(PlantedLinkTest, AsRootALinkTheGamesUserPlantedIsNotFollowed) {
          }
          fs::remove_all(data);
          fs::create_symlink(target.parent_path(), data);
-         giveAloneTo(data, o);
+         giveTo(data, o);
        },
        "DATA"},
   };
@@ -206,7 +199,7 @@ TEST(PlantedLinkTest, ALinkTheGamesUserMadeToTheirOwnFileIsFollowed) {
       fs::remove(name);
       fs::create_symlink(disk2 / "WANTED.DAT", name);
       if (owner) {
-        for (const fs::path& path : {disk2, disk2 / "WANTED.DAT", name}) giveAloneTo(path, *owner);
+        for (const fs::path& path : {disk2, disk2 / "WANTED.DAT", name}) giveTo(path, *owner);
       }
 
       const ProgramRun run = asRoot ? runAsRoot(program, workspace) : runProgram(program, workspace);

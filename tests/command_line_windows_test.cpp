@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +79,11 @@ TEST(WindowsCommandLine, ACopyUnderAnotherNameGoesByThatNameWithoutItsExe) {
 }
 
 TEST(WindowsCommandLine, DirectoryOptionTakesANameBeyondTheCodePage) {
+  // Under Wine a host file name takes the characters of the host's locale: cmake/wine.sh sets this
+  // where the machine has no UTF-8 locale for Wine to run under.
+  if (std::getenv("QUORVEX_NO_UTF8_LOCALE") != nullptr) {
+    GTEST_SKIP() << "the machine has no C.UTF-8 locale, and under the POSIX locale Wine cannot name a folder in Greek";
+  }
   GameDirectory game;
   // A folder name in Greek and with the rule character: it reaches the program whole only through the
   // UTF-16 command line.

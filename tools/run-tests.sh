@@ -44,14 +44,17 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -n "$wine" ]; then
   toolchain=()
   [ -f "$windows_build/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake")
   cmake -S "$top" -B "$windows_build" "${toolchain[@]}" >/dev/null
+  if ! locale -a 2>/dev/null | grep -x -e C.utf8 -e C.UTF-8 >/dev/null; then
+    echo "This machine has no C.UTF-8 locale (locale -a): Wine runs under the POSIX locale, and the Windows cases of file names beyond ASCII are skipped."
+  fi
   if cmake --build "$windows_build" -j"$jobs"; then
     ctest --test-dir "$windows_build" --output-on-failure -j"$jobs" || failed+=("windows tests")
     "$top/reliability/windows_identity.sh" "$plain_build" "$windows_build" || failed+=("windows against posix")
   else
     failed+=("windows build")
   fi
-  # Wine's server of the build's prefix is not left running behind the stage.
-  WINEPREFIX="$windows_build/wine-prefix" wineserver -k 2>/dev/null || true
+  # The tests and the comparison each end the prefix's server; one cut short leaves it running.
+  "$top/cmake/wine-prefix.sh" --stop "$windows_build/wine-prefix"
   echo "The Windows stage took $(($(date +%s) - windows_start)) s."
 else
   echo "Windows stage skipped: it needs g++-mingw-w64-x86-64-posix and wine64 (apt-get install g++-mingw-w64-x86-64-posix wine64 wine; .ci/run installs them)."
