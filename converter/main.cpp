@@ -1,21 +1,12 @@
 // converter, installed as quorvex-converter: takes a game installation in the current directory (or
 // the one -C names) from version 0.17 to 0.18; `quorvex-converter --help` tells the command line.
-#include <cstdlib>
-
 #include "converter/converter_plan.h"
 #include "converter/converter_run.h"
 #include "toolkit/program_main.h"
 
 namespace {
 
-// QUORVEX_CONVERSION_THREADS, a measuring aid for the benchmark: how many threads convert the data
-// files (two unless it says 1 to 64).
-int run(quorvex::Host& host) {
-  quorvex::RunSettings settings;
-  settings.conversionThreads =
-      quorvex::conversionThreadsFrom(std::getenv("QUORVEX_CONVERSION_THREADS"), settings.conversionThreads);
-  return quorvex::runConverter(host, settings);
-}
+int run(quorvex::Host& host) { return quorvex::runConverter(host, quorvex::RunSettings{}); }
 
 }  // namespace
 

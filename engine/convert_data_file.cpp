@@ -10,13 +10,13 @@ namespace quorvex {
 
 namespace {
 
-// Every write call stays under this: larger ones make the page cache take huge pages, which are far
-// slower to fill the first time on some machines.
+// A chunk's old and new records each stay under this, so that the three chunks a pass has in hand
+// keep its memory small whatever the record size.
 constexpr std::size_t kMostBytesPerCall = 2u << 20;
 
 // A file is cut into this many chunks at least, so that a small one is read, converted and written
-// in chunks like a large one: the hand-over from chunk to chunk and the conversion ahead of turn then
-// show in the fault and crash loops over small installations too.
+// in chunks like a large one: the hand-over from chunk to chunk and the conversion on a thread of its
+// own then show in the fault and crash loops over small installations too.
 constexpr std::uint64_t kLeastChunks = 4;
 
 // Whole records per chunk: a quarter of the file, but no more than the run's setting nor than one
@@ -38,8 +38,8 @@ void convertRecords(PassFiles& files, const DataFilePass& pass, Carried& carried
   if (files.reserve((oneRecord ? 1 : records) * conversion.newSize)) {
     if (oneRecord) {
       convertOneRecord(files, carried);
-    } else if (records > 0 && pass.settings.conversionThreads > 1) {
-      convertAhead(files, carried, records, recordsPerChunk(pass, records), pass.settings.conversionThreads);
+    } else if (records > 0 && pass.settings.conversionThread) {
+      convertAlongside(files, carried, records, recordsPerChunk(pass, records));
     } else if (records > 0) {
       convertInTurn(files, carried, records, recordsPerChunk(pass, records));
     }

@@ -308,7 +308,7 @@ struct DataFilesRun {
   bool run() {
     GameLook look = lookAtGame(f.disk, plan);
     Commit commit(f.host);
-    if (!prepareDataFiles(f.host, plan, look.files, RunSettings{1, kRecordsPerChunk}, commit)) return false;
+    if (!prepareDataFiles(f.host, plan, look.files, RunSettings{false, kRecordsPerChunk}, commit)) return false;
     return commit.run() == Commit::Outcome::Committed;
   }
 };
@@ -319,7 +319,7 @@ TEST(DataFilesStepTest, EachFileIsPreparedBesideItsOldOneAndPutInPlaceByTheCommi
   run.f.disk.addFile("DATA\\NPCS.DAT", kThreeRecords);
   GameLook look = lookAtGame(run.f.disk, run.plan);
   Commit commit(run.f.host);
-  ASSERT_TRUE(prepareDataFiles(run.f.host, run.plan, look.files, RunSettings{1, kRecordsPerChunk}, commit));
+  ASSERT_TRUE(prepareDataFiles(run.f.host, run.plan, look.files, RunSettings{false, kRecordsPerChunk}, commit));
   // Both new files are written and durable, and neither old file has changed yet.
   EXPECT_EQ(run.f.disk.contents("DATA\\USERS.DAT"), kThreeRecords);
   EXPECT_EQ(run.f.disk.contents("DATA\\NPCS.DAT"), kThreeRecords);

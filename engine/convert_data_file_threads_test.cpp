@@ -1,4 +1,4 @@
-// The data-file pass converting in chunks, on the pass's own thread and on threads of their own: both
+// The data-file pass converting in chunks, on a thread of its own and on the pass's own thread: both
 // give exactly the records, the alerts and the state that converting record after record by hand
 // gives, tails, codes and dates included, whatever the chunks and however a failure falls.
 #include <gtest/gtest.h>
@@ -20,9 +20,9 @@ using namespace quorvex::testsupport;
 namespace quorvex {
 namespace {
 
-// A record kind with what makes the real ones hard to convert ahead: a text whose bytes behind it
-// carry over from record to record, a code drawn for each record, today's date, and a byte that is
-// never written. An old record whose length byte is 0xEE is refused.
+// A record kind with what makes the real ones hard to convert apart from the pass's thread: a text
+// whose bytes behind it carry over from record to record, a code drawn for each record, today's date,
+// and a byte that is never written. An old record whose length byte is 0xEE is refused.
 struct OldRecord {
   CountedString<3> text;
 };
@@ -45,8 +45,6 @@ std::optional<RangeViolation> convertRecord(const OldRecord& in, NewRecord& out,
 }
 
 constexpr RecordConversion kKind = recordConversion<OldRecord, NewRecord, convertRecord>(1);
-// The same conversion, said to draw no codes: the chunks converted ahead start from the wrong codes.
-constexpr RecordConversion kMisdeclaredKind = recordConversion<OldRecord, NewRecord, convertRecord>(0);
 
 // Old records with texts of many lengths, so that each record leaves bytes behind its text for the
 // next; a length byte beyond the capacity, and some bytes of a part record at the end.
@@ -107,13 +105,14 @@ Bytes convertByHand(const Bytes& old, RunState& state, SetClock& clock, bool atL
 
 // How the pass is set to work.
 struct Form {
-  unsigned threads;
+  bool conversionThread;
   std::size_t recordsPerChunk;
 };
-const Form kForms[] = {{1, 1000}, {1, 2}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {2, 1000}};
+const Form kForms[] = {{true, 1000}, {true, 1}, {true, 2}, {true, 3}, {false, 1000}, {false, 2}};
 
 std::string formName(const Form& form) {
-  return std::to_string(form.threads) + " threads, " + std::to_string(form.recordsPerChunk) + " records a chunk";
+  return std::string(form.conversionThread ? "a conversion thread, " : "no conversion thread, ") +
+         std::to_string(form.recordsPerChunk) + " records a chunk";
 }
 
 struct Pass {
@@ -130,16 +129,16 @@ struct Pass {
   }
 
   PassOutcome run(const Form& form, const char* name = "DATA\\MAIL.DAT", const char* temporary = "DATA\\MAIL.TMP",
-                  bool atLeastOneRecord = false, const RecordConversion& kind = kKind) {
+                  bool atLeastOneRecord = false) {
     DataFilePass pass{name,
                       temporary,
-                      &kind,
+                      &kKind,
                       PassForm::Section,
                       atLeastOneRecord ? RecordsWritten::One : RecordsWritten::AsMany,
                       {reinterpret_cast<std::uint8_t*>(&state.out), sizeof state.out},
                       &state.codes,
                       &dates,
-                      {form.threads, form.recordsPerChunk}};
+                      {form.conversionThread, form.recordsPerChunk}};
     const PassOutcome outcome = convertDataFile(host, pass);
     state.clockReadings = clock.calls();
     return outcome;
@@ -225,24 +224,6 @@ TEST(ChunkedPassTest, AClockThatTurnsAtItsNthReadingGivesTheSameRecordsInEveryFo
   }
 }
 
-// A conversion said to draw fewer codes than it does sets the chunks converted ahead on the wrong
-// codes; the pass finds that out in record order and converts them anew, as one thread would.
-TEST(ChunkedPassTest, ChunksConvertedAheadOnWrongCodesAreConvertedAnew) {
-  const Bytes old = oldRecords(30, 14);
-  RunState expected;
-  expected.out = carriedRecord();
-  SetClock handClock(turningAt(1 << 30));
-  const Bytes file = convertByHand(old, expected, handClock);
-  for (const Form& form : kForms) {
-    SCOPED_TRACE(formName(form));
-    Pass pass;
-    pass.memory.addFile("DATA\\MAIL.DAT", old);
-    EXPECT_EQ(pass.run(form, "DATA\\MAIL.DAT", "DATA\\MAIL.TMP", false, kMisdeclaredKind), PassOutcome::Replaced);
-    EXPECT_EQ(hexDump(*pass.memory.contents("DATA\\MAIL.DAT")), hexDump(file));
-    EXPECT_TRUE(pass.state == expected);
-  }
-}
-
 // The records of the file, with the given ones (from 1) refused.
 Bytes withRefused(Bytes old, std::initializer_list<std::size_t> refused) {
   for (std::size_t record : refused) old.at((record - 1) * sizeof(OldRecord)) = 0xEE;
@@ -254,8 +235,9 @@ bool anyWriteTo(const std::vector<TracedOperation>& operations, std::string_view
                      [&](const TracedOperation& op) { return op.op == DiskOp::Write && op.file == file; });
 }
 
-// The first failure in file order is the one told, wherever a thread met it, and the file stays as it
-// was; the run goes on from the output record and codes that the records before the failure left.
+// The first failure in file order is the one told, whichever chunk was in hand when it came, and the
+// file stays as it was; the run goes on from the output record, codes and clock that the records
+// before the failure left, though the conversion thread may have converted the chunk after them.
 TEST(ChunkedPassTest, TheFirstFailureInFileOrderIsToldAndTheRunGoesOnFromTheRecordsBeforeIt) {
   const std::string unchanged = "DATA\\MAIL.DAT left unchanged.\n";
   const std::string writeAlert = "File-Alert! Unable to WRITE : DATA\\MAIL.TMP\n" + unchanged;
@@ -295,7 +277,7 @@ TEST(ChunkedPassTest, TheFirstFailureInFileOrderIsToldAndTheRunGoesOnFromTheReco
     expected.out = carriedRecord();
     SetClock handClock(turningAt(1 << 30));
     convertByHand(Bytes(c.old.begin(), c.old.begin() + c.convertedBefore * sizeof(OldRecord)), expected, handClock);
-    for (const Form& form : {Form{1, 2}, Form{2, 2}, Form{3, 2}}) {
+    for (const Form& form : {Form{true, 2}, Form{false, 2}}) {
       SCOPED_TRACE(std::string(c.what) + ", " + formName(form));
       Pass pass;
       pass.memory.addFile("DATA\\MAIL.DAT", c.old);
@@ -324,14 +306,36 @@ TEST(ChunkedPassTest, AFailedDropOfTheCacheFailsNothing) {
   expected.out = carriedRecord();
   SetClock handClock(turningAt(1 << 30));
   const Bytes file = convertByHand(old, expected, handClock);
-  for (const Form& form : {Form{1, 2}, Form{2, 2}}) {
+  for (const Form& form : {Form{true, 2}, Form{false, 2}}) {
     Pass pass;
     pass.memory.addFile("DATA\\MAIL.DAT", old);
-    pass.memory.injectFault({.nth = 2, .error = kAccessDenied, .op = DiskOp::DropCache});
+    pass.memory.injectFault({.nth = 1, .error = kAccessDenied, .op = DiskOp::DropCache});
     EXPECT_EQ(pass.run(form), PassOutcome::Replaced) << formName(form);
     EXPECT_TRUE(pass.memory.faultStruck());
     EXPECT_EQ(pass.console.text(), " DONE.\n");
     EXPECT_EQ(*pass.memory.contents("DATA\\MAIL.DAT"), file);
+  }
+}
+
+// The data file's cache is dropped behind the pass in runs of 2 MiB from a multiple of 2 MiB, the
+// only runs of a large file's cache that the system drops, and at the end up to the last whole
+// record, so that the whole file is dropped by the time it is replaced.
+TEST(ChunkedPassTest, TheDataFilesCacheIsDroppedInWholeAlignedRunsUpToItsLastRecord) {
+  constexpr std::uint64_t kRun = 2u << 20;
+  const std::size_t records = 1'300'000;  // 5.2 MB, in chunks of 400 kB
+  const Bytes old = oldRecords(records, 24, 3);
+  for (const Form& form : {Form{true, 100'000}, Form{false, 100'000}}) {
+    SCOPED_TRACE(formName(form));
+    Pass pass;
+    pass.memory.addFile("DATA\\MAIL.DAT", old);
+    ASSERT_EQ(pass.run(form), PassOutcome::Replaced);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> drops;
+    for (const TracedOperation& op : pass.disk.operations()) {
+      if (op.op == DiskOp::DropCache) drops.emplace_back(op.offset, op.length);
+    }
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected = {
+        {0, kRun}, {kRun, kRun}, {2 * kRun, records * sizeof(OldRecord) - 2 * kRun}};
+    EXPECT_EQ(drops, expected);
   }
 }
 
@@ -340,7 +344,7 @@ TEST(ChunkedPassTest, AFailedDropOfTheCacheFailsNothing) {
 // the first record is read, each chunk's writeback right behind its write.
 TEST(ChunkedPassTest, TheDiskOperationsComeInTheSameOrderInEveryRun) {
   const Bytes old = oldRecords(40, 23);
-  for (const Form& form : {Form{1, 4}, Form{2, 4}, Form{3, 1}}) {
+  for (const Form& form : {Form{true, 4}, Form{true, 1}, Form{false, 4}}) {
     std::vector<std::string> first;
     for (int run = 0; run < 20; ++run) {
       Pass pass;

@@ -4,7 +4,6 @@
 #include "toolkit/alerts.h"
 #include "toolkit/fatal_stop.h"
 #include "toolkit/output.h"
-#include "toolkit/page_buffer.h"
 
 namespace quorvex {
 
@@ -55,6 +54,7 @@ std::uint64_t PassFiles::countRecords(std::size_t recordSize) {
     fail();
     return 0;
   }
+  recordsEnd_ = bytes / recordSize * recordSize;
   return bytes / recordSize;
 }
 
@@ -101,13 +101,20 @@ void PassFiles::flushTemporary() {
   }
 }
 
-// Tells the disk that the data file's bytes up to `end` are done with, from the page where the last
-// such hint ended. The data file stays as it is on the disk, so a failed hint costs nothing but memory
-// and is not looked at.
+// The data file's cache is dropped in runs of this many bytes, from a multiple of it: the system keeps
+// a large file's cache in blocks of up to this size, and a hint drops only the blocks that lie wholly
+// in its range. A block left in the cache costs memory now, and time at the commit, when the replaced
+// file's cache is emptied.
+constexpr std::uint64_t kDropBytes = 2u << 20;
+
+// Tells the disk that the data file's bytes up to `end` are done with, in whole runs from where the
+// last such hint ended, and, once the last record is read, up to that record's end. The data file stays
+// as it is on the disk, so a failed hint costs nothing but memory and is not looked at.
 void PassFiles::dropConsumed(std::uint64_t end) {
-  const std::uint64_t from = droppedUpTo_ - droppedUpTo_ % kPageBytes;
-  disk().dropCache(source_, from, end - from);
-  droppedUpTo_ = end;
+  const std::uint64_t to = end >= recordsEnd_ ? end : end - end % kDropBytes;
+  if (to <= droppedUpTo_) return;
+  disk().dropCache(source_, droppedUpTo_, to - droppedUpTo_);
+  droppedUpTo_ = to;
 }
 
 void PassFiles::failRead() {

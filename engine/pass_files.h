@@ -87,6 +87,7 @@ class PassFiles {
   const DataFilePass& pass_;
   std::unique_ptr<Replacement> temporary_;
   FileHandle source_ = kNotOpen;
+  std::uint64_t recordsEnd_ = 0;  // where the data file's last whole record ends
   std::uint64_t droppedUpTo_ = 0;
   bool failed_ = false;
 };

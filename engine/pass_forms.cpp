@@ -8,16 +8,16 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/conversion_workers.h"
+#include "engine/conversion_thread.h"
 
 namespace quorvex {
 
 namespace {
 
 // The clock's readings for the records of a chunk, in record order. The readings taken to check a
-// chunk that was converted ahead on a presumed date are handed out again, in the same order, should
-// the chunk have to be converted anew; so the clock is read exactly once for each date a record takes,
-// whichever way the chunk is converted.
+// chunk that the conversion thread converted on a presumed date are handed out again, in the same
+// order, should the chunk have to be converted anew; so the clock is read exactly once for each date
+// a record takes, whichever way the chunk is converted.
 class RecordOrderDates final : public DateSource {
  public:
   explicit RecordOrderDates(ClockDates& dates) : dates_(dates) {}
@@ -69,19 +69,19 @@ ChunkOutcome convertChunkInOrder(Carried& carried, RecordChunk& chunk, DateSourc
   return outcome;
 }
 
-bool datesHold(const ChunkJob& job, RecordOrderDates& dates) {
-  for (std::uint64_t k = 0; k < job.dateRequests; ++k) {
-    if (!dates.check(job.presumedDate)) return false;
+bool datesHold(std::uint64_t requests, std::string_view presumed, RecordOrderDates& dates) {
+  for (std::uint64_t k = 0; k < requests; ++k) {
+    if (!dates.check(presumed)) return false;
   }
   return true;
 }
 
-// A chunk converted ahead stands when its worker could trust its conversion, started from the codes
-// that the records before it really left, and presumed the date that the clock shows for each of its
-// records, read now in record order. Otherwise it is converted anew, in order.
-ChunkOutcome finishAhead(Carried& carried, ChunkJob& job) {
+// A chunk that the conversion thread converted from the records in front of it stands when the date
+// it presumed is the one the clock shows for each of its records, read now in record order; otherwise
+// it is converted anew, in order, with those readings.
+ChunkOutcome finishAlongside(Carried& carried, ChunkJob& job) {
   RecordOrderDates dates(carried.dates);
-  if (job.trustworthy && job.codes == carried.codes && datesHold(job, dates)) {
+  if (datesHold(job.dateRequests, job.presumedDate, dates)) {
     carried.codes = job.codesAfter;
     keepLast(carried, job.records, job.outcome);
     return job.outcome;
@@ -102,53 +102,56 @@ void convertInTurn(PassFiles& files, Carried& carried, std::uint64_t records, st
   }
 }
 
-void convertAhead(PassFiles& files, Carried& carried, std::uint64_t records, std::size_t perChunk,
-                  unsigned threadsWanted) {
-  const RecordConversion& conversion = carried.conversion;
+void convertAlongside(PassFiles& files, Carried& carried, std::uint64_t records, std::size_t perChunk) {
   const std::uint64_t chunks = (records + perChunk - 1) / perChunk;
-  const unsigned threads = static_cast<unsigned>(std::min<std::uint64_t>(threadsWanted, chunks));
-  const std::size_t inFlight = static_cast<std::size_t>(std::min<std::uint64_t>(threads + 1u, chunks));
+  // One chunk is written while the next is converted and the one after it read.
+  constexpr std::size_t kChunksInHand = 3;
   std::vector<std::unique_ptr<ChunkJob>> jobs;
-  for (std::size_t k = 0; k < inFlight; ++k) jobs.push_back(std::make_unique<ChunkJob>(conversion, perChunk));
-  std::optional<ConversionWorkers> workers;
+  for (std::size_t k = 0; k < std::min<std::uint64_t>(kChunksInHand, chunks); ++k) {
+    jobs.push_back(std::make_unique<ChunkJob>(carried.conversion, perChunk));
+  }
+  std::optional<ConversionThread> thread;
   try {
-    workers.emplace(conversion, threads);
+    thread.emplace(carried.conversion);
   } catch (const std::system_error&) {
     // A system that cannot start a thread gets the conversion in this one.
     jobs.clear();
     return convertInTurn(files, carried, records, perChunk);
   }
-
-  RandomGenerator startCodes = carried.codes;  // the codes at the first record of the next chunk read
-  std::uint64_t started = 0;
+  auto job = [&](std::uint64_t chunk) -> ChunkJob& { return *jobs[chunk % jobs.size()]; };
+  std::uint64_t read = 0;               // the chunks read so far
   std::optional<std::uint64_t> unread;  // the chunk whose read failed
-  auto startNext = [&] {
-    ChunkJob& job = *jobs[started % inFlight];
-    const std::uint64_t first = started * perChunk;
-    job.records.place(first, static_cast<std::size_t>(std::min<std::uint64_t>(perChunk, records - first)));
-    if (!files.readChunk(job.records)) {
-      unread = started;
-      return false;
+  auto readNext = [&] {
+    if (read == chunks || unread) return;
+    RecordChunk& chunk = job(read).records;
+    chunk.place(read * perChunk, static_cast<std::size_t>(std::min<std::uint64_t>(perChunk, records - read * perChunk)));
+    if (files.readChunk(chunk)) {
+      ++read;
+    } else {
+      unread = read;
     }
-    job.codes = startCodes;
-    startCodes.skip(conversion.drawsPerRecord * job.records.count());
-    job.presumedDate = carried.dates.latest().value_or("");
-    workers->start(job);
-    if (started == 0) workers->handOver(job, carried.last);
-    ++started;
-    return true;
   };
-  while (started < inFlight && startNext()) {
-  }
+  // Hands the thread the chunk, with what the records in front of it left.
+  auto convertNext = [&](std::uint64_t chunk) {
+    if (chunk >= read) return;
+    ChunkJob& next = job(chunk);
+    std::copy(carried.last.begin(), carried.last.end(), next.before.begin());
+    next.codes = carried.codes;
+    next.presumedDate = carried.dates.latest().value_or("");
+    thread->start(next);
+  };
+  readNext();
+  convertNext(0);
+  readNext();
   for (std::uint64_t k = 0; k < chunks; ++k) {
     if (unread == k) return files.failRead();
-    ChunkJob& job = *jobs[k % inFlight];
-    workers->wait(job);
-    const ChunkOutcome outcome = finishAhead(carried, job);
-    if (k + 1 < started) workers->handOver(*jobs[(k + 1) % inFlight], carried.last);
-    if (outcome.refusal) return files.refuse(job.records.first() + outcome.converted + 1, *outcome.refusal);
-    if (!files.writeChunk(job.records)) return;
-    if (started < chunks && !unread) startNext();
+    ChunkJob& taken = job(k);
+    thread->wait(taken);
+    const ChunkOutcome outcome = finishAlongside(carried, taken);
+    if (outcome.refusal) return files.refuse(taken.records.first() + outcome.converted + 1, *outcome.refusal);
+    convertNext(k + 1);
+    if (!files.writeChunk(taken.records)) return;
+    readNext();
   }
 }
 

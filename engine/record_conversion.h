@@ -5,11 +5,9 @@
 // its new range is refused before anything is converted, so it draws no code, takes no date and leaves
 // the output buffer as it was. The pass then stops and leaves the data file unchanged.
 //
-// Otherwise a conversion writes a set of the output record's bytes that depends only on the record it
-// converts, the codes it draws and the date it takes, never on what the output record held before;
-// the other bytes (the bytes behind each text, the reserved fields) keep what an earlier record left
-// there. That is what lets the pass convert a chunk of records before the record in front of it is
-// known, and complete it from that record afterwards.
+// Otherwise a conversion writes its fields into the output record; the other bytes (the bytes behind
+// each text, the reserved fields) keep what an earlier record left there. So each record is converted
+// from the output record that the record before it left, in file order, whichever thread converts it.
 #pragma once
 
 #include <cstddef>

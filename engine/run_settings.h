@@ -1,5 +1,5 @@
-// How a run goes about converting its data files, apart from what it converts: how many threads
-// convert each file's records, and how many records go together.
+// How a run goes about converting its data files, apart from what it converts: whether a thread of
+// its own converts each file's records, and how many records go together.
 #pragma once
 
 #include <cstddef>
@@ -7,19 +7,15 @@
 namespace quorvex {
 
 // The records a pass reads, converts and writes together, at most: a chunk's old and new records are
-// each read and written in one call, under 2 MiB.
+// each read and written in one call of the disk.
 inline constexpr std::size_t kRecordsPerChunk = 1000;
 
 struct RunSettings {
-  // 1 converts each file's records on the run's own thread, chunk after chunk; more convert chunks
-  // ahead of their turn on threads of their own. More than two gain nothing: the file system lets
-  // one writer into a file at a time, and two keep it busy.
-  unsigned conversionThreads = 2;
+  // With it, a thread of its own converts each chunk while the run's thread writes the chunk before
+  // and reads the one after; without it, the run's thread converts the chunks itself, one after the
+  // other between reading and writing them, as on a system that cannot start a thread.
+  bool conversionThread = true;
   std::size_t recordsPerChunk = kRecordsPerChunk;
 };
-
-// The number of conversion threads that `text` (an environment variable's value, or null) asks for:
-// a whole number from 1 to 64; anything else gives `fallback`.
-unsigned conversionThreadsFrom(const char* text, unsigned fallback);
 
 }  // namespace quorvex

@@ -173,13 +173,13 @@ std::vector<CraftedCase> craftedCases() {
 }
 
 TEST(CraftedRecordsTest, EveryFormOfThePassGivesWhatOneThreadGives) {
-  const RunSettings oneThread{1, kRecordsPerChunk};
-  const RunSettings forms[] = {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {2, kRecordsPerChunk}};
+  const RunSettings oneThread{false, kRecordsPerChunk};
+  const RunSettings forms[] = {{false, 1}, {true, 1}, {true, 2}, {true, 3}, {true, kRecordsPerChunk}};
   for (const CraftedCase& c : craftedCases()) {
     for (int clockTurn : {3, 1 << 30}) {
       const RowOutcome expected = convertInRow(c, oneThread, clockTurn);
       for (const RunSettings& form : forms) {
-        SCOPED_TRACE(c.what + ", " + std::to_string(form.conversionThreads) + " threads, chunks of " +
+        SCOPED_TRACE(c.what + (form.conversionThread ? ", a conversion thread" : ", no conversion thread") + ", chunks of " +
                      std::to_string(form.recordsPerChunk) + ", clock turning at reading " + std::to_string(clockTurn));
         EXPECT_EQ(outcomeDifference(expected, convertInRow(c, form, clockTurn)), "");
       }

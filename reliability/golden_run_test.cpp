@@ -86,9 +86,9 @@ TEST_P(GoldenRun, ShowsAndWritesWhatItDidWhenTheInstallationWasMade) {
   EXPECT_EQ(textDifference(readText(directory / "screen.txt"), run.transcript), "");
 }
 
-// Every form of the data-file pass gives each kept installation exactly its files and screen: one
-// thread with chunks of one record and of the default size, and two or three threads converting
-// chunks of one record, of two, and of the default size ahead of turn.
+// Every form of the data-file pass gives each kept installation exactly its files and screen: a
+// conversion thread with chunks of one record, of two and of the default size, and the pass's own
+// thread converting with chunks of one record and of the default size.
 TEST_P(GoldenRun, EveryFormOfThePassGivesTheKeptFilesAndScreen) {
   const GoldenCase& c = GetParam();
   const char* write = std::getenv("QUORVEX_WRITE_GOLDEN");
@@ -96,10 +96,10 @@ TEST_P(GoldenRun, EveryFormOfThePassGivesTheKeptFilesAndScreen) {
   const std::filesystem::path directory = kGoldenDirectory / c.name;
   const GameFiles before = readGameDirectory(directory / "before");
   ASSERT_FALSE(before.empty()) << "no golden installation in " << directory;
-  const RunSettings forms[] = {{1, kRecordsPerChunk}, {1, 1}, {2, 1}, {2, 2}, {3, kRecordsPerChunk}};
+  const RunSettings forms[] = {{true, 1}, {true, 2}, {false, kRecordsPerChunk}, {false, 1}};
   for (const RunSettings& settings : forms) {
-    SCOPED_TRACE(std::to_string(settings.conversionThreads) + " threads, chunks of " +
-                 std::to_string(settings.recordsPerChunk));
+    SCOPED_TRACE(std::string(settings.conversionThread ? "a conversion thread" : "no conversion thread") +
+                 ", chunks of " + std::to_string(settings.recordsPerChunk));
     const RunOutcome run = runWholeProgram(*c.program, before, DiskSetup{.settings = settings});
     EXPECT_EQ(readText(directory / "status.txt"), std::to_string(run.status) + "\n");
     EXPECT_EQ(differences(readGameDirectory(directory / "after"), run.files), "");

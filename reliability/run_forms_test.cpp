@@ -37,13 +37,12 @@ TEST_P(RunFormsTest, EveryFormGivesTheScreenAndFilesOfOneThread) {
   // no dates.
   const auto turning = [](int reading) { return reading < 577 ? CalendarDate{2031, 3, 9} : CalendarDate{2031, 3, 10}; };
   for (bool turns : {false, true}) {
-    DiskSetup oneThread{.settings = {1, kRecordsPerChunk}};
+    DiskSetup oneThread{.settings = {false, kRecordsPerChunk}};
     if (turns) oneThread.dateAtReading = turning;
     const RunOutcome expected = runWholeProgram(program, game, oneThread);
     ASSERT_EQ(expected.status, 0) << expected.text;
-    for (const RunSettings& settings : {RunSettings{2, kRecordsPerChunk}, RunSettings{3, 100}, RunSettings{2, 7}}) {
-      SCOPED_TRACE(std::to_string(settings.conversionThreads) + " threads, chunks of " +
-                   std::to_string(settings.recordsPerChunk) + (turns ? ", the clock turning" : ""));
+    for (const RunSettings& settings : {RunSettings{true, kRecordsPerChunk}, RunSettings{true, 100}, RunSettings{true, 7}}) {
+      SCOPED_TRACE("chunks of " + std::to_string(settings.recordsPerChunk) + (turns ? ", the clock turning" : ""));
       DiskSetup setup{.settings = settings};
       if (turns) setup.dateAtReading = turning;
       const RunOutcome run = runWholeProgram(program, game, setup);

@@ -103,13 +103,11 @@ GameFiles without(GameFiles game, const std::string& name) {
   return game;
 }
 
-// The loops run in the programs' own form of the pass (two threads converting ahead of turn) and,
-// apart, in the one-thread form, whose disk operations come in another order.
-const RunSettings kOneThread{1, kRecordsPerChunk};
+// The loops run in the programs' own form of the pass (a conversion thread beside the run's) and,
+// apart, in the form without one, whose disk operations come in another order.
+const RunSettings kOneThread{false, kRecordsPerChunk};
 
-std::string formName(const RunSettings& settings) {
-  return settings.conversionThreads == 1 ? "_one_thread" : "";
-}
+std::string formName(const RunSettings& settings) { return settings.conversionThread ? "" : "_one_thread"; }
 
 struct LoopCase {
   const ProgramUnderTest* program;
@@ -120,7 +118,7 @@ struct LoopCase {
 
 void PrintTo(const LoopCase& c, std::ostream* out) {
   *out << c.program->name << " on a " << shapeName(c.shape) << " installation, error " << c.error << ", "
-       << c.settings.conversionThreads << " conversion threads";
+       << (c.settings.conversionThread ? "a conversion thread" : "no conversion thread");
 }
 
 std::string caseName(const testing::TestParamInfo<LoopCase>& info) {
@@ -227,8 +225,8 @@ struct ShapeCase {
 };
 
 void PrintTo(const ShapeCase& c, std::ostream* out) {
-  *out << c.program->name << " on a " << shapeName(c.shape) << " installation, " << c.settings.conversionThreads
-       << " conversion threads";
+  *out << c.program->name << " on a " << shapeName(c.shape) << " installation, "
+       << (c.settings.conversionThread ? "a conversion thread" : "no conversion thread");
 }
 
 std::string shapeCaseName(const testing::TestParamInfo<ShapeCase>& info) {

@@ -65,6 +65,8 @@ int TracingDisk::startWriteback(FileHandle handle, std::uint64_t offset, std::ui
 int TracingDisk::dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
   const std::size_t at = operations_.size();
   note(DiskOp::DropCache, nameOf(handle), handle);
+  operations_[at].offset = offset;
+  operations_[at].length = length;
   return operations_[at].result = ForwardingDisk::dropCache(handle, offset, length);
 }
 

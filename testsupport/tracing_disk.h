@@ -18,6 +18,9 @@ struct TracedOperation {
   OpenMode mode = OpenMode::Read;  // for Open
   FileHandle handle = kNotOpen;    // the handle opened or used
   int result = 0;
+  // For a dropped cache: the range of the file.
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
 };
 
 class TracingDisk final : public ForwardingDisk {

@@ -22,6 +22,7 @@
 #include "toolkit/buffered_file.h"
 #include "toolkit/interrupted_run.h"
 #include "toolkit/link_chain.h"
+#include "toolkit/hint_thread.h"
 
 namespace quorvex {
 
@@ -236,9 +237,15 @@ void syncDirectory(const std::string& directory) {
   ::close(fd);
 }
 
+// Every write call hands the system at most this many bytes. The cache takes the bytes of a larger
+// call in larger blocks of memory, which on some machines (a virtual machine whose host took back the
+// guest's free memory) are far slower to get the first time: 2 MiB calls there took twice as long
+// as 128 KiB calls for the same file.
+constexpr std::size_t kMostBytesPerWriteCall = 128 * 1024;
+
 int writeAll(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t at) {
   while (count > 0) {
-    const ssize_t done = ::pwrite(fd, bytes, count, static_cast<off_t>(at));
+    const ssize_t done = ::pwrite(fd, bytes, std::min(count, kMostBytesPerWriteCall), static_cast<off_t>(at));
     if (done < 0) {
       if (errno == EINTR) continue;
       return errorNumber(errno, Doing::Writing);
@@ -279,10 +286,47 @@ class OpenFile final : public BufferedFile {
   }
 };
 
+// What a file system answers when it has no such operation: the caller then goes on without it.
+[[maybe_unused]] bool notSupported(int error) {
+  return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == ESPIPE;
+}
+
+// Gives the system a hint for a range of an open file; the hint thread calls it.
+int giveHint(Hint hint, [[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t offset,
+             [[maybe_unused]] std::uint64_t length) {
+  switch (hint) {
+    case Hint::Writeback:
+#if defined(SYNC_FILE_RANGE_WRITE) && !defined(QUORVEX_PLAIN_POSIX)
+      for (;;) {
+        if (::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE) ==
+            0) {
+          return 0;
+        }
+        if (errno == EINTR) continue;
+        return notSupported(errno) ? 0 : errorNumber(errno, Doing::Writing);
+      }
+#else
+      return 0;
+#endif
+    case Hint::Drop:
+#if defined(POSIX_FADV_DONTNEED) && !defined(QUORVEX_PLAIN_POSIX)
+      if (const int error = ::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                                            POSIX_FADV_DONTNEED);
+          error != 0 && !notSupported(error)) {
+        return errorNumber(error, Doing::Reading);
+      }
+#endif
+      return 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 struct RealDisk::State {
   std::string base;  // the game directory; "" for the current one
+  // Declared before the files, so that it is still there when they are closed.
+  HintThread hints{giveHint};
   std::map<FileHandle, OpenFile> handles;
   FileHandle nextHandle = 1;
   // Temporary files made beside the file that a link leads to, outside the directory their name
@@ -378,6 +422,7 @@ RealDisk::RealDisk(std::string root) : state_(std::make_unique<State>()) {
 RealDisk::~RealDisk() {
   for (auto& [handle, file] : state_->handles) {
     file.flushPending();
+    state_->hints.settle(file.fd);
     ::close(file.fd);
   }
 }
@@ -464,15 +509,6 @@ int RealDisk::writeAt(FileHandle handle, std::uint64_t offset, std::span<const s
   return file == nullptr ? kFileNotOpen : file->writeAt(offset, bytes);
 }
 
-namespace {
-
-// What a file system answers when it has no such operation: the caller then goes on without it.
-[[maybe_unused]] bool notSupported(int error) {
-  return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == ESPIPE;
-}
-
-}  // namespace
-
 int RealDisk::reserve(FileHandle handle, std::uint64_t bytes) {
   OpenFile* file = state_->handle(handle);
   if (file == nullptr) return kFileNotOpen;
@@ -505,11 +541,8 @@ int RealDisk::startWriteback(FileHandle handle, std::uint64_t offset, std::uint6
   if (int error = file->flushPending(); error != 0) return error;
   if (length == 0) return 0;
 #if defined(SYNC_FILE_RANGE_WRITE) && !defined(QUORVEX_PLAIN_POSIX)
-  if (::sync_file_range(file->fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE) ==
-      0) {
-    return 0;
-  }
-  return notSupported(errno) ? 0 : errorNumber(errno, Doing::Writing);
+  // The hint thread starts it, so that this thread goes on writing meanwhile.
+  return state_->hints.queue(Hint::Writeback, file->fd, offset, length);
 #else
   // Without a way to start the writeback of a range (Linux has one), the close's fsync does it all.
   static_cast<void>(offset);
@@ -523,10 +556,9 @@ int RealDisk::dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t l
   // A length of 0 would mean "to the end of the file" to the system.
   if (length == 0) return 0;
 #if defined(POSIX_FADV_DONTNEED) && !defined(QUORVEX_PLAIN_POSIX)
-  const int error =
-      ::posix_fadvise(file->fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_DONTNEED);
-  if (error == 0 || notSupported(error)) return 0;
-  return errorNumber(error, Doing::Reading);
+  // The hint thread gives it, so that this thread does not wait for every processor to let go of the
+  // pages. A failure changes nothing of the file.
+  return state_->hints.queue(Hint::Drop, file->fd, offset, length);
 #else
   // The hint is an option of POSIX that not every system has; without it the cache is the system's.
   static_cast<void>(offset);
@@ -561,6 +593,8 @@ int RealDisk::close(FileHandle handle) {
   if (it == state_->handles.end()) return kFileNotOpen;
   OpenFile& file = it->second;
   int error = file.flushPending();
+  // The hints queued for the file are given before its descriptor goes.
+  if (const int writeback = state_->hints.settle(file.fd); writeback != 0 && error == 0) error = writeback;
   // A file that was written is made durable before it is reported closed.
   if (file.wrote && ::fsync(file.fd) != 0 && error == 0) {
     error = errno == EBADF ? kFileNotOpen : kDiskWriteFailed;

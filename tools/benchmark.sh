@@ -1,27 +1,40 @@
 #!/usr/bin/env bash
-# Times the data-file pass, and a whole converter run, against copying the same files and syncing the
-# copies.
+# Times the data-file pass, the pass's own disk work without a conversion, and a whole converter run,
+# against copying the same files and syncing the copies.
 #
-#   tools/benchmark.sh [--quick] [--rounds N] [--work DIR]
+#   tools/benchmark.sh [--quick] [--rounds N] [--work DIR] [--file-systems root|loop|both]
 #
-# The cases:
-#   - the pass alone over a player file (DATA\USERS.DAT) of 10,000, 100,000 and 1,000,000 records
-#     (13 MB, 131 MB, 1.3 GB), with one and with two conversion threads: `run-pass`, the converter's
-#     data-file pass and nothing else, through the host's disk; against `cp` of the file and `sync` of
-#     the copy;
+# The cases, on each file system:
+#   - the pass alone over a player file (DATA\USERS.DAT) of 100,000 and 1,000,000 records (131 MB,
+#     1.3 GB): `run-pass`, the converter's data-file pass and nothing else, through the host's disk,
+#     as the programs run it (a conversion thread beside the pass's) and with the conversion on the
+#     pass's own thread (as on a system that cannot start a thread); beside them `pass-floor`, the same
+#     disk calls in the same order with no record converted (the floor that the pass's own I/O sets);
+#     against `cp` of the file and `sync` of the copy;
 #   - a whole converter run over a full installation of 1,000,000 players (every data file, the look
-#     at every file before the run included, the questions answered from a file), with one and with
-#     two conversion threads; against `cp` of all its data files and `sync` of the copies.
-# Each round runs the case's three contenders in a shuffled order. Before each timed run the input is
-# copied afresh, everything is synced, and the script waits until the disk holding the work directory
-# has no request in flight. The table gives, per case and contender, the medians over the rounds of
-# the seconds, of the ratio to the baseline of the same round, and of the user and system CPU
-# seconds, and the peak resident memory over all rounds (GNU time, installed when missing).
+#     at every file before the run included, the questions answered from a file); against `cp` of all
+#     its data files and `sync` of the copies.
+# The file systems: the one that holds the work directory ("root") and, when run as root, an ext4
+# without a journal on a loop device (direct I/O to its backing file), mounted without discard
+# ("loop"), which the script makes below the work directory and removes at the end. A file system
+# mounted with discard frees a replaced file's blocks with a discard inside the rename, a cost that a
+# copy never pays; the loop file system shows the pass without it.
 #
-# --quick: the two smaller pass cases and a whole run over 100,000 players, three rounds each.
+# Each round runs the case's contenders in a shuffled order. Before each timed run the input is
+# copied afresh, everything is synced, the script waits until the disk holding the work directory has
+# no request in flight, and then settles: it waits a few seconds (3 at 100,000 records, 6 at
+# 1,000,000) and until the host's count of reported free pages (/sys/module/page_reporting) has not
+# moved for a second, since a virtual machine whose host is taking back its freed memory runs the next
+# program far slower meanwhile. The table gives, per case and contender, the median, the least and
+# the most seconds over the rounds, the medians of the ratio to cp + sync and to the floor of the same
+# round, and of the user and system CPU seconds, and the peak resident memory over all rounds (GNU
+# time, installed when missing).
+#
+# --quick: a pass over 100,000 records and a whole run over 100,000 players, three rounds each.
 # --rounds N: N rounds (at least 7 unless --quick). The programs are built in Release, without
 # sanitizers, in build-bench/. The working files go to build-bench/bench-data/ unless --work names
-# another directory; the largest case needs about 6 GB there, and everything is removed at the end.
+# another directory; the largest case needs about 6 GB there (and as much again for the loop file
+# system), and everything is removed at the end.
 set -euo pipefail
 
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,17 +42,28 @@ build="$top/build-bench"
 work=""
 quick=0
 rounds=""
+file_systems=both
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --quick) quick=1; shift ;;
     --rounds) rounds="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
-    *) echo "usage: $0 [--quick] [--rounds N] [--work DIR]" >&2; exit 2 ;;
+    --file-systems) file_systems="$2"; shift 2 ;;
+    *) echo "usage: $0 [--quick] [--rounds N] [--work DIR] [--file-systems root|loop|both]" >&2; exit 2 ;;
   esac
 done
 work="${work:-$build/bench-data}"
 if ((quick)); then rounds="${rounds:-3}"; else rounds="${rounds:-7}"; fi
 if ((!quick && rounds < 7)); then echo "a full run takes at least 7 rounds" >&2; exit 2; fi
+case "$file_systems" in
+  root | loop | both) ;;
+  *) echo "--file-systems takes root, loop or both" >&2; exit 2 ;;
+esac
+if [[ "$file_systems" != root && "$(id -u)" -ne 0 ]]; then
+  if [[ "$file_systems" == loop ]]; then echo "the loop file system needs root" >&2; exit 2; fi
+  echo "note: not root, so the loop file system without discard is left out" >&2
+  file_systems=root
+fi
 
 if [[ ! -x /usr/bin/time ]]; then
   echo "Installing GNU time for the CPU and memory measurements..." >&2
@@ -47,35 +71,70 @@ if [[ ! -x /usr/bin/time ]]; then
 fi
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_SANITIZE=OFF -DQUORVEX_TESTS=OFF >/dev/null
-if ! cmake --build "$build" -j"$(nproc)" --target converter make-sample run-pass >"$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j"$(nproc)" --target converter make-sample run-pass pass-floor >"$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   exit 1
 fi
 converter="$build/converter/converter"
 make_sample="$build/tools/make-sample"
 run_pass="$build/tools/run-pass"
+pass_floor="$build/tools/pass-floor"
 answers="$top/reliability/answers/converter.txt"
 
+loop_mount=""
+loop_device=""
+cleanup() {
+  if [[ -n "$loop_mount" ]]; then
+    umount "$loop_mount" 2>/dev/null || true
+  fi
+  if [[ -n "$loop_device" ]]; then
+    losetup -d "$loop_device" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
 rm -rf "$work"
 mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
+trap cleanup EXIT
 
-# The block device under the work directory, for its count of requests in flight.
-device="$(basename "$(df --output=source "$work" | tail -n 1)")"
-inflight="/sys/class/block/$device/inflight"
-if [[ ! -r "$inflight" ]]; then
-  echo "note: no $inflight; the runs do not wait for the disk to be idle" >&2
-  inflight=""
-fi
+# The block device under a directory, for its count of requests in flight ("" where there is none).
+inflight_of() {
+  local device
+  device="$(basename "$(df --output=source "$1" | tail -n 1)")"
+  [[ -r "/sys/class/block/$device/inflight" ]] && echo "/sys/class/block/$device/inflight"
+  return 0
+}
+root_inflight="$(inflight_of "$work")"
+[[ -n "$root_inflight" ]] || echo "note: no count of requests in flight for $work; the runs do not wait for the disk" >&2
+reported="/sys/module/page_reporting/parameters/reported_kib"
+[[ -r "$reported" ]] || reported=""
 
-# Syncs everything and waits (up to a minute) until the disk has no request in flight.
+# The file system the cases run on now: its work directory, and the counts of requests in flight of
+# its device and of the disk below it.
+fs_work=""
+inflights=()
+
+# Syncs everything, waits (up to a minute) until the disks have no request in flight, then waits at
+# least $settle_seconds and until the host's count of reported pages has stood still for a second (at
+# most 30 seconds more).
+settle_seconds=3
 settle() {
   sync
-  [[ -n "$inflight" ]] || return 0
-  local waited=0
-  while (($(awk '{ print $1 + $2 }' "$inflight") > 0)) && ((waited < 1200)); do
-    sleep 0.05
-    waited=$((waited + 1))
+  local waited=0 file
+  for file in "${inflights[@]}"; do
+    while (($(awk '{ print $1 + $2 }' "$file") > 0)) && ((waited < 1200)); do
+      sleep 0.05
+      waited=$((waited + 1))
+    done
+  done
+  sleep "$settle_seconds"
+  [[ -n "$reported" ]] || return 0
+  local before now still=0 tries=0
+  before="$(cat "$reported")"
+  while ((still < 4 && tries < 120)); do
+    sleep 0.25
+    now="$(cat "$reported")"
+    if [[ "$now" == "$before" ]]; then still=$((still + 1)); else still=0; before="$now"; fi
+    tries=$((tries + 1))
   done
 }
 
@@ -83,122 +142,180 @@ settle() {
 timed() {
   local start end
   start="$EPOCHREALTIME"
-  /usr/bin/time -f '%U %S %M' -o "$work/usage" "$@" >"$work/output" 2>&1 || true
+  /usr/bin/time -f '%U %S %M' -o "$fs_work/usage" "$@" >"$fs_work/output" 2>&1 || true
   end="$EPOCHREALTIME"
-  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(tail -n 1 "$work/usage")"
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(tail -n 1 "$fs_work/usage")"
 }
 
-# The contenders of a pass case, over the master file $work/master.
-pass_run() {
-  local threads="$1" game="$work/game"
-  rm -rf "$game" && mkdir -p "$game/DATA" && cp "$work/master" "$game/DATA/USERS.DAT"
-  settle
-  timed "$run_pass" --threads "$threads" "$game"
-  if [[ "$(stat -c %s "$game/DATA/USERS.DAT")" != "$new_bytes" ]]; then
-    echo "run-pass did not convert DATA/USERS.DAT:" >&2
-    cat "$work/output" >&2
+# The contenders of a pass case, over the master file $fs_work/master. Each prints the line of timed.
+converted_or_stop() {
+  if [[ "$(stat -c %s "$1/DATA/USERS.DAT")" != "$new_bytes" ]]; then
+    echo "$2 did not convert DATA/USERS.DAT:" >&2
+    cat "$fs_work/output" >&2
     exit 1
   fi
-  rm -rf "$game"
 }
-pass_baseline() {
-  rm -f "$work/input" "$work/copy" && cp "$work/master" "$work/input"
+pass_game() {
+  rm -rf "$fs_work/game" && mkdir -p "$fs_work/game/DATA" && cp "$fs_work/master" "$fs_work/game/DATA/USERS.DAT"
   settle
-  timed sh -c 'cp "$1" "$2" && sync "$2"' sh "$work/input" "$work/copy"
-  rm -f "$work/input" "$work/copy"
 }
+pass_cp() {
+  rm -f "$fs_work/input" "$fs_work/copy" && cp "$fs_work/master" "$fs_work/input"
+  settle
+  timed sh -c 'cp "$1" "$2" && sync "$2"' sh "$fs_work/input" "$fs_work/copy"
+  rm -f "$fs_work/input" "$fs_work/copy"
+}
+pass_floor() {
+  pass_game
+  timed "$pass_floor" "$fs_work/game"
+  converted_or_stop "$fs_work/game" pass-floor
+  rm -rf "$fs_work/game"
+}
+pass_pass() {
+  pass_game
+  timed "$run_pass" "$fs_work/game"
+  converted_or_stop "$fs_work/game" run-pass
+  rm -rf "$fs_work/game"
+}
+pass_turn() {
+  pass_game
+  timed "$run_pass" --no-conversion-thread "$fs_work/game"
+  converted_or_stop "$fs_work/game" run-pass
+  rm -rf "$fs_work/game"
+}
+pass_names=(cp floor pass turn)
+declare -A pass_labels=([cp]="cp + sync" [floor]="floor" [pass]="pass" [turn]="pass, no conversion thread")
 
-# The contenders of a whole-run case, over the master installation $work/master-game.
+# The contenders of a whole-run case, over the master installation $fs_work/master-game.
+whole_cp() {
+  rm -rf "$fs_work/input" "$fs_work/copy" && mkdir -p "$fs_work/copy" && cp -r "$fs_work/master-game/DATA" "$fs_work/input"
+  settle
+  timed sh -c 'cp "$1"/*.DAT "$2"/ && sync "$2"/*.DAT' sh "$fs_work/input" "$fs_work/copy"
+  rm -rf "$fs_work/input" "$fs_work/copy"
+}
 whole_run() {
-  local threads="$1" game="$work/game"
-  rm -rf "$game" && cp -r "$work/master-game" "$game"
+  rm -rf "$fs_work/game" && cp -r "$fs_work/master-game" "$fs_work/game"
   settle
   local line
-  line="$(cd "$game" && timed env QUORVEX_CONVERSION_THREADS="$threads" "$converter" <"$answers")"
+  line="$(cd "$fs_work/game" && timed "$converter" <"$answers")"
   echo "$line"
-  if ! grep -q "^DONE!" "$work/output"; then
+  if ! grep -q "^DONE!" "$fs_work/output"; then
     echo "the converter's run did not end in DONE!:" >&2
-    tail -n 30 "$work/output" >&2
+    tail -n 30 "$fs_work/output" >&2
     exit 1
   fi
-  rm -rf "$game"
+  rm -rf "$fs_work/game"
 }
-whole_baseline() {
-  rm -rf "$work/input" "$work/copy" && mkdir -p "$work/copy" && cp -r "$work/master-game/DATA" "$work/input"
-  settle
-  timed sh -c 'cp "$1"/*.DAT "$2"/ && sync "$2"/*.DAT' sh "$work/input" "$work/copy"
-  rm -rf "$work/input" "$work/copy"
-}
+whole_names=(cp run)
+declare -A whole_labels=([cp]="cp + sync" [run]="converter run")
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+least() { sort -g | head -n 1; }
+most() { sort -g | tail -n 1; }
+values() { tr ' ' '\n' <<<"$1" | grep .; }
 
-# bench LABEL KIND RECORDS: KIND is "pass" or "whole".
+# bench LABEL KIND: KIND is "pass" or "whole"; its contenders are ${KIND}_names, each run by
+# ${KIND}_<name>. The ratios are to "cp" and, where the case has one, to "floor" of the same round.
 bench() {
-  local label="$1" kind="$2" records="$3"
-  local -A seconds=() user=() system=() peak=() ratios=()
-  local contenders=(baseline 1 2)
+  local label="$1" kind="$2"
+  local -n names="${kind}_names" labels="${kind}_labels"
+  local -A seconds=() user=() system=() peak=() ratios=() floors=()
   for ((round = 1; round <= rounds; round++)); do
     local -A line=()
-    for who in $(printf '%s\n' "${contenders[@]}" | shuf); do
-      if [[ "$who" == baseline ]]; then
-        line[$who]="$("${kind}_baseline")"
-      else
-        line[$who]="$("${kind}_run" "$who")"
-      fi
+    for who in $(printf '%s\n' "${names[@]}" | shuf); do
+      line[$who]="$("${kind}_${who}")"
     done
-    for who in "${contenders[@]}"; do
+    local summary="" b="${line[cp]%% *}" f="${line[floor]:-}"
+    f="${f%% *}"
+    for who in "${names[@]}"; do
       read -r s u y m <<<"${line[$who]}"
-      local b="${line[baseline]%% *}"
       seconds[$who]+="$s "
       user[$who]+="$u "
       system[$who]+="$y "
       ratios[$who]+="$(awk -v p="$s" -v b="$b" 'BEGIN { printf "%.4f", p / b }') "
+      [[ -n "$f" ]] && floors[$who]+="$(awk -v p="$s" -v b="$f" 'BEGIN { printf "%.4f", p / b }') "
       ((m > ${peak[$who]:-0})) && peak[$who]="$m"
+      summary+=" ${labels[$who]} ${s}s,"
     done
-    echo "  $label round $round: baseline ${line[baseline]%% *}s, one thread ${line[1]%% *}s, two threads ${line[2]%% *}s" >&2
+    echo "  $fs_label, $label, round $round (load $(cut -d " " -f 1 /proc/loadavg)):${summary%,}" >&2
   done
-  for who in "${contenders[@]}"; do
-    local name="cp + sync"
-    [[ "$who" == 1 ]] && name="one thread"
-    [[ "$who" == 2 ]] && name="two threads"
-    printf '%-26s %-12s %9.3f %7.3f %8.3f %8.3f %9.1f\n' "$label" "$name" \
-      "$(tr ' ' '\n' <<<"${seconds[$who]}" | grep . | median)" "$(tr ' ' '\n' <<<"${ratios[$who]}" | grep . | median)" \
-      "$(tr ' ' '\n' <<<"${user[$who]}" | grep . | median)" "$(tr ' ' '\n' <<<"${system[$who]}" | grep . | median)" \
+  for who in "${names[@]}"; do
+    local to_floor="-"
+    [[ -n "${floors[$who]:-}" ]] && to_floor="$(printf '%.3f' "$(values "${floors[$who]}" | median)")"
+    printf '| %s | %s | %s | %.3f | %.3f | %.3f | %.3f | %s | %.2f | %.2f | %.1f |\n' "$fs_label" "$label" \
+      "${labels[$who]}" "$(values "${seconds[$who]}" | median)" "$(values "${seconds[$who]}" | least)" \
+      "$(values "${seconds[$who]}" | most)" "$(values "${ratios[$who]}" | median)" "$to_floor" \
+      "$(values "${user[$who]}" | median)" "$(values "${system[$who]}" | median)" \
       "$(awk -v k="${peak[$who]}" 'BEGIN { print k / 1024 }')" >>"$work/table"
   done
 }
 
 pass_case() {
-  local records="$1" sample="$work/sample"
-  "$make_sample" --version 0.17 --seed 1 --players "$records" --npcs 0 --mail 0 "$sample" >/dev/null
-  mv "$sample/DATA/USERS.DAT" "$work/master"
-  rm -rf "$sample"
+  local records="$1"
+  settle_seconds="$2"
+  "$make_sample" --version 0.17 --seed 1 --players "$records" --npcs 0 --mail 0 "$fs_work/sample" >/dev/null
+  mv "$fs_work/sample/DATA/USERS.DAT" "$fs_work/master"
+  rm -rf "$fs_work/sample"
   new_bytes=$((records * 1355))
-  bench "pass, $(numfmt --to=si "$records") players" pass "$records"
-  rm -f "$work/master"
+  bench "pass, $(numfmt --to=si "$records") players" pass
+  rm -f "$fs_work/master"
 }
 
 whole_case() {
   local players="$1"
+  settle_seconds="$2"
   "$make_sample" --version 0.17 --seed 1 --players "$players" --npcs $((players / 20)) --mail $((players / 10)) \
-    "$work/master-game" >/dev/null
-  bench "whole run, $(numfmt --to=si "$players") players" whole "$players"
-  rm -rf "$work/master-game"
+    "$fs_work/master-game" >/dev/null
+  bench "whole run, $(numfmt --to=si "$players") players" whole
+  rm -rf "$fs_work/master-game"
+}
+
+cases() {
+  if ((quick)); then
+    pass_case 100000 3
+    whole_case 100000 3
+  else
+    pass_case 100000 3
+    pass_case 1000000 6
+    whole_case 1000000 6
+  fi
 }
 
 : >"$work/table"
-if ((quick)); then
-  pass_case 10000
-  pass_case 100000
-  whole_case 100000
-else
-  pass_case 10000
-  pass_case 100000
-  pass_case 1000000
-  whole_case 1000000
+load_at_start="$(cut -d ' ' -f 1-3 /proc/loadavg)"
+if [[ "$file_systems" != loop ]]; then
+  fs_label="root"
+  fs_work="$work/root"
+  mkdir -p "$fs_work"
+  inflights=()
+  [[ -n "$root_inflight" ]] && inflights=("$root_inflight")
+  cases
+  rm -rf "$fs_work"
+fi
+if [[ "$file_systems" != root ]]; then
+  # Room for the largest case: the master installation, its copy and the converted files beside it.
+  image="$work/loop.img"
+  if ((quick)); then size=2G; else size=8G; fi
+  fallocate -l "$size" "$image"
+  loop_device="$(losetup --direct-io=on --find --show "$image")"
+  mkfs.ext4 -q -F -O ^has_journal -E nodiscard "$loop_device"
+  loop_mount="$work/loop"
+  mkdir -p "$loop_mount"
+  mount -o nodiscard "$loop_device" "$loop_mount"
+  fs_label="loop, no discard"
+  fs_work="$loop_mount"
+  inflights=("/sys/class/block/$(basename "$loop_device")/inflight")
+  [[ -n "$root_inflight" ]] && inflights+=("$root_inflight")
+  cases
+  umount "$loop_mount" && loop_mount=""
+  losetup -d "$loop_device" && loop_device=""
+  rm -f "$image"
 fi
 
 echo
-echo "The pass and a whole run against cp + sync of the same files: medians of $rounds rounds ($(nproc) cores)"
-printf '%-26s %-12s %9s %7s %8s %8s %9s\n' "case" "contender" "seconds" "ratio" "user s" "system s" "peak MiB"
+echo "Load average at the start: $load_at_start; at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+echo "Medians of $rounds rounds ($(nproc) cores)"
+echo
+echo "| file system | case | contender | seconds | least | most | to cp + sync | to floor | user s | system s | peak MiB |"
+echo "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
 cat "$work/table"

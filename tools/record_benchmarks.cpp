@@ -75,10 +75,10 @@ void BM_CurrentDateText(benchmark::State& state) {
 BENCHMARK(BM_CurrentDateText);
 
 // The whole player-file pass over an in-memory disk: the pass's own cost per record, on top of the
-// conversion, without the host's file system; with the given number of conversion threads.
+// conversion, without the host's file system; with a conversion thread (1) or without (0).
 void BM_PlayerFilePassInMemory(benchmark::State& state) {
   const auto records = static_cast<std::size_t>(state.range(0));
-  const auto threads = static_cast<unsigned>(state.range(1));
+  const bool conversionThread = state.range(1) != 0;
   Bytes file(records * sizeof(PlayerRecordV17));
   SampleRandom random(1);
   for (std::size_t k = 0; k < records; ++k) {
@@ -98,13 +98,13 @@ void BM_PlayerFilePassInMemory(benchmark::State& state) {
     Host host{console, disk, clock};
     state.ResumeTiming();
     DataFilePass pass{std::string(row.names.data), std::string(row.names.temporary), row.conversion, row.form,
-                      row.layouts.written, carried, &codes, nullptr, RunSettings{threads, kRecordsPerChunk}};
+                      row.layouts.written, carried, &codes, nullptr, RunSettings{conversionThread, kRecordsPerChunk}};
     benchmark::DoNotOptimize(convertDataFile(host, pass));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
-BENCHMARK(BM_PlayerFilePassInMemory)->Args({10000, 1})->Args({10000, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerFilePassInMemory)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvex::sample

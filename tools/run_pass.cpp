@@ -2,9 +2,13 @@
 // at the files before it, no questions, no other file. tools/benchmark.sh times it against copying
 // the same file, to measure the pass apart from the rest of a run.
 //
-//   run-pass [--threads N] DIR
+//   run-pass [--no-conversion-thread] [--records-per-chunk N] DIR
+//
+// --no-conversion-thread: the records are converted on the pass's own thread, as on a system that
+// cannot start a thread. --records-per-chunk N: chunks of at most N records (1,000 by default).
 //
 // Gives 0 when the file was replaced by its conversion; otherwise prints what the pass showed.
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -20,22 +24,25 @@
 int main(int argc, char** argv) {
   using namespace quorvex;
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  unsigned threads = RunSettings{}.conversionThreads;
+  RunSettings settings;
   std::string directory;
-  for (std::size_t k = 0; k < arguments.size(); ++k) {
-    if (arguments[k] == "--threads" && k + 1 < arguments.size()) {
+  bool wrong = false;
+  for (std::size_t k = 0; k < arguments.size() && !wrong; ++k) {
+    const std::string_view argument = arguments[k];
+    if (argument == "--no-conversion-thread") {
+      settings.conversionThread = false;
+    } else if (argument == "--records-per-chunk" && k + 1 < arguments.size()) {
       const std::string value(arguments[++k]);
-      threads = conversionThreadsFrom(value.c_str(), 0);
-      if (threads == 0) directory.clear();
-    } else if (directory.empty() && !arguments[k].starts_with("--")) {
-      directory = std::string(arguments[k]);
+      settings.recordsPerChunk = static_cast<std::size_t>(std::strtoul(value.c_str(), nullptr, 10));
+      wrong = settings.recordsPerChunk == 0;
+    } else if (directory.empty() && !argument.starts_with("-")) {
+      directory = std::string(argument);
     } else {
-      directory.clear();
-      break;
+      wrong = true;
     }
   }
-  if (directory.empty() || threads == 0) {
-    std::cerr << "usage: run-pass [--threads 1..64] DIR\n";
+  if (wrong || directory.empty()) {
+    std::cerr << "usage: run-pass [--no-conversion-thread] [--records-per-chunk N] DIR\n";
     return 2;
   }
   testsupport::ScriptedConsole console;
@@ -48,7 +55,7 @@ int main(int argc, char** argv) {
   RandomGenerator codes;
   ClockDates dates(clock);
   const DataFilePass pass{std::string(row.names.data), std::string(row.names.temporary), row.conversion, row.form,
-                          row.layouts.written, carried, &codes, &dates, RunSettings{threads, kRecordsPerChunk}};
+                          row.layouts.written, carried, &codes, &dates, settings};
   const int status = runWithFatalStop(console, [&] { return convertDataFile(host, pass) == PassOutcome::Replaced ? 0 : 1; });
   if (status != 0) std::cerr << console.text();
   return status;

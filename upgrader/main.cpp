@@ -1,21 +1,12 @@
 // upgrader, installed as quorvex-upgrader: takes a game installation in the current directory (or
 // the one -C names) from version 0.19 to 0.20; `quorvex-upgrader --help` tells the command line.
-#include <cstdlib>
-
 #include "toolkit/program_main.h"
 #include "upgrader/upgrader_plan.h"
 #include "upgrader/upgrader_run.h"
 
 namespace {
 
-// QUORVEX_CONVERSION_THREADS, a measuring aid for the benchmark: how many threads convert the data
-// files (two unless it says 1 to 64).
-int run(quorvex::Host& host) {
-  quorvex::RunSettings settings;
-  settings.conversionThreads =
-      quorvex::conversionThreadsFrom(std::getenv("QUORVEX_CONVERSION_THREADS"), settings.conversionThreads);
-  return quorvex::runUpgrader(host, settings);
-}
+int run(quorvex::Host& host) { return quorvex::runUpgrader(host, quorvex::RunSettings{}); }
 
 }  // namespace
 

@@ -1,12 +1,12 @@
 // The forms of the data-file pass on arbitrary files. The first bytes choose the data file of one of
-// the programs' plans, the
-// form (two or three threads converting ahead of turn, in chunks of one to six records or of the
-// default size), the clock reading at which the day turns and, for the player files, where the input
-// is split into DATA\USERS.DAT and DATA\NPCS.DAT; the rest are the files' bytes, records out of
-// range, ragged ends and empty files included.
+// the programs' plans, the form (a conversion thread beside the pass's, in chunks of one to six
+// records or of the default size; or none, in chunks of one record), the clock reading at which the
+// day turns and, for the player files, where the input is split into DATA\USERS.DAT and
+// DATA\NPCS.DAT; the rest are the files' bytes, records out of range, ragged ends and empty files
+// included.
 //
 // Converted one after the other with one pair of run buffers, as a run takes them, the files must
-// come out of every form exactly as out of one thread with chunks of the default size: every byte
+// come out of every form exactly as out of the pass's own thread with chunks of the default size: every byte
 // of every file, the screen, the output record and codes left for the next file, and the number of
 // clock readings.
 #include <cstdint>
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < kHeader) return 0;
   static const std::vector<const DataFileRow*> rows = dataFiles();
   const std::size_t choice = data[0] % rows.size();
-  const RunSettings form{2u + data[1] % 2u, data[2] % 7 == 6 ? kRecordsPerChunk : 1u + data[2] % 7};
+  const RunSettings form{data[1] % 4 != 0, data[2] % 7 == 6 ? kRecordsPerChunk : 1u + data[2] % 7};
   const int clockTurn = data[3];
   const Bytes bytes(data + kHeader, data + size);
 
@@ -57,10 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     row.files.emplace_back(std::string(next->names.data),
                            Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(split), bytes.end()));
   }
-  const RowOutcome oneThread = convertInRow(row, RunSettings{1, kRecordsPerChunk}, clockTurn);
-  const RowOutcome ahead = convertInRow(row, form, clockTurn);
-  const std::string difference = outcomeDifference(oneThread, ahead);
-  FUZZ_CHECK(difference.empty(), "%u threads in chunks of %zu, the clock turning at reading %d:\n%s",
-             form.conversionThreads, form.recordsPerChunk, clockTurn, difference.c_str());
+  const RowOutcome oneThread = convertInRow(row, RunSettings{false, kRecordsPerChunk}, clockTurn);
+  const RowOutcome other = convertInRow(row, form, clockTurn);
+  const std::string difference = outcomeDifference(oneThread, other);
+  FUZZ_CHECK(difference.empty(), "%s in chunks of %zu, the clock turning at reading %d:\n%s",
+             form.conversionThread ? "a conversion thread" : "no conversion thread", form.recordsPerChunk, clockTurn,
+             difference.c_str());
   return 0;
 }
