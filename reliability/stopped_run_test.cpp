@@ -72,15 +72,18 @@ int lastOptionShown(const std::string& screen) {
   return options.empty() ? 0 : options.back();
 }
 
-// The temporary files in a game directory: any data file's DATA\*.TMP, TEMP.CFG, the commit record.
+// The temporary files in a game directory (any data file's DATA\*.TMP, TEMP.CFG, the commit record),
+// by name. Only the names are read: the run goes on meanwhile, and may rename or erase any file
+// between the listing and a read.
 std::set<std::string> temporaryFiles(const Workspace& workspace) {
   std::set<std::string> names;
-  for (const auto& [name, bytes] : workspace.files()) {
-    const std::string upper = [&] {
-      std::string text = name;
-      for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      return text;
-    }();
+  const fs::path top = workspace.gameDirectory();
+  std::error_code ec;
+  for (fs::recursive_directory_iterator entry(top, ec), end; !ec && entry != end; entry.increment(ec)) {
+    std::string name = entry->path().lexically_relative(top).generic_string();
+    std::string upper = name;
+    for (char& c : upper) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : name) c = c == '/' ? '\\' : c;
     if (upper.ends_with(".TMP") || upper == "TEMP.CFG" || upper.starts_with("QXCOMMIT.")) names.insert(name);
   }
   return names;
