@@ -3,18 +3,22 @@
 #include <cstdlib>
 
 #include "converter/converter_plan.h"
-#include "converter/converter_run.h"
+#include "engine/program_request.h"
 #include "toolkit/program_main.h"
 
 namespace {
 
 // QUORVEX_CONVERSION_THREADS, a measuring aid for the benchmark: how many threads convert the data
 // files (two unless it says 1 to 64).
-int run(quorvex::Host& host) {
+int run(quorvex::Host& host, const quorvex::ProgramRequest& request) {
   quorvex::RunSettings settings;
   settings.conversionThreads =
       quorvex::conversionThreadsFrom(std::getenv("QUORVEX_CONVERSION_THREADS"), settings.conversionThreads);
-  return quorvex::runConverter(host, settings);
+  return quorvex::runAsRequested(host, quorvex::converterPlan(), request, settings);
+}
+
+int check(quorvex::Host& host, const quorvex::ProgramRequest& request) {
+  return quorvex::checkAsRequested(host, quorvex::converterPlan(), request);
 }
 
 }  // namespace
@@ -28,6 +32,6 @@ int main(int argc, char** argv) {
        "asks for the new settings, which it writes into QUORVEX.CFG.",
        QUORVEX_VERSION},
       run,
-      quorvex::checkConverter};
+      check};
   return quorvex::programMain(argc, argv, converter);
 }

@@ -2,19 +2,23 @@
 // the one -C names) from version 0.19 to 0.20; `quorvex-upgrader --help` tells the command line.
 #include <cstdlib>
 
+#include "engine/program_request.h"
 #include "toolkit/program_main.h"
 #include "upgrader/upgrader_plan.h"
-#include "upgrader/upgrader_run.h"
 
 namespace {
 
 // QUORVEX_CONVERSION_THREADS, a measuring aid for the benchmark: how many threads convert the data
 // files (two unless it says 1 to 64).
-int run(quorvex::Host& host) {
+int run(quorvex::Host& host, const quorvex::ProgramRequest& request) {
   quorvex::RunSettings settings;
   settings.conversionThreads =
       quorvex::conversionThreadsFrom(std::getenv("QUORVEX_CONVERSION_THREADS"), settings.conversionThreads);
-  return quorvex::runUpgrader(host, settings);
+  return quorvex::runAsRequested(host, quorvex::upgraderPlan(), request, settings);
+}
+
+int check(quorvex::Host& host, const quorvex::ProgramRequest& request) {
+  return quorvex::checkAsRequested(host, quorvex::upgraderPlan(), request);
 }
 
 }  // namespace
@@ -27,6 +31,6 @@ int main(int argc, char** argv) {
        "it adds to QUORVEX.CFG.",
        QUORVEX_VERSION},
       run,
-      quorvex::checkUpgrader};
+      check};
   return quorvex::programMain(argc, argv, upgrader);
 }
