@@ -11,7 +11,8 @@
 #     the copy;
 #   - a whole converter run over a full installation of 1,000,000 players (every data file, the look
 #     at every file before the run included, the questions answered from a file), with one and with
-#     two conversion threads; against `cp` of all its data files and `sync` of the copies.
+#     two conversion threads, and with two and --backup=DIR (DIR beside the game, on its file
+#     system); against `cp` of all its data files and `sync` of the copies.
 # Each round runs the case's three contenders in a shuffled order. Before each timed run the input is
 # copied afresh, everything is synced, and the script waits until the disk holding the work directory
 # has no request in flight. The table gives, per case and contender, the medians over the rounds of
@@ -110,18 +111,22 @@ pass_baseline() {
 
 # The contenders of a whole-run case, over the master installation $work/master-game.
 whole_run() {
-  local threads="$1" game="$work/game"
-  rm -rf "$game" && cp -r "$work/master-game" "$game"
+  local threads="$1" game="$work/game" options=()
+  if [[ "$threads" == backup ]]; then
+    threads=2
+    options=(--backup="$work/old-game")
+  fi
+  rm -rf "$game" "$work/old-game" && cp -r "$work/master-game" "$game"
   settle
   local line
-  line="$(cd "$game" && timed env QUORVEX_CONVERSION_THREADS="$threads" "$converter" <"$answers")"
+  line="$(cd "$game" && timed env QUORVEX_CONVERSION_THREADS="$threads" "$converter" "${options[@]}" <"$answers")"
   echo "$line"
   if ! grep -q "^DONE!" "$work/output"; then
     echo "the converter's run did not end in DONE!:" >&2
     tail -n 30 "$work/output" >&2
     exit 1
   fi
-  rm -rf "$game"
+  rm -rf "$game" "$work/old-game"
 }
 whole_baseline() {
   rm -rf "$work/input" "$work/copy" && mkdir -p "$work/copy" && cp -r "$work/master-game/DATA" "$work/input"
@@ -137,6 +142,7 @@ bench() {
   local label="$1" kind="$2" records="$3"
   local -A seconds=() user=() system=() peak=() ratios=()
   local contenders=(baseline 1 2)
+  [[ "$kind" == whole ]] && contenders+=(backup)
   for ((round = 1; round <= rounds; round++)); do
     local -A line=()
     for who in $(printf '%s\n' "${contenders[@]}" | shuf); do
@@ -155,12 +161,13 @@ bench() {
       ratios[$who]+="$(awk -v p="$s" -v b="$b" 'BEGIN { printf "%.4f", p / b }') "
       ((m > ${peak[$who]:-0})) && peak[$who]="$m"
     done
-    echo "  $label round $round: baseline ${line[baseline]%% *}s, one thread ${line[1]%% *}s, two threads ${line[2]%% *}s" >&2
+    echo "  $label round $round: baseline ${line[baseline]%% *}s, one thread ${line[1]%% *}s, two threads ${line[2]%% *}s${line[backup]:+, with --backup ${line[backup]%% *}s}" >&2
   done
   for who in "${contenders[@]}"; do
     local name="cp + sync"
     [[ "$who" == 1 ]] && name="one thread"
     [[ "$who" == 2 ]] && name="two threads"
+    [[ "$who" == backup ]] && name="two + backup"
     printf '%-26s %-12s %9.3f %7.3f %8.3f %8.3f %9.1f\n' "$label" "$name" \
       "$(tr ' ' '\n' <<<"${seconds[$who]}" | grep . | median)" "$(tr ' ' '\n' <<<"${ratios[$who]}" | grep . | median)" \
       "$(tr ' ' '\n' <<<"${user[$who]}" | grep . | median)" "$(tr ' ' '\n' <<<"${system[$who]}" | grep . | median)" \
