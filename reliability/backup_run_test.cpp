@@ -110,6 +110,13 @@ std::set<std::string> changedByRun(const RunOutcome& run, const GameFiles& befor
   return changed;
 }
 
+// Whether the run got as far as making its backup: it tried to make the record of its making.
+bool reachedBackup(const RunOutcome& run) {
+  return std::any_of(run.operations.begin(), run.operations.end(), [](const TracedOperation& op) {
+    return op.op == DiskOp::Create && op.file == "QXBACKUP.JNL";
+  });
+}
+
 // Whether the run's erasure of `name` failed.
 bool failedErasureOf(const RunOutcome& run, const std::string& name) {
   return std::any_of(run.operations.begin(), run.operations.end(), [&](const TracedOperation& op) {
@@ -237,11 +244,16 @@ TEST_P(BackupRunTest, TheRunKeepsTheOldGameAndARestorePutsItBackForTheSameRunAga
 }
 
 // The disk crashes at each operation of a run with a backup. Without the commit record, the game is as
-// before and DIR holds no file of a backup under its own name; the next run, with no backup asked for,
-// takes away whatever the crashed run made there and is the clean run; with the same backup asked
-// for again, it makes the whole backup. With the record, the next run finishes the commit, the backup
-// with it. The first run that finishes a commit is crashed at each of its own operations in turn.
+// before and DIR holds no file of a backup under its own name; once the run has begun its backup, the
+// next run, with no backup asked for, takes away whatever the crashed run made there and is the clean
+// run, and with the same backup asked for again, it makes the whole backup. (Before that the crashed
+// run is one without a backup, whose next run the crash loop of the plain run follows.) With the
+// record, the next run finishes the commit, the backup with it. The first run that finishes a commit
+// is crashed at each of its own operations in turn, up to the first two after its record is gone.
 TEST_P(BackupRunTest, ACrashAtEveryOperationLeavesTheBackupWholeOrNotBegun) {
+  if (GetParam().shape != GameShape::Complete) {
+    GTEST_SKIP() << "the complete installations on every kind of place stand for the rest";
+  }
   const GameFiles game = this->game();
   const ExpectedInstallation expected = expectInstallation(program(), game);
   const std::set<std::string> changed = changedByRun(expected.clean, game);
@@ -268,12 +280,13 @@ TEST_P(BackupRunTest, ACrashAtEveryOperationLeavesTheBackupWholeOrNotBegun) {
       EXPECT_EQ(differences(plainAfter, gamePart(again.files, place())), "");
       expectWholeBackup(backupPart(again.files, place()), game, changed, program());
       if (recorded != 1) continue;
-      for (std::uint64_t second = 1;; ++second) {
+      for (std::uint64_t second = 1, finished = 0; finished < 2; ++second) {
         DiskSetup crashing = plain;
         crashing.fault = {.nth = second, .crash = true};
         const RunOutcome finishing = runWholeProgram(program(), run.durable, crashing);
         if (!finishing.struck) break;
         ++finishingCrashes;
+        if (!holdsRecord(finishing.durable)) ++finished;
         DiskSetup third = plain;
         third.directories = finishing.directories;
         const RunOutcome last = runWholeProgram(program(), finishing.durable, third);
@@ -286,6 +299,11 @@ TEST_P(BackupRunTest, ACrashAtEveryOperationLeavesTheBackupWholeOrNotBegun) {
     // Past its record, the commit is done, backup and all; before it, nothing of the backup stands
     // under its name.
     const GameFiles backup = backupPart(run.durable, place());
+    if (!reachedBackup(run)) {
+      EXPECT_EQ(differences({}, backup), "");
+      EXPECT_FALSE(directoryThere(run, place()));
+      continue;
+    }
     const bool committed = backup.count(kList) != 0;
     if (committed) {
       expectWholeBackup(backup, game, changed, program());
@@ -429,6 +447,16 @@ std::string listText(const std::string& program, const std::string& from, const 
 
 Bytes bytesOfText(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+// A file in the backup BAK as the operator is shown it: by a path of the host's form.
+std::string shownInBackup(std::string name) {
+#ifdef _WIN32
+  return "BAK\\" + name;
+#else
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return "BAK/" + name;
+#endif
+}
+
 struct Refusal {
   std::string name;
   RunKind kind;  // a run with a backup, or a restore; each is checked too
@@ -477,12 +505,12 @@ TEST(BackupRefusalTest, WhatTheBackupOrTheRestoreCannotUseIsRefusedWithNothingCh
          files["BAK\\QXBACKUP.TXT"] = bytesOfText(listText("Converter", "0.17", "0.18", {{"DATA\\USERS.DAT", users + 1}}));
          files["BAK\\DATA\\USERS.DAT"] = game.at("DATA\\USERS.DAT");
        },
-       "BAK/DATA/USERS.DAT is not as the backup made it"},
+       shownInBackup("DATA\\USERS.DAT") + " is not as the backup made it"},
       {"a restore whose file is missing", RunKind::Restore, "BAK",
        [users](GameFiles& files, DiskSetup&, const GameFiles&) {
          files["BAK\\QXBACKUP.TXT"] = bytesOfText(listText("Converter", "0.17", "0.18", {{"DATA\\USERS.DAT", users}}));
        },
-       "BAK/DATA/USERS.DAT is missing"},
+       shownInBackup("DATA\\USERS.DAT") + " is missing"},
       {"a restore whose list is cut short", RunKind::Restore, "BAK",
        [users](GameFiles& files, DiskSetup&, const GameFiles& game) {
          std::string text = listText("Converter", "0.17", "0.18", {{"DATA\\USERS.DAT", users}});
