@@ -1,12 +1,14 @@
 // The built programs with --backup=DIR and --restore=DIR on the host's disk. On the game's own file
 // system the backup's files are the old files themselves (the inode the game's file had before the
 // run, no byte copied); on another one (a tmpfs of the test's own, as root) they are copies with the
-// old files' bytes, mode, owner and times. A restore puts the game back byte for byte, and the same
+// old files' bytes, mode, owner and times. On a disk with room for the new files and not for copies
+// of the old ones the backup still fits. A restore puts the game back byte for byte, and the same
 // run over it gives the same game again.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -157,6 +159,59 @@ TEST_P(RealDiskBackupRunTest, OnAnotherFileSystemTheBackupIsCopiesWithModesOwner
     EXPECT_EQ(kept.st_mtim.tv_nsec, old.st_mtim.tv_nsec) << name;
   }
   EXPECT_EQ(statOf(hostPathOf(backup, players)).st_uid, other.user);
+}
+
+// The room a file of `bytes` takes on a tmpfs: whole pages.
+std::uint64_t pages(std::uint64_t bytes) { return (bytes + 4095) / 4096; }
+
+// A disk (a tmpfs of the test's own, as root) with room for the run's new files beside the old ones
+// and not for copies of the old ones as well: the run with its backup beside the game on that disk
+// goes through, so the backup took no room of its own, and the disk then holds exactly the pages of
+// the new game, of the old files and of the backup's list.
+TEST_P(RealDiskBackupRunTest, OnADiskWithoutRoomForCopiesTheBackupStillFits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system of a fixed size";
+  const ProgramUnderTest& program = *GetParam();
+  const GameFiles game = sampleGame(sampleOf(program, 600, 40));
+  Workspace plain(game);
+  ASSERT_EQ(runProgram(program, plain).exit, ChildExit::exited(0));
+  const GameFiles converted = plain.files();
+  std::uint64_t oldPages = 0, oldKept = 0, newPages = 0;
+  for (const auto& [name, bytes] : game) oldPages += pages(bytes.size());
+  for (const auto& [name, bytes] : changedFiles(game, converted)) oldKept += pages(bytes.size());
+  for (const auto& [name, bytes] : converted) {
+    if (game.count(name) == 0 || game.at(name) != bytes) newPages += pages(bytes.size());
+  }
+  // Beside the new files: two pages a file and the records, as the run counts them, and no more.
+  const std::uint64_t slack = 2 * (game.size() + 4) + 8;
+  ASSERT_GT(oldKept, slack) << "the game is too small to tell links from copies";
+  const std::uint64_t size = (oldPages + newPages + slack) * 4096;
+
+  Workspace workspace(GameFiles{});
+  const fs::path mountPoint = workspace.outside("small-disk");
+  fs::create_directories(mountPoint);
+  const std::string options = "size=" + std::to_string(size);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    GTEST_SKIP() << "this machine does not let the test mount a tmpfs: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{mountPoint};
+  writeGameDirectory(mountPoint / "game", game);
+  ChildOptions run = workspace.options(program.answers);
+  run.workingDirectory = mountPoint / "game";
+  run.arguments = {"--backup=../old"};
+  const ProgramRun kept = runProgram(program, workspace, run);
+  ASSERT_EQ(kept.exit, ChildExit::exited(0)) << kept.screen << kept.errors;
+  EXPECT_EQ(differences(converted, readGameDirectory(mountPoint / "game")), "");
+  GameFiles backup = readGameDirectory(mountPoint / "old");
+  ASSERT_EQ(backup.count(kList), 1u);
+  const std::uint64_t listPages = pages(backup.at(kList).size());
+  backup.erase(kList);
+  EXPECT_EQ(differences(changedFiles(game, converted), backup), "");
+  struct statvfs disk {};
+  ASSERT_EQ(::statvfs(mountPoint.c_str(), &disk), 0);
+  EXPECT_EQ((disk.f_blocks - disk.f_bfree) * disk.f_frsize / 4096, oldPages + newPages + listPages);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, RealDiskBackupRunTest, testing::Values(&theConverter(), &theUpgrader()),
