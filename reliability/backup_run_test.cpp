@@ -336,9 +336,11 @@ TEST_P(BackupRunTest, ACrashAtEveryOperationLeavesTheBackupWholeOrNotBegun) {
   EXPECT_GT(finishingCrashes, 0u);
 }
 
-// Each operation of a run with a backup fails in turn, with a refusal and with a full disk: a run
-// that says nothing was changed leaves the game and DIR (not even made) as they were; one that got as
-// far as its commit record leaves a commit the next run finishes, backup and all.
+// Each operation of a run with a backup that the backup adds or follows fails in turn, with a refusal
+// and with a full disk: every operation on the backup's directory or its record, and every one from
+// the backup's making on (those of the run before it are the plain run's, whose fault loop fails
+// them). A run that says nothing was changed leaves the game and DIR (not even made) as they were;
+// one that got as far as its commit record leaves a commit the next run finishes, backup and all.
 TEST_P(BackupRunTest, AFailureAtEveryOperationLeavesTheBackupWholeOrNotThere) {
   if (GetParam().shape != GameShape::Complete || place().name == withoutLinks().name) {
     GTEST_SKIP() << "the complete installations on both kinds of place stand for the rest";
@@ -346,9 +348,21 @@ TEST_P(BackupRunTest, AFailureAtEveryOperationLeavesTheBackupWholeOrNotThere) {
   const GameFiles game = this->game();
   const ExpectedInstallation expected = expectInstallation(program(), game);
   const std::set<std::string> changed = changedByRun(expected.clean, game);
+  const std::vector<TracedOperation> clean = runWholeProgram(program(), game, setupAt(place())).operations;
+  const auto making = std::find_if(clean.begin(), clean.end(), [](const TracedOperation& op) {
+    return op.op == DiskOp::Create && op.file == "QXBACKUP.JNL";
+  });
+  ASSERT_NE(making, clean.end());
+  const std::uint64_t firstOfMaking = static_cast<std::uint64_t>(making - clean.begin()) + 1;
+  auto followsTheBackup = [&](std::uint64_t nth) {
+    if (nth >= firstOfMaking || nth > clean.size()) return true;
+    const std::string& file = clean[nth - 1].file;
+    return file.starts_with(":") || file.starts_with("QXBACKUP");
+  };
   for (int error : {5, 101}) {
     std::uint64_t unchanged = 0;
     for (std::uint64_t nth = 1;; ++nth) {
+      if (!followsTheBackup(nth)) continue;
       DiskSetup setup = setupAt(place());
       setup.fault = {.nth = nth, .error = error};
       const RunOutcome run = runWholeProgram(program(), game, setup);
