@@ -177,6 +177,18 @@ std::string withoutBackupLines(std::string text, const Place& place, const Progr
   return text;
 }
 
+// The loops over every operation run a whole program hundreds of times. What they test is the engine
+// over the test disk, the same code on both hosts; under Wine, where the Windows build's tests run,
+// they would take many minutes, so they run on the POSIX build.
+bool loopsOverEveryOperationRunHere() {
+#ifdef _WIN32
+  return false;
+#else
+  return true;
+#endif
+}
+constexpr std::string_view kLoopsElsewhere = "the loops over every operation run on the POSIX build";
+
 struct BackupCase {
   const ProgramUnderTest* program;
   GameShape shape;
@@ -251,6 +263,7 @@ TEST_P(BackupRunTest, TheRunKeepsTheOldGameAndARestorePutsItBackForTheSameRunAga
 // record, the next run finishes the commit, the backup with it. The first run that finishes a commit
 // is crashed at each of its own operations in turn, up to the first two after its record is gone.
 TEST_P(BackupRunTest, ACrashAtEveryOperationLeavesTheBackupWholeOrNotBegun) {
+  if (!loopsOverEveryOperationRunHere()) GTEST_SKIP() << kLoopsElsewhere;
   if (GetParam().shape != GameShape::Complete) {
     GTEST_SKIP() << "the complete installations on every kind of place stand for the rest";
   }
@@ -342,6 +355,7 @@ TEST_P(BackupRunTest, ACrashAtEveryOperationLeavesTheBackupWholeOrNotBegun) {
 // them). A run that says nothing was changed leaves the game and DIR (not even made) as they were;
 // one that got as far as its commit record leaves a commit the next run finishes, backup and all.
 TEST_P(BackupRunTest, AFailureAtEveryOperationLeavesTheBackupWholeOrNotThere) {
+  if (!loopsOverEveryOperationRunHere()) GTEST_SKIP() << kLoopsElsewhere;
   if (GetParam().shape != GameShape::Complete || place().name == withoutLinks().name) {
     GTEST_SKIP() << "the complete installations on both kinds of place stand for the rest";
   }
@@ -413,6 +427,7 @@ TEST_P(BackupRunTest, AFailureAtEveryOperationLeavesTheBackupWholeOrNotThere) {
 // commit is recorded; a restore run again puts back the game before the conversion, byte for byte,
 // and the backup stays as it was.
 TEST_P(BackupRunTest, ACrashAtEveryOperationOfARestoreIsFinishedByTheRestoreAgain) {
+  if (!loopsOverEveryOperationRunHere()) GTEST_SKIP() << kLoopsElsewhere;
   if (GetParam().shape != GameShape::Complete || place().name == withoutLinks().name) {
     GTEST_SKIP() << "the complete installations on both kinds of place stand for the rest";
   }
