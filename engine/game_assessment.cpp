@@ -182,22 +182,18 @@ class Assessor {
 
   void checkReplaceable(std::string_view name, bool opensForWriting) {
     if (refusedLink(name, "file")) return;
-    if (int error = host_.disk.checkErasable(name); error != 0) {
+    // Gives whether the check found the file cannot be replaced, and says why.
+    auto refused = [&](int error, std::string_view denied) {
+      if (error == 0) return false;
       line(name, Colour::LightRed,
-           error == kAccessDenied ? " cannot be replaced: it, or its directory, is read-only."
+           error == kAccessDenied ? " cannot be replaced: " + std::string(denied) + "."
                                   : " cannot be replaced (error " + std::to_string(error) + ").",
            true);
       reason(std::string(name) + " cannot be replaced");
-      return;
-    }
-    if (!opensForWriting) return;
-    if (int error = host_.disk.checkWritable(name); error != 0) {
-      line(name, Colour::LightRed,
-           error == kAccessDenied ? " cannot be replaced: this user may not write it."
-                                  : " cannot be replaced (error " + std::to_string(error) + ").",
-           true);
-      reason(std::string(name) + " cannot be replaced");
-    }
+      return true;
+    };
+    if (refused(host_.disk.checkErasable(name), "it, or its directory, is read-only")) return;
+    if (opensForWriting) refused(host_.disk.checkWritable(name), "this user may not write it");
   }
 
   void assessConfig() {

@@ -14,11 +14,15 @@
 
 #include "converter/converter_plan.h"
 #include "engine/option_table.h"
+#include "testsupport/text_file.h"
 #include "toolkit/text.h"
 #include "upgrader/upgrader_plan.h"
 
 namespace quorvex {
 namespace {
+
+using testsupport::readText;
+using testsupport::writeText;
 
 const std::filesystem::path kSourceDirectory = QUORVEX_SOURCE_DIR;
 
@@ -102,14 +106,6 @@ std::string markdownList(const OptionTable& table) {
   return list;
 }
 
-std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 struct ListPlace {
   std::filesystem::path file;
   std::string begin;  // the marker lines around the list
@@ -144,7 +140,7 @@ TEST(AnswersList, TheManualPagesAndTheReadmeListEveryQuestionAsItsTableHasIt) {
     ASSERT_NE(to, std::string::npos) << "no end marker line";
     if (rewrite) {
       text.replace(from, to - from, place.list);
-      std::ofstream(place.file, std::ios::binary | std::ios::trunc) << text;
+      writeText(place.file, text);
       continue;
     }
     EXPECT_EQ(text.substr(from, to - from), place.list) << "QUORVEX_WRITE_DOCS=1 writes the list afresh";

@@ -13,9 +13,13 @@
 #include <string>
 
 #include "reliability/whole_run.h"
+#include "testsupport/text_file.h"
 
 namespace quorvex::reliability {
 namespace {
+
+using testsupport::readText;
+using testsupport::writeText;
 
 const std::filesystem::path kGoldenDirectory = GOLDEN_DIRECTORY;
 
@@ -55,20 +59,6 @@ std::vector<GoldenCase> goldenCases() {
     cases.push_back({program, program->name + "_sparse", sparseGame});
   }
   return cases;
-}
-
-std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 class GoldenRun : public testing::TestWithParam<GoldenCase> {};

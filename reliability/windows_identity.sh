@@ -3,6 +3,8 @@
 # (every kept one in reliability/golden, and a larger sample game of each version), with the same
 # answers (reliability/answers/) on the same day, both must give the same exit status, the same
 # screen byte for byte and the same files byte for byte. One line a case tells what was compared.
+# Behind symbolic links the game's files are compared as the game reads them: POSIX follows a link of
+# the runner's own and keeps it, Windows replaces the link and leaves what it led to as it was.
 #
 #   reliability/windows_identity.sh POSIX_BUILD WINDOWS_BUILD
 set -euo pipefail
@@ -27,10 +29,19 @@ linked() {
 }
 
 # links_kept SIDE: the links are links still, they lead where they led, and no temporary file stayed
-# beside the files they lead to.
+# beside the files they lead to. (POSIX follows a link of the runner's own.)
 links_kept() {
   [ "$(readlink "$1/game/DATA/USERS.DAT")" = ../../elsewhere/USERS.DAT ] &&
     [ "$(readlink "$1/game/QUORVEX.CFG")" = ../elsewhere/QUORVEX.CFG ] &&
+    [ "$(ls "$1/elsewhere")" = "$(printf 'QUORVEX.CFG\nUSERS.DAT')" ]
+}
+
+# links_replaced SIDE GAME: the converted files took the links' places in the game, and the files the
+# links led to are those of GAME, untouched, with nothing beside them. (Windows follows no link under
+# a data file's name.)
+links_replaced() {
+  [ ! -L "$1/game/DATA/USERS.DAT" ] && [ ! -L "$1/game/QUORVEX.CFG" ] &&
+    cmp -s "$1/elsewhere/USERS.DAT" "$2/DATA/USERS.DAT" && cmp -s "$1/elsewhere/QUORVEX.CFG" "$2/QUORVEX.CFG" &&
     [ "$(ls "$1/elsewhere")" = "$(printf 'QUORVEX.CFG\nUSERS.DAT')" ]
 }
 
@@ -55,21 +66,26 @@ compare() {
     # The date goes into the files: runs on either side of midnight are made again.
     [ "$day" = "$(date +%F)" ] && break
   done
-  local files kept=true
+  local files kept=true compared="$dir"
   files="$(find -L "$dir/posix/game" -type f | wc -l)"
   if [ -n "$shape" ]; then
-    links_kept "$dir/posix" && links_kept "$dir/windows" || kept=false
+    links_kept "$dir/posix" && links_replaced "$dir/windows" "$game" || kept=false
+    compared="$dir/game-only"
+    mkdir -p "$compared"
+    ln -s ../posix/game "$compared/posix"
+    ln -s ../windows/game "$compared/windows"
   fi
-  # diff follows the links: the files they lead to are compared, and those beside them.
+  # diff follows the links: the game's files are compared as the game reads them.
   if [ "$posix_status" -eq "$windows_status" ] && cmp -s "$dir/posix.screen" "$dir/windows.screen" &&
-     cmp -s "$dir/posix.errors" "$dir/windows.errors" && diff -r "$dir/posix" "$dir/windows" >/dev/null && $kept; then
+     cmp -s "$dir/posix.errors" "$dir/windows.errors" && diff -r "$compared/posix/" "$compared/windows/" >/dev/null &&
+     $kept; then
     echo "identical: $name, $program: exit status $posix_status, screen of $(wc -c <"$dir/posix.screen") bytes, $files files"
   else
     echo "DIFFERENT: $name, $program: exit status $posix_status (POSIX) and $windows_status (Windows)"
     $kept || echo "  the links or what lies beside the files they lead to changed"
     diff "$dir/posix.screen" "$dir/windows.screen" | head -n 20 || true
     diff "$dir/posix.errors" "$dir/windows.errors" | head -n 5 || true
-    diff -r "$dir/posix" "$dir/windows" | head -n 20 || true
+    diff -r "$compared/posix/" "$compared/windows/" | head -n 20 || true
     failures=$((failures + 1))
   fi
 }

@@ -500,15 +500,18 @@ int RealDisk::checkCreatable(std::string_view name, std::string_view /*replacing
 
 namespace {
 
-// The volume a directory lies on, by its serial number (0 when it cannot be told), and its path.
+// The volume a directory lies on, by its serial number (0 when it cannot be told), and its path. The
+// serial comes from the directory's own handle: asking the volume for it reads the volume's label
+// too, which Wine, for the host's root, cannot and says so on standard error.
 std::uint64_t volumeOf(std::wstring directory, wchar_t (&volume)[MAX_PATH + 1]) {
   if (directory.back() != L'\\') directory += L'\\';
-  DWORD serial = 0;
-  if (GetVolumePathNameW(directory.c_str(), volume, MAX_PATH) &&
-      GetVolumeInformationW(volume, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
-    return serial;
-  }
-  return 0;
+  if (!GetVolumePathNameW(directory.c_str(), volume, MAX_PATH)) volume[0] = L'\0';
+  const HANDLE handle = openForProbe(directory, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool told = GetFileInformationByHandle(handle, &info);
+  CloseHandle(handle);
+  return told ? info.dwVolumeSerialNumber : 0;
 }
 
 }  // namespace
