@@ -582,9 +582,14 @@ bool linkable(const std::wstring& file, const std::wstring& directory) {
   wchar_t directoryVolume[MAX_PATH + 1] = {};
   const std::uint64_t serial = volumeOf(directoryOf(file), fileVolume);
   if (serial == 0 || volumeOf(directory, directoryVolume) != serial) return false;
+  // Asked through the directory's own handle, as for the serial: asking the volume by its path reads
+  // its label too, which Wine cannot for the host's root and says so on standard error.
+  const HANDLE handle = openForProbe(directory, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE) return false;
   DWORD flags = 0;
-  if (!GetVolumeInformationW(directoryVolume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return false;
-  return (flags & FILE_SUPPORTS_HARD_LINKS) != 0;
+  const bool told = GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0);
+  CloseHandle(handle);
+  return told && (flags & FILE_SUPPORTS_HARD_LINKS) != 0;
 }
 
 // Copies `from` into `to`, made new, with its attributes, security and times; durable when it gives
