@@ -1,12 +1,18 @@
 // converter, installed as quorvex-converter: takes a game installation in the current directory (or
 // the one -C names) from version 0.17 to 0.18; `quorvex-converter --help` tells the command line.
 #include "converter/converter_plan.h"
-#include "converter/converter_run.h"
+#include "engine/program_request.h"
 #include "toolkit/program_main.h"
 
 namespace {
 
-int run(quorvex::Host& host) { return quorvex::runConverter(host, quorvex::RunSettings{}); }
+int run(quorvex::Host& host, const quorvex::ProgramRequest& request) {
+  return quorvex::runAsRequested(host, quorvex::converterPlan(), request, quorvex::RunSettings{});
+}
+
+int check(quorvex::Host& host, const quorvex::ProgramRequest& request) {
+  return quorvex::checkAsRequested(host, quorvex::converterPlan(), request);
+}
 
 }  // namespace
 
@@ -19,6 +25,6 @@ int main(int argc, char** argv) {
        "asks for the new settings, which it writes into QUORVEX.CFG.",
        QUORVEX_VERSION},
       run,
-      quorvex::checkConverter};
+      check};
   return quorvex::programMain(argc, argv, converter);
 }

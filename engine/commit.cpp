@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/backup_names.h"
 #include "toolkit/alerts.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/interrupted_run.h"
@@ -14,20 +15,29 @@ namespace quorvex {
 
 namespace {
 
-// The record is lines of text: a heading, one line a step (its kind and its files, by tabs), and an
-// end line, without which it is no record.
+// The record is lines of text: a heading, where the outside directory lies (when a step names a file
+// there), one line a step (its kind and its files, by tabs), the files to erase once the record is
+// gone, and an end line, without which it is no record.
 constexpr std::string_view kHeading = "Quorvex maintenance: the changes of a run";
 constexpr std::string_view kEnd = "end";
 
-std::string recordText(const std::vector<CommitStep>& steps) {
+struct RecordedSteps {
+  std::vector<CommitStep> steps;
+  std::string outside;
+  std::vector<std::string> afterwards;
+};
+
+std::string recordText(const RecordedSteps& record) {
   std::string text = std::string(kHeading) + "\r\n";
-  for (const CommitStep& step : steps) {
-    if (step.kind == CommitStep::Kind::Delete) {
-      text += "delete\t" + step.file + "\r\n";
-    } else {
-      text += "replace\t" + step.temporary + "\t" + step.file + "\r\n";
+  if (!record.outside.empty()) text += "outside\t" + record.outside + "\r\n";
+  for (const CommitStep& step : record.steps) {
+    switch (step.kind) {
+      case CommitStep::Kind::Delete: text += "delete\t" + step.file + "\r\n"; break;
+      case CommitStep::Kind::Replace: text += "replace\t" + step.temporary + "\t" + step.file + "\r\n"; break;
+      case CommitStep::Kind::Move: text += "move\t" + step.temporary + "\t" + step.file + "\r\n"; break;
     }
   }
+  for (const std::string& name : record.afterwards) text += "afterwards\t" + name + "\r\n";
   return text + std::string(kEnd) + "\r\n";
 }
 
@@ -44,34 +54,48 @@ std::vector<std::string_view> splitLines(std::string_view text) {
   return lines;
 }
 
-std::optional<std::vector<CommitStep>> parseRecord(std::string_view text) {
+std::optional<RecordedSteps> parseRecord(std::string_view text) {
   const std::vector<std::string_view> lines = splitLines(text);
   if (lines.size() < 2 || lines.front() != kHeading || lines.back() != kEnd) return std::nullopt;
-  std::vector<CommitStep> steps;
+  RecordedSteps record;
   for (std::size_t k = 1; k + 1 < lines.size(); ++k) {
     std::string_view line = lines[k];
     const std::size_t tab = line.find('\t');
     if (tab == std::string_view::npos) return std::nullopt;
     const std::string_view kind = line.substr(0, tab);
     line.remove_prefix(tab + 1);
-    if (kind == "delete" && !line.empty() && line.find('\t') == std::string_view::npos) {
-      steps.push_back({CommitStep::Kind::Delete, std::string(line), {}});
+    const bool oneName = !line.empty() && line.find('\t') == std::string_view::npos;
+    if (kind == "delete" && oneName) {
+      record.steps.push_back({CommitStep::Kind::Delete, std::string(line), {}});
+      continue;
+    }
+    if (kind == "outside" && oneName && k == 1) {
+      record.outside = line;
+      continue;
+    }
+    if (kind == "afterwards" && oneName) {
+      record.afterwards.emplace_back(line);
       continue;
     }
     const std::size_t second = line.find('\t');
-    if (kind != "replace" || second == std::string_view::npos || second == 0 || second + 1 == line.size()) {
-      return std::nullopt;
-    }
-    steps.push_back({CommitStep::Kind::Replace, std::string(line.substr(second + 1)), std::string(line.substr(0, second))});
+    const bool twoNames = second != std::string_view::npos && second != 0 && second + 1 != line.size() &&
+                          line.find('\t', second + 1) == std::string_view::npos;
+    if (!twoNames || (kind != "replace" && kind != "move")) return std::nullopt;
+    record.steps.push_back({kind == "move" ? CommitStep::Kind::Move : CommitStep::Kind::Replace,
+                            std::string(line.substr(second + 1)), std::string(line.substr(0, second))});
   }
-  return steps;
+  // A step in the outside directory needs the record to say where that is.
+  for (const CommitStep& step : record.steps) {
+    if (record.outside.empty() && (isOutsideName(step.file) || isOutsideName(step.temporary))) return std::nullopt;
+  }
+  return record;
 }
 
 bool isThere(Disk& disk, std::string_view name) { return checkFile(disk, name) != FilePresence::Missing; }
 
 // Writes the record under its temporary name, durably, and renames it into place: whole or not there.
 // From the moment before that rename an interrupt leaves the temporary files for the next run.
-bool writeRecord(Host& host, const std::vector<CommitStep>& steps) {
+bool writeRecord(Host& host, const RecordedSteps& steps) {
   Disk& disk = host.disk;
   Replacement record(disk, kCommitRecord, kCommitRecordTemporary);
   if (record.create() != 0) {
@@ -99,7 +123,7 @@ enum class Taking { First, Again };
 
 // Takes one step: a file still there is deleted, a temporary file takes its file's place; taken
 // again, a step already taken finds nothing to do.
-bool takeStep(Host& host, const CommitStep& step, Taking taking) {
+bool takeStep(Host& host, const CommitStep& step, Taking taking, std::string_view outside) {
   Disk& disk = host.disk;
   if (step.kind == CommitStep::Kind::Delete) {
     if (!isThere(disk, step.file)) return true;
@@ -108,6 +132,11 @@ bool takeStep(Host& host, const CommitStep& step, Taking taking) {
     return false;
   }
   if (taking == Taking::Again && !isThere(disk, step.temporary)) return true;
+  if (step.kind == CommitStep::Kind::Move) {
+    if (disk.renameAsIs(step.temporary, step.file) == 0) return true;
+    alertNoRename(host.console, shownName(step.temporary, outside), shownName(step.file, outside));
+    return false;
+  }
   const bool erasable = disk.checkErasable(step.file) == 0 || !isThere(disk, step.file);
   if (!erasable) alertNoDelete(host.console, step.file);
   if (disk.rename(step.temporary, step.file, erasable) == 0) return true;
@@ -117,9 +146,9 @@ bool takeStep(Host& host, const CommitStep& step, Taking taking) {
 
 // Takes the steps in order up to the first that fails: a deletion that fails leaves every replacement
 // still to take, so that the next run, finding them, takes the deletions again too.
-bool takeSteps(Host& host, const std::vector<CommitStep>& steps, Taking taking) {
-  for (const CommitStep& step : steps) {
-    if (!takeStep(host, step, taking)) return false;
+bool takeSteps(Host& host, const RecordedSteps& record, Taking taking) {
+  for (const CommitStep& step : record.steps) {
+    if (!takeStep(host, step, taking, record.outside)) return false;
   }
   return true;
 }
@@ -131,11 +160,28 @@ void tellRecordKept(Console& console, std::string_view what) {
 
 // The record goes once every step is taken, durably, so that a record found later is always one of
 // an unfinished commit.
-bool removeRecord(Host& host) {
+bool removeRecord(Host& host, const RecordedSteps& record) {
   interrupted_run::commitEnds();
-  if (host.disk.erase(kCommitRecord) == 0) return true;
-  alertNoDelete(host.console, kCommitRecord);
-  return false;
+  if (host.disk.erase(kCommitRecord) != 0) {
+    alertNoDelete(host.console, kCommitRecord);
+    return false;
+  }
+  // What is left to erase is no part of the game: one that stays is taken away by the next run, and
+  // one already gone is no failure.
+  for (const std::string& name : record.afterwards) host.disk.erase(name);
+  return true;
+}
+
+// The order of a commit's steps: the moves first, then the deletions, the replacements last. A
+// record whose replacements are all taken is one whose deletions are too, and is never taken again
+// over a game in play; a backup's files are all in place before the first old file is given up.
+int stepRank(const CommitStep& step) {
+  switch (step.kind) {
+    case CommitStep::Kind::Move: return 0;
+    case CommitStep::Kind::Delete: return 1;
+    case CommitStep::Kind::Replace: return 2;
+  }
+  return 2;
 }
 
 }  // namespace
@@ -149,16 +195,21 @@ void Commit::replace(std::unique_ptr<Replacement> prepared) {
   replacements_.push_back(std::move(prepared));
 }
 
+void Commit::move(std::unique_ptr<Replacement> prepared) {
+  steps_.push_back({CommitStep::Kind::Move, prepared->replaced(), prepared->temporary()});
+  replacements_.push_back(std::move(prepared));
+}
+
 Commit::Outcome Commit::run() {
   if (steps_.empty()) return Outcome::Committed;
-  // The deletions come first, the replacements after them: a record whose replacements are all taken
-  // is one whose deletions are too, and is never taken again over a game in play.
-  std::stable_partition(steps_.begin(), steps_.end(),
-                        [](const CommitStep& step) { return step.kind == CommitStep::Kind::Delete; });
-  if (!writeRecord(host_, steps_)) return Outcome::NotBegun;
+  std::stable_sort(steps_.begin(), steps_.end(),
+                   [](const CommitStep& a, const CommitStep& b) { return stepRank(a) < stepRank(b); });
+  const RecordedSteps record{steps_, outside_, eraseAfterwards_};
+  if (!writeRecord(host_, record)) return Outcome::NotBegun;
   // From here the temporary files are the record's: should a step fail, the next run needs them.
   for (auto& replacement : replacements_) replacement->keep();
-  if (takeSteps(host_, steps_, Taking::First) && removeRecord(host_)) return Outcome::Committed;
+  if (whenRecorded_) whenRecorded_();
+  if (takeSteps(host_, record, Taking::First) && removeRecord(host_, record)) return Outcome::Committed;
   tellRecordKept(host_.console, "keeps the changes not yet in place: put right what the line above says, and run "
                                 "the program again to finish them.");
   return Outcome::Split;
@@ -183,19 +234,20 @@ RecordedCommit finishRecordedCommit(Host& host) {
     if (disk.read(file.handle, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}, got) != 0) text.clear();
   }
   file.close();
-  const std::optional<std::vector<CommitStep>> steps = parseRecord(text);
-  if (!steps) {
+  const std::optional<RecordedSteps> record = parseRecord(text);
+  if (!record) {
     tellRecordKept(console, "records the changes of an interrupted run, but cannot be read: restore the game from "
                             "its backup.");
     return RecordedCommit::Unreadable;
   }
-  // A replacement still to take means the commit stopped at it or before it: its deletions may not all
-  // be taken. None left means every step was taken before the record could go.
+  // A move or replacement still to take means the commit stopped at it or before it: its deletions may
+  // not all be taken. None left means every step was taken before the record could go.
+  if (!record->outside.empty()) disk.placeOutside(record->outside);
   bool pending = false;
-  for (const CommitStep& step : *steps) {
-    if (step.kind == CommitStep::Kind::Replace && isThere(disk, step.temporary)) pending = true;
+  for (const CommitStep& step : record->steps) {
+    if (step.kind != CommitStep::Kind::Delete && isThere(disk, step.temporary)) pending = true;
   }
-  if ((pending && !takeSteps(host, *steps, Taking::Again)) || !removeRecord(host)) {
+  if ((pending && !takeSteps(host, *record, Taking::Again)) || !removeRecord(host, *record)) {
     tellRecordKept(console, "stays: the changes of an interrupted run could not all be put in place. Put right "
                             "what the line above says, and run again.");
     return RecordedCommit::Unfinished;

@@ -5,6 +5,7 @@
 // and finishes the commit (every step can be taken again), and only then looks at the game.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,11 +21,13 @@ namespace quorvex {
 inline constexpr std::string_view kCommitRecord = "QXCOMMIT.JNL";
 inline constexpr std::string_view kCommitRecordTemporary = "QXCOMMIT.TMP";
 
-// One step of a commit: a file to delete, or a temporary file to put in place of the file it replaces.
+// One step of a commit: a file to delete, a temporary file to put in place of the file it replaces
+// as its new version (with that file's mode and owner), or a file to move into place as it is (a
+// file of a backup taking its name, or one put back from a backup).
 struct CommitStep {
-  enum class Kind { Delete, Replace } kind = Kind::Delete;
-  std::string file;       // the file deleted or replaced
-  std::string temporary;  // Replace: the file that takes its place
+  enum class Kind { Delete, Replace, Move } kind = Kind::Delete;
+  std::string file;       // the file deleted, replaced or moved into place
+  std::string temporary;  // Replace, Move: the file that takes its place
 };
 
 // The steps a run has prepared, and the temporary files behind them, until they are committed; a
@@ -38,6 +41,17 @@ class Commit {
   void deleteFile(std::string_view name);
   // A new file, written whole and durable, that the commit puts in place of the file it replaces.
   void replace(std::unique_ptr<Replacement> prepared);
+  // A file, whole and durable, that the commit moves into place as it is, before any deletion or
+  // replacement: so a backup's files are all in it before the first old file is given up.
+  void move(std::unique_ptr<Replacement> prepared);
+  // The outside directory that the moved files lie in, as the disk was told it: the record keeps it,
+  // so that a later run finishes the moves there.
+  void outsideIn(std::string_view hostPath) { outside_ = hostPath; }
+  // A file the commit erases once its record is gone (the record of a backup in the making).
+  void eraseAfterwards(std::string_view name) { eraseAfterwards_.emplace_back(name); }
+  // What to do the moment the record is in place, from where the record holds the commit whatever
+  // comes (a fatal stop, a crash).
+  void whenRecorded(std::function<void()> recorded) { whenRecorded_ = std::move(recorded); }
 
   bool empty() const { return steps_.empty(); }
 
@@ -51,6 +65,9 @@ class Commit {
   Host& host_;
   std::vector<CommitStep> steps_;
   std::vector<std::unique_ptr<Replacement>> replacements_;
+  std::string outside_;
+  std::vector<std::string> eraseAfterwards_;
+  std::function<void()> whenRecorded_;
 };
 
 // What a run found of an earlier run's commit.

@@ -225,7 +225,14 @@ std::string expectedAlert(DiskOp op, int nth, bool player) {
     case DiskOp::Room:
     case DiskOp::RoomTaken:
     case DiskOp::LookAtLink:
-    case DiskOp::DropCache: break;
+    case DiskOp::DropCache:
+    case DiskOp::Duplicate:
+    case DiskOp::CheckDuplicate:
+    case DiskOp::MakeDirectory:
+    case DiskOp::RemoveDirectory:
+    case DiskOp::CountEntries:
+    case DiskOp::RenameAsIs:
+    case DiskOp::MakeNameDurable: break;
   }
   return "?";
 }

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/backup_names.h"
 #include "engine/commit.h"
+#include "engine/room_figures.h"
 #include "records/game_files.h"
 #include "toolkit/alerts.h"
 #include "toolkit/file_checks.h"
@@ -18,42 +20,8 @@ namespace quorvex {
 
 namespace {
 
-constexpr std::uint64_t kMegabyte = 1000 * 1000;
 // A new option's line at its longest: 40 characters and CR LF.
 constexpr std::uint64_t kOptionLineBytes = 42;
-// The commit's record: a few lines of names.
-constexpr std::uint64_t kCommitRecordBytes = 1024;
-// What a file system may take beside a file's own blocks: its map of where the blocks lie, and a new
-// block of the directory that takes its name.
-constexpr std::uint64_t kBlocksBesideEachFile = 2;
-
-// Digits grouped in threes, for counts beyond what numberText takes.
-std::string groupedNumber(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
-
-std::string megabytes(std::uint64_t bytes) {
-  if (bytes > 0 && bytes < kMegabyte / 20) return "under 0.1 MB";
-  const std::uint64_t tenths = (bytes + kMegabyte / 20) / (kMegabyte / 10);
-  return groupedNumber(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
-}
-
-// Megabytes to two decimals, or bytes: for two figures that read the same in tenths.
-std::string finerMegabytes(std::uint64_t bytes, bool inBytes) {
-  if (inBytes) return groupedNumber(bytes) + " bytes";
-  const std::uint64_t hundredths = (bytes + kMegabyte / 200) / (kMegabyte / 100);
-  const std::string cents = std::to_string(hundredths % 100);
-  return groupedNumber(hundredths / 100) + "." + (cents.size() == 1 ? "0" + cents : cents) + " MB";
-}
-
-// The free room and the need, as finely as it takes to tell them apart.
-std::pair<std::string, std::string> roomFigures(std::uint64_t free, std::uint64_t needed) {
-  if (megabytes(free) != megabytes(needed) || free == needed) return {megabytes(free), megabytes(needed)};
-  const bool inBytes = finerMegabytes(free, false) == finerMegabytes(needed, false);
-  return {finerMegabytes(free, inBytes), finerMegabytes(needed, inBytes)};
-}
 
 std::string recordsText(std::uint64_t records) {
   return groupedNumber(records) + (records == 1 ? " record" : " records");
@@ -69,15 +37,10 @@ std::string shownDirectory(const std::string& directory) {
   return directory.empty() ? std::string("The game directory") : directory;
 }
 
-// The room a file takes on a file system that sets room aside in blocks of `block` bytes.
-std::uint64_t roomFor(std::uint64_t bytes, std::uint64_t block) {
-  return (bytes + block - 1) / block * block + kBlocksBesideEachFile * block;
-}
-
 class Assessor {
  public:
-  Assessor(Host& host, const ProgramPlan& plan, Assessment& assessment)
-      : host_(host), plan_(plan), a_(assessment) {}
+  Assessor(Host& host, const ProgramPlan& plan, std::string_view backupDirectory, Assessment& assessment)
+      : host_(host), plan_(plan), backupDirectory_(backupDirectory), a_(assessment) {}
 
   void run() {
     a_.look = lookAtGame(host_.disk, plan_);
@@ -90,6 +53,7 @@ class Assessor {
     }
     assessDirectories();
     assessLeftovers();
+    assessBackup();
     assessRoom();
   }
 
@@ -298,6 +262,10 @@ class Assessor {
   // commit record claims them): the room they take is the run's.
   void assessLeftovers() {
     if (commitRecorded(host_.disk)) return;
+    if (const std::string unfinished = unfinishedBackupDirectory(host_.disk); !unfinished.empty()) {
+      line(kBackupRecord, Colour::Green,
+           " is left from an earlier run's backup in " + unfinished + ": the run takes away what it began there.");
+    }
     for (const std::string& name : temporaryFilesOf(plan_)) {
       std::uint64_t bytes = 0, fileSystem = 0;
       if (host_.disk.roomTaken(name, bytes, fileSystem) != 0) continue;
@@ -306,19 +274,107 @@ class Assessor {
     }
   }
 
+  // The backup (--backup=DIR) of a run that changes something: its directory, which must be empty or
+  // not there yet, and the files it keeps there, each by a link or as a copy, whose room is the
+  // run's too.
+  void assessBackup() {
+    if (backupDirectory_.empty()) return;
+    const std::string directory(backupDirectory_);
+    if (!a_.somethingToConvert) {
+      line(directory, Colour::White, ": the run has nothing to change, so it keeps no backup there.");
+      return;
+    }
+    Disk& disk = host_.disk;
+    disk.placeOutside(directory);
+    BackupLook backup{directory, lookAtBackupDirectory(disk), {}};
+    switch (backup.place.state) {
+      case BackupDirectoryState::Empty: line(directory, Colour::Green, " is empty: the backup goes there."); break;
+      case BackupDirectoryState::Missing:
+        line(directory, Colour::Green, " is not there: the run makes it for the backup.");
+        break;
+      case BackupDirectoryState::NotEmpty:
+        line(directory, Colour::LightRed, " is not empty: the backup needs a directory of its own, new or empty.",
+             true);
+        reason(directory + " is not empty");
+        return;
+      case BackupDirectoryState::NotADirectory:
+        line(directory, Colour::LightRed, " is a file, not a directory.", true);
+        reason(directory + " is not a directory");
+        return;
+      case BackupDirectoryState::CannotBeMade:
+        line(directory, Colour::LightRed,
+             backup.place.error == kPathNotFound ? " cannot be made: the directory above it is not there."
+                                                 : " cannot be made: the directory above it takes no new entries.",
+             true);
+        reason(directory + " cannot be made");
+        return;
+      case BackupDirectoryState::Unreadable:
+        line(directory, Colour::LightRed, " cannot be looked into (error " + std::to_string(backup.place.error) + ").",
+             true);
+        reason(directory + " cannot be looked into");
+        return;
+    }
+    std::vector<std::string> names;
+    for (const NewFile& file : a_.newFiles) {
+      if (!file.replacing.empty()) names.push_back(file.replacing);
+    }
+    for (std::string_view stale : a_.staleFiles) names.emplace_back(stale);
+    std::vector<std::string> problems;
+    backup.files = lookAtKeptFiles(disk, names, problems);
+    for (const std::string& problem : problems) {
+      writeLineColored(finding(true), Colour::LightRed, problem + ".");
+      reason(problem);
+    }
+    std::uint64_t all = 0, copied = 0, copies = 0;
+    for (const KeptFile& file : backup.files) {
+      all += file.bytes;
+      if (file.way == Duplication::Link) continue;
+      ++copies;
+      copied += file.bytes;
+      a_.backupFiles.push_back({outsideName(stagedNameOf(file.name)), file.bytes});
+    }
+    a_.backupFiles.push_back({outsideName(stagedNameOf(kBackupList)), kCommitRecordBytes});
+    const std::uint64_t count = backup.files.size();
+    const std::string kept = "The backup keeps " + groupedNumber(count) + (count == 1 ? " file, " : " files, ") +
+                             megabytes(all) + ", in " + directory;
+    if (copies == 0) {
+      writeLineColored(finding(), Colour::Green, kept + ": by links to the old files, with no byte copied.");
+    } else if (copies == count) {
+      writeLineColored(finding(), Colour::Green,
+                       kept + ": as copies, made before the commit, since it cannot link them there.");
+    } else {
+      writeLineColored(finding(), Colour::Green,
+                       kept + ": " + groupedNumber(count - copies) + " by links, " + groupedNumber(copies) +
+                           " as copies of " + megabytes(copied) + ", made before the commit.");
+    }
+    a_.backup = std::move(backup);
+  }
+
   // Until the commit every new file stands beside the file it replaces: the disk must hold them all
-  // at once, on each file system that takes some of them.
+  // at once, on each file system that takes some of them, and a backup's copies too.
   void assessRoom() {
     if (a_.newFiles.empty()) return;
     struct Room {
       DiskRoom disk;
       std::uint64_t needed = 0;
       std::string first;  // the first new file that goes there
+      bool backupOnly = true;  // only the backup's files go there
+      bool copies = false;     // the backup's copies go there
     };
+    struct Need {
+      std::string name;
+      std::string replacing;
+      std::uint64_t bytes;
+      bool backup;
+    };
+    std::vector<Need> needs;
+    for (const NewFile& file : a_.newFiles) needs.push_back({file.temporary, file.replacing, file.bytes, false});
+    for (const BackupFile& file : a_.backupFiles) needs.push_back({file.name, "", file.bytes, true});
+    const std::string list = outsideName(stagedNameOf(kBackupList));
     std::vector<Room> rooms;
-    for (const NewFile& file : a_.newFiles) {
+    for (const Need& file : needs) {
       DiskRoom disk;
-      if (host_.disk.room(file.temporary, file.replacing, disk) != 0) {
+      if (host_.disk.room(file.name, file.replacing, disk) != 0) {
         writeLineColored(finding(), Colour::White, "The room left on the disk cannot be told.");
         return;
       }
@@ -326,17 +382,23 @@ class Assessor {
                              [&](const Room& room) { return room.disk.fileSystem == disk.fileSystem; });
       if (it == rooms.end()) {
         if (auto freed = freed_.find(disk.fileSystem); freed != freed_.end()) disk.freeBytes += freed->second;
-        it = rooms.insert(rooms.end(), Room{disk, 0, file.temporary});
+        it = rooms.insert(rooms.end(), Room{disk, 0, file.backup ? std::string(backupDirectory_) : file.name});
       }
       it->needed += roomFor(file.bytes, std::max<std::uint64_t>(disk.blockSize, 1));
+      it->backupOnly = it->backupOnly && file.backup;
+      it->copies = it->copies || (file.backup && file.name != list);
     }
     for (const Room& room : rooms) {
       const std::string disk = rooms.size() == 1 ? std::string("The disk") : "The disk of " + room.first;
       const auto [free, needed] = roomFigures(room.disk.freeBytes, room.needed);
-      const std::string need = needed + " at its fullest, every new file beside its old one.";
+      const std::string need =
+          room.backupOnly ? needed + " for the backup."
+          : room.copies   ? needed + " at its fullest, every new file beside its old one and the backup's copies."
+                          : needed + " at its fullest, every new file beside its old one.";
       if (room.disk.freeBytes < room.needed) {
         writeLineColored(finding(true), Colour::LightRed, disk + " has " + free + " free, and the run needs " + need);
-        reason("the disk has too little room for the run");
+        reason(room.backupOnly ? "the disk of " + room.first + " has too little room for the backup"
+                               : "the disk has too little room for the run");
       } else {
         writeLineColored(finding(), Colour::Green, disk + " has " + free + " free; the run needs " + need);
       }
@@ -345,6 +407,7 @@ class Assessor {
 
   Host& host_;
   const ProgramPlan& plan_;
+  std::string_view backupDirectory_;
   Assessment& a_;
   std::map<std::uint64_t, std::uint64_t> freed_;  // by file system: the room the leftovers give back
 };
@@ -356,12 +419,14 @@ std::vector<std::string> temporaryFilesOf(const ProgramPlan& plan) {
   for (const DataFileRow& row : plan.dataFiles) names.emplace_back(row.names.temporary);
   names.emplace_back(kTempConfigFile);
   names.emplace_back(kCommitRecordTemporary);
+  // The copies a restore makes beside the files it puts back.
+  for (const std::string& name : keptNamesOf(plan)) names.push_back(stagedNameOf(name));
   return names;
 }
 
-Assessment assessGame(Host& host, const ProgramPlan& plan) {
+Assessment assessGame(Host& host, const ProgramPlan& plan, std::string_view backupDirectory) {
   Assessment assessment;
-  Assessor(host, plan, assessment).run();
+  Assessor(host, plan, backupDirectory, assessment).run();
   return assessment;
 }
 

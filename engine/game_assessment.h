@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/backup.h"
 #include "engine/program_plan.h"
 #include "engine/run_look.h"
 #include "toolkit/host.h"
@@ -32,18 +34,30 @@ struct NewFile {
   std::uint64_t bytes = 0;
 };
 
+// A file the backup writes, a copy or its list, and the bytes it holds; its room is taken where the
+// backup goes.
+struct BackupFile {
+  std::string name;  // below the outside directory
+  std::uint64_t bytes = 0;
+};
+
 struct Assessment {
   GameLook look;
   std::vector<std::unique_ptr<Finding>> findings;  // in the order the check tells them
   std::vector<std::string> reasons;                 // why the run cannot go ahead, first first
   std::vector<std::string_view> staleFiles;         // the stale files the run deletes
   std::vector<NewFile> newFiles;
+  // With --backup: the backup's directory and the files it keeps, when there is something to convert.
+  std::optional<BackupLook> backup;
+  std::vector<BackupFile> backupFiles;
   bool somethingToConvert = false;
 
   bool canGoAhead() const { return reasons.empty(); }
 };
 
-Assessment assessGame(Host& host, const ProgramPlan& plan);
+// With a backup directory (as the operator named it, "" for none), the assessment looks at it and at
+// the files it would keep, and the disk is told where it is.
+Assessment assessGame(Host& host, const ProgramPlan& plan, std::string_view backupDirectory = {});
 
 // Every temporary file a run of the plan makes: what an earlier run left of them, with no commit
 // record to say they are a commit's, is a leftover that the run erases before it looks.

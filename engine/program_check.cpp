@@ -8,7 +8,7 @@
 
 namespace quorvex {
 
-int checkProgram(Host& host, const ProgramPlan& plan) {
+int checkProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
   Console& console = host.console;
   writeLineColored(console, Colour::White,
                    "What a run from " + std::string(plan.oldVersion) + " to " + std::string(plan.newVersion) +
@@ -21,7 +21,7 @@ int checkProgram(Host& host, const ProgramPlan& plan) {
     writeLineColored(console, Colour::White,
                      " records changes of an interrupted run: a run puts them in place first, then looks again.");
   }
-  const Assessment assessment = assessGame(host, plan);
+  const Assessment assessment = assessGame(host, plan, settings.backupDirectory);
   for (const auto& finding : assessment.findings) finding->text.showOn(console);
   writeBlankLine(console);
   if (!assessment.canGoAhead()) {

@@ -1,14 +1,17 @@
 #include "engine/program_run.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/backup.h"
 #include "engine/commit.h"
 #include "engine/config_update.h"
 #include "engine/data_files_step.h"
 #include "engine/game_assessment.h"
 #include "engine/run_look.h"
 #include "engine/run_steps.h"
+#include "toolkit/command_line.h"
 #include "toolkit/fatal_stop.h"
 #include "toolkit/interrupted_run.h"
 #include "toolkit/output.h"
@@ -69,6 +72,17 @@ Prepared prepare(Host& host, const ProgramPlan& plan, const RunSettings& setting
   return Prepared::Everything;
 }
 
+// The command that puts a backup back, as the operator would type it where the run was started.
+std::string restoreCommand(const ProgramPlan& plan, const RunSettings& settings) {
+  std::string program = settings.programName;
+  if (program.empty()) {
+    program = "quorvex-";
+    for (char c : plan.title) program += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  if (!settings.gameDirectory.empty()) program += " -C " + shellWord(settings.gameDirectory);
+  return program + " --restore=" + shellWord(settings.backupDirectory);
+}
+
 }  // namespace
 
 int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
@@ -90,16 +104,19 @@ int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings)
       break;
   }
   eraseLeftovers(host.disk, temporaryFilesOf(plan));
+  eraseBackupLeftovers(host, plan);
 
   // Every file is looked at before anything changes, as the check looks at it: whatever the check
   // names as a reason the run cannot go ahead stops the run here, with the game exactly as it was.
-  const Assessment assessment = assessGame(host, plan);
+  const Assessment assessment = assessGame(host, plan, settings.backupDirectory);
   if (!assessment.canGoAhead()) {
     reportProblems(console, assessment);
     return endWithNothingChanged(console);
   }
 
   bool failedVerdict = false;
+  // Declared before the commit, so that what it made is taken away only after the commit's own files.
+  std::optional<BackupStaging> backup;
   Commit commit(host);
   try {
     if (prepare(host, plan, settings, assessment, commit, failedVerdict) == Prepared::Failed) {
@@ -113,16 +130,27 @@ int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings)
     }
     throw;
   }
-  switch (commit.run()) {
-    case Commit::Outcome::NotBegun:
-      return endWithNothingChanged(console);
-    case Commit::Outcome::Split:
-      failedVerdict = true;
-      break;
-    case Commit::Outcome::Committed:
-      break;
+  // The backup's files get their second names last, once everything else is ready, so that a stop
+  // before finds nothing of them to take away.
+  if (assessment.backup && !commit.empty()) {
+    backup.emplace(host, plan, *assessment.backup);
+    if (!backup->stage(commit)) return endWithNothingChanged(console);
   }
-  return finishRun(console, failedVerdict);
+  const Commit::Outcome outcome = commit.run();
+  if (outcome == Commit::Outcome::NotBegun) return endWithNothingChanged(console);
+  if (outcome == Commit::Outcome::Split) failedVerdict = true;
+  showVerdict(console, failedVerdict);
+  if (!settings.backupDirectory.empty()) {
+    if (backup && outcome == Commit::Outcome::Committed) {
+      tellBackup(console, settings.backupDirectory, restoreCommand(plan, settings), settings.gameDirectory.empty());
+    } else if (!backup) {
+      writeColored(console, Colour::LightCyan, settings.backupDirectory);
+      writeLineColored(console, Colour::Green, " holds no backup: the run changed nothing.");
+      writeBlankLine(console);
+    }
+  }
+  pressAKey(console);
+  return failedVerdict ? 1 : 0;
 }
 
 }  // namespace quorvex

@@ -12,8 +12,9 @@ namespace quorvex {
 // configuration update, the verdict and the final key. Gives the exit status.
 int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings = {});
 
-// The check: what a run would do with the game, file by file, with nothing changed. Gives the exit
-// status: 0 when the run can go ahead or there is nothing to convert, 1 when it cannot go ahead.
-int checkProgram(Host& host, const ProgramPlan& plan);
+// The check: what a run would do with the game, file by file, with nothing changed (with
+// settings.backupDirectory, what its backup would be). Gives the exit status: 0 when the run can go
+// ahead or there is nothing to convert, 1 when it cannot go ahead.
+int checkProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings = {});
 
 }  // namespace quorvex

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace quorvex {
 
@@ -16,6 +17,13 @@ struct RunSettings {
   // other between reading and writing them, as on a system that cannot start a thread.
   bool conversionThread = true;
   std::size_t recordsPerChunk = kRecordsPerChunk;
+  // --backup=DIR: the directory that the run keeps every file it replaces or deletes in, as the
+  // operator named it (a host path, relative to the game directory unless absolute); empty for none.
+  std::string backupDirectory{};
+  // The name the program was started under, and the game directory of -C (empty without it), for
+  // the line that tells how to put a backup back; the program's installed name where empty.
+  std::string programName{};
+  std::string gameDirectory{};
 };
 
 }  // namespace quorvex

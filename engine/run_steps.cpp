@@ -68,7 +68,7 @@ void reportStaleFile(Console& console, std::string_view name) {
   writeLineColored(console, Colour::Green, " has been deleted...");
 }
 
-int finishRun(Console& console, bool failed) {
+void showVerdict(Console& console, bool failed) {
   writeBlankLine(console);
   writeBlankLine(console);
   if (failed) {
@@ -91,8 +91,22 @@ int finishRun(Console& console, bool failed) {
     writeBlankLine(console);
     writeBlankLine(console);
   }
+}
+
+int finishRun(Console& console, bool failed) {
+  showVerdict(console, failed);
   pressAKey(console);
   return failed ? 1 : 0;
+}
+
+void tellBackup(Console& console, std::string_view directory, std::string_view restoreCommand, bool inGameDirectory) {
+  writeColored(console, Colour::Green, "The game as it was before the run is in ");
+  writeColored(console, Colour::LightCyan, directory);
+  writeLineColored(console, Colour::Green, ".");
+  writeColored(console, Colour::Green,
+               inGameDirectory ? "To put it back, in the game directory: " : "To put it back: ");
+  writeLineColored(console, Colour::LightCyan, restoreCommand);
+  writeBlankLine(console);
 }
 
 }  // namespace quorvex

@@ -30,8 +30,15 @@ void reportStaleFile(Console& console, std::string_view name);
 // Tells whether a file the run only looks for is there; one that is not is reported as not found.
 FilePresence reportIfNotFound(Host& host, std::string_view name);
 
+// The closing verdict: the success message, or the "Something went wrong!" lines.
+void showVerdict(Console& console, bool failed);
+
 // The closing verdict, the final key press, and the exit status: the success message and 0, or the
 // "Something went wrong!" lines and 1.
 int finishRun(Console& console, bool failed);
+
+// The two lines at the end of a run whose backup is whole: where the old game is, and the command
+// that puts it back (to be typed in the game directory where `inGameDirectory`).
+void tellBackup(Console& console, std::string_view directory, std::string_view restoreCommand, bool inGameDirectory);
 
 }  // namespace quorvex

@@ -2,9 +2,9 @@
 // operator's scripted run would be: over the kept installations and sample games they show, byte for
 // byte, the screen of the same run on the test disk with the same date, and leave its files; a file
 // with the read-only attribute gives the alerts of a read-only file there; a second run changes
-// nothing; a run ended from outside (TerminateProcess, as kill -9 or a power cut) leaves every file
-// whole, and the run after it finishes the game as one run would; two runs at once give one
-// conversion and one refusal.
+// nothing; a run with a backup beside the game is put back by the restore; a run ended from outside
+// (TerminateProcess, as kill -9 or a power cut) leaves every file whole, and the run after it
+// finishes the game as one run would; two runs at once give one conversion and one refusal.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -236,6 +236,46 @@ TEST(RunBesideAWaitingRun, IsRefusedAndTheWaitingRunGoesOn) {
   waiting.closeInput();
   EXPECT_EQ(waiting.wait(60s), ExitStatus::exited(0)) << waiting.errors();
   EXPECT_NE(waiting.output().find("DONE!"), std::string::npos);
+}
+
+// A run with --backup=..\old, named relative to the game folder: the game ends as a run without it
+// leaves it, the folder beside the game holds every file the run replaced or deleted as it was, with
+// the list, and the end says how to put it back; the restore puts the game back byte for byte.
+TEST_P(ProgramTest, ABackupBesideTheGameIsPutBackByTheRestore) {
+  const ProgramUnderTest& program = *GetParam();
+  const GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  GameFiles converted;
+  {
+    Workspace plain(game);
+    ASSERT_EQ(runIn(program, plain).status, ExitStatus::exited(0));
+    converted = plain.files();
+  }
+  Workspace workspace(game);
+  const fs::path old = fs::path(workspace.gameDirectory()).parent_path() / "old";
+  const testsupport::PipedRun run = testsupport::runPiped(programPath(program), {"--backup=..\\old"},
+                                                          answersInput(program.answers),
+                                                          {.workingDirectory = workspace.gameDirectory()}, 120s);
+  ASSERT_EQ(run.status, ExitStatus::exited(0)) << run.output << run.errors;
+  EXPECT_EQ(differences(converted, workspace.files()), "");
+  const std::string command = fs::path(programPath(program)).stem().string() + " --restore=..\\old\n";
+  EXPECT_NE(testsupport::unixLineEnds(run.output)
+                .find("The game as it was before the run is in ..\\old.\nTo put it back, in the game directory: " +
+                      command),
+            std::string::npos)
+      << run.output;
+  GameFiles backup = readGameDirectory(old);
+  EXPECT_EQ(backup.erase("QXBACKUP.TXT"), 1u);
+  GameFiles changed;
+  for (const auto& [name, bytes] : game) {
+    const auto now = converted.find(name);
+    if (now == converted.end() || now->second != bytes) changed[name] = bytes;
+  }
+  EXPECT_EQ(differences(changed, backup), "");
+
+  const testsupport::PipedRun restore = testsupport::runPiped(
+      programPath(program), {"--restore=..\\old"}, "Y\n\n", {.workingDirectory = workspace.gameDirectory()}, 120s);
+  EXPECT_EQ(restore.status, ExitStatus::exited(0)) << restore.output << restore.errors;
+  EXPECT_EQ(differences(game, workspace.files()), "");
 }
 
 // The converter ended from outside while it writes a large player file, at two moments of its

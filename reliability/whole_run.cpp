@@ -37,14 +37,16 @@ bool isTemporaryFile(const std::string& name) { return name.ends_with(".TMP") ||
 }  // namespace
 
 const ProgramUnderTest& theConverter() {
-  static const ProgramUnderTest program{"converter", runConverter, sample::GameVersion::V017, sizeof(PlayerRecordV17),
-                                        converterAnswers()};
+  static const ProgramUnderTest program{"converter",          runConverter,        sample::GameVersion::V017,
+                                        sizeof(PlayerRecordV17), converterAnswers(), checkConverter,
+                                        restoreConverter,        checkConverterRestore};
   return program;
 }
 
 const ProgramUnderTest& theUpgrader() {
-  static const ProgramUnderTest program{"upgrader", runUpgrader, sample::GameVersion::V019, sizeof(PlayerRecordV18),
-                                        upgraderAnswers()};
+  static const ProgramUnderTest program{"upgrader",           runUpgrader,       sample::GameVersion::V019,
+                                        sizeof(PlayerRecordV18), upgraderAnswers(), checkUpgrader,
+                                        restoreUpgrader,         checkUpgraderRestore};
   return program;
 }
 
@@ -110,21 +112,37 @@ RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& gam
 }
 
 RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& game, const DiskSetup& setup) {
+  return runWholeProgram(program, game, setup, RunKind::Run);
+}
+
+RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& game, const DiskSetup& setup,
+                           RunKind kind, std::string_view backup) {
   MemoryDisk memory;
+  memory.setHardLinks(setup.hardLinks);
+  for (const auto& [name, fileSystem] : setup.fileSystems) memory.mountFileSystem(name, fileSystem);
+  for (const std::string& name : setup.directories) memory.addDirectory(name);
   putOnDisk(memory, game);
   for (const std::string& name : setup.readOnlyFiles) memory.setReadOnly(name, true);
   memory.injectFault(setup.fault);
   ReadOnlyDirectoryDisk directory(memory, setup.readOnlyDirectory);
   Disk& below = setup.readOnlyDirectory.empty() ? static_cast<Disk&>(memory) : directory;
   TracingDisk disk(below);
-  ScriptedConsole console(program.answers);
+  ScriptedConsole console(kind == RunKind::Restore ? std::vector<std::string>{"Y", ""} : program.answers);
   SetClock clock(setup.date.value_or(kRunDate));
   if (setup.dateAtReading) clock = SetClock(setup.dateAtReading);
   Host host{console, disk, clock};
 
   RunOutcome outcome;
   try {
-    outcome.status = runWithFatalStop(console, [&] { return program.run(host, setup.settings); });
+    outcome.status = runWithFatalStop(console, [&] {
+      switch (kind) {
+        case RunKind::Check: return program.check(host, setup.settings);
+        case RunKind::Restore: return program.restore(host, backup);
+        case RunKind::CheckRestore: return program.checkRestore(host, backup);
+        case RunKind::Run: break;
+      }
+      return program.run(host, setup.settings);
+    });
   } catch (const DiskCrash&) {
     outcome.crashed = true;
   }
@@ -136,6 +154,8 @@ RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& gam
   outcome.durable = filesOf(memory.durableFiles());
   outcome.operations = disk.operations();
   outcome.openHandles = memory.openHandles();
+  outcome.directories = memory.directoryNames();
+  outcome.copiedBytes = memory.copiedBytes();
   return outcome;
 }
 

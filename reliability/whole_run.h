@@ -8,6 +8,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/run_settings.h"
@@ -28,6 +30,10 @@ struct ProgramUnderTest {
   sample::GameVersion version;
   std::size_t playerRecordSize;  // of the player records the program reads
   std::vector<std::string> answers;
+  int (*check)(Host&, const RunSettings&) = nullptr;
+  // --restore=DIR, and its check.
+  int (*restore)(Host&, std::string_view) = nullptr;
+  int (*checkRestore)(Host&, std::string_view) = nullptr;
 };
 
 const ProgramUnderTest& theConverter();
@@ -57,6 +63,8 @@ struct RunOutcome {
   GameFiles durable;     // what a real disk would have kept, had the power failed at the end
   std::vector<TracedOperation> operations;
   std::size_t openHandles = 0;
+  std::vector<std::string> directories;  // every directory on the disk after the run
+  std::uint64_t copiedBytes = 0;         // what the disk copied to give files a second name
 };
 
 // How a run is set up besides the installation's files: the test disk, the clock and the run's
@@ -69,11 +77,23 @@ struct DiskSetup {
   // The date at each reading of the clock (from 0), in place of `date`.
   std::function<CalendarDate(int reading)> dateAtReading{};
   RunSettings settings{};  // the programs' own by default
+  // Directories on the disk beside those of the files (an empty one among them).
+  std::vector<std::string> directories{};
+  // Directories that are file systems of their own, and whether the game's own takes links.
+  std::vector<std::pair<std::string, testsupport::FileSystemSetup>> fileSystems{};
+  bool hardLinks = true;
 };
 
 // Runs the program as main does, inside runWithFatalStop, with the answers of its whole run.
 RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& game, DiskFault fault = {});
 RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& game, const DiskSetup& setup);
+
+// What else a whole run on the test disk may be, beside the run itself.
+enum class RunKind { Run, Check, Restore, CheckRestore };
+// The restore (--restore=`directory`, with "Y" to its question), the check (with the settings'
+// backup) or the check of a restore, as main runs them.
+RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& game, const DiskSetup& setup,
+                           RunKind kind, std::string_view directory = {});
 
 // The files an installation may hold after a run: for each file of the installation, its old bytes
 // and those a clean run gives it (or that it may be gone, for a file the clean run deletes).

@@ -263,11 +263,9 @@ TEST(ConverterProgram, AReadOnlyDataFileStopsTheRunBeforeAnythingChanges) {
 }
 
 #ifndef _WIN32
-// The operator at the keyboard: keys for the yes/no questions, typed lines for the rest.
-TEST(ConverterProgram, OnATerminalAsAnOperatorWouldRunIt) {
-  GameDirectory game;
-  makeGame(game);
-  PtySession run(kConverter, {}, {.workingDirectory = game.path()});
+// Answers a whole run on the terminal as an operator would: keys for the yes/no questions, typed
+// lines for the rest, and a key at the end.
+void answerOnTheTerminal(PtySession& run) {
   ASSERT_TRUE(run.waitForOutput("Go ahead with Conversion ? (Y/[N])"));
   run.sendKey("\x1b[B");  // an arrow key does nothing
   run.sendKey("y");
@@ -287,6 +285,14 @@ TEST(ConverterProgram, OnATerminalAsAnOperatorWouldRunIt) {
   }
   ASSERT_TRUE(run.waitForOutput("*Press a key*"));
   run.sendKey(" ");
+}
+
+// The operator at the keyboard: keys for the yes/no questions, typed lines for the rest.
+TEST(ConverterProgram, OnATerminalAsAnOperatorWouldRunIt) {
+  GameDirectory game;
+  makeGame(game);
+  PtySession run(kConverter, {}, {.workingDirectory = game.path()});
+  ASSERT_NO_FATAL_FAILURE(answerOnTheTerminal(run));
   ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.output();
   expectConvertedGame(game);
   const std::string& screen = run.output();
@@ -294,6 +300,49 @@ TEST(ConverterProgram, OnATerminalAsAnOperatorWouldRunIt) {
   EXPECT_NE(screen.find("\x1b[93mDONE!"), std::string::npos);
   EXPECT_NE(screen.find("\x1b[32m No\r\n"), std::string::npos);  // the yes/no answers in Green
   EXPECT_TRUE(screen.ends_with("*Press a key*\r\n\x1b[39m")) << screen.substr(screen.size() - 40);
+}
+
+// With --backup on the terminal: the line of the backup's making and the two end lines in their
+// colours; then --restore there, its list, its question answered by a key, and the game as before.
+TEST(ConverterProgram, OnATerminalABackupIsKeptAndPutBack) {
+  GameDirectory game;
+  makeGame(game);
+  const char* const files[] = {"DATA/USERS.DAT",    "DATA/NPCS.DAT",     "DATA/KING.DAT", "DATA/MAIL.DAT",
+                               "NODE/ONLINERS.DAT", "DATA/QXINTRO1.ANS", "QUORVEX.CFG"};
+  std::map<std::string, std::optional<Bytes>> before;
+  for (const char* file : files) before[file] = game.read(file);
+  {
+    PtySession run(kConverter, {"--backup=BAK"}, {.workingDirectory = game.path()});
+    ASSERT_NO_FATAL_FAILURE(answerOnTheTerminal(run));
+    ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.output();
+    expectConvertedGame(game);
+    const std::string& screen = run.output();
+    for (const char* shown : {"\x1b[32mKeeping the old files in \x1b[96mBAK\x1b[32m...\x1b[97m DONE.\r\n",
+                              "\x1b[32mThe game as it was before the run is in \x1b[96mBAK\x1b[32m.\r\n"
+                              "To put it back, in the game directory: \x1b[96m",
+                              " --restore=BAK\r\n\r\n"}) {
+      EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen.substr(screen.size() - 400);
+    }
+  }
+  PtySession restore(kConverter, {"--restore=BAK"}, {.workingDirectory = game.path()});
+  ASSERT_TRUE(restore.waitForOutput("Put the backup back ? (Y/[N])"));
+  restore.sendKey("y");
+  ASSERT_TRUE(restore.waitForOutput("*Press a key*"));
+  restore.sendKey(" ");
+  ASSERT_EQ(restore.waitForExit(), ExitStatus::exited(0)) << restore.output();
+  const std::string& screen = restore.output();
+  for (const char* shown : {"\x1b[92mThis program will put back the following files from \x1b[96mBAK\x1b[92m :\r\n",
+                            "\x1b[96m DATA\\USERS.DAT\r\n",
+                            "\x1b[91mWhatever the game wrote to these files since the backup was made is lost.\r\n",
+                            "\x1b[93mDONE!\x1b[32m The game is back as it was before the run that made the backup in "
+                            "\x1b[96mBAK\x1b[32m.\r\n"}) {
+    EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+  }
+  for (const char* file : files) {
+    EXPECT_EQ(game.read(file), before.at(file)) << file;
+    EXPECT_EQ(game.read(std::string("BAK/") + file), before.at(file)) << file << " in the backup";
+  }
+  EXPECT_FALSE(game.exists("DATA/USERS.DA$"));
 }
 #endif
 

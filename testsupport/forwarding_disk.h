@@ -48,6 +48,21 @@ class ForwardingDisk : public Disk {
   int rename(std::string_view from, std::string_view to, bool replace) override {
     return below_.rename(from, to, replace);
   }
+  void placeOutside(std::string_view hostPath) override { below_.placeOutside(hostPath); }
+  int duplicate(std::string_view from, std::string_view to, std::string_view replacing, bool mayLink,
+                Duplication& made) override {
+    return below_.duplicate(from, to, replacing, mayLink, made);
+  }
+  int checkDuplicate(std::string_view from, std::string_view to, Duplication& way) override {
+    return below_.checkDuplicate(from, to, way);
+  }
+  int makeDirectory(std::string_view name) override { return below_.makeDirectory(name); }
+  int removeDirectory(std::string_view name) override { return below_.removeDirectory(name); }
+  int countEntries(std::string_view name, std::uint64_t& entries) override {
+    return below_.countEntries(name, entries);
+  }
+  int renameAsIs(std::string_view from, std::string_view to) override { return below_.renameAsIs(from, to); }
+  int makeNameDurable(std::string_view name) override { return below_.makeNameDurable(name); }
 
  protected:
   Disk& below() { return below_; }

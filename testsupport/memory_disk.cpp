@@ -64,7 +64,93 @@ struct MemoryDisk::State {
   bool struck = false;
   bool crashed = false;
   std::uint64_t freeSpace = std::uint64_t{1} << 40;
+  bool hardLinks = true;
   std::map<std::string, LinkLook> links;  // by keyOf(name): what lookAtLink() tells
+  // The file systems of their own, by keyOf(directory), each with its number (from 1).
+  std::map<std::string, std::pair<std::uint64_t, FileSystemSetup>> mounts;
+  std::optional<std::string> outside;  // the tree name of the outside directory, once placed
+  std::uint64_t copied = 0;            // the bytes duplicate() copied
+
+  // The name in the tree that `name` stands for: itself, or for an outside name the same below the
+  // outside directory; nothing for an outside name before the directory is placed.
+  std::optional<std::string> treeName(std::string_view name) const {
+    if (!isOutsideName(name)) return std::string(name);
+    if (!outside) return std::nullopt;
+    const std::string_view below = name.substr(std::min(name.size(), kOutside.size() + 1));
+    if (outside->empty()) return std::string(below);
+    return below.empty() ? *outside : *outside + "\\" + std::string(below);
+  }
+
+  // locate() of the name in the tree that `name` stands for.
+  Place find(std::string_view name) const {
+    const std::optional<std::string> tree = treeName(name);
+    Place place;
+    if (!tree) {
+      place.error = kPathNotFound;
+    } else if (tree->empty() && isOutsideName(name)) {  // the outside directory placed at the game directory
+      place.kind = Kind::Directory;
+    } else {
+      place = locate(*tree);
+    }
+    return place;
+  }
+
+  // The file system a name of the tree lies on: its number (0 for the game's own) and setup.
+  std::pair<std::uint64_t, FileSystemSetup> fileSystemOf(std::string_view treeName) const {
+    const std::string key = keyOf(treeName);
+    std::pair<std::uint64_t, FileSystemSetup> best{0, FileSystemSetup{freeSpace, hardLinks}};
+    std::size_t longest = 0;
+    for (const auto& [directory, fileSystem] : mounts) {
+      const bool below = key == directory ||
+                         (key.size() > directory.size() && key.starts_with(directory) && key[directory.size()] == '\\');
+      if (below && directory.size() >= longest) {
+        best = fileSystem;
+        longest = directory.size();
+      }
+    }
+    return best;
+  }
+
+  std::pair<std::uint64_t, FileSystemSetup> fileSystemOfName(std::string_view name) const {
+    return fileSystemOf(treeName(name).value_or(std::string(name)));
+  }
+
+  // Gives the file `source` the name `target`, replacing a file there where `replace`.
+  int move(const Place& source, const Place& target, bool replace) {
+    if (source.error != 0) return source.error;
+    if (source.kind == Kind::None) return kFileNotFound;
+    if (source.kind == Kind::Directory) return kAccessDenied;
+    if (target.error != 0) return target.error;
+    if (target.kind == Kind::Directory) return kAccessDenied;
+    if (target.kind == Kind::File) {
+      if (!replace) return kAccessDenied;
+      if (target.key == source.key) return 0;  // the same file
+      // The target keeps its name; its contents are now the source's.
+      auto sourceEntry = files.find(source.key);
+      files.at(target.key).inode = std::move(sourceEntry->second.inode);
+      files.erase(sourceEntry);
+      return 0;
+    }
+    auto sourceEntry = files.find(source.key);
+    FileEntry moved{target.newName, std::move(sourceEntry->second.inode)};
+    files.erase(sourceEntry);
+    files.emplace(target.key, std::move(moved));
+    return 0;
+  }
+
+  // How many entries a directory of the tree holds.
+  std::uint64_t entriesOf(const std::string& key) const {
+    std::uint64_t count = 0;
+    const auto directlyBelow = [&key](const std::string& other) {
+      if (other.empty() || other == key) return false;
+      if (key.empty()) return other.find('\\') == std::string::npos;
+      return other.size() > key.size() + 1 && other.starts_with(key) && other[key.size()] == '\\' &&
+             other.find('\\', key.size() + 1) == std::string::npos;
+    };
+    for (const auto& [other, entry] : files) count += directlyBelow(other) ? 1 : 0;
+    for (const auto& [other, name] : directories) count += directlyBelow(other) ? 1 : 0;
+    return count;
+  }
 
   Place locate(std::string_view name) const {
     Place place;
@@ -208,9 +294,36 @@ void MemoryDisk::setReadOnly(std::string_view name, bool readOnly) {
 }
 
 std::optional<Bytes> MemoryDisk::contents(std::string_view name) const {
-  auto it = state_->files.find(keyOf(name));
+  const std::optional<std::string> tree = state_->treeName(name);
+  if (!tree) return std::nullopt;
+  auto it = state_->files.find(keyOf(*tree));
   if (it == state_->files.end()) return std::nullopt;
   return it->second.inode->current;
+}
+
+bool MemoryDisk::hasDirectory(std::string_view name) const {
+  const std::optional<std::string> tree = state_->treeName(name);
+  return tree && state_->directories.count(keyOf(*tree)) != 0;
+}
+
+bool MemoryDisk::sameFile(std::string_view a, std::string_view b) const {
+  const std::optional<std::string> first = state_->treeName(a);
+  const std::optional<std::string> second = state_->treeName(b);
+  if (!first || !second) return false;
+  auto one = state_->files.find(keyOf(*first));
+  auto other = state_->files.find(keyOf(*second));
+  return one != state_->files.end() && other != state_->files.end() && one->second.inode == other->second.inode;
+}
+
+std::uint64_t MemoryDisk::copiedBytes() const { return state_->copied; }
+
+std::vector<std::string> MemoryDisk::directoryNames() const {
+  std::vector<std::string> names;
+  for (const auto& [key, name] : state_->directories) {
+    if (!key.empty()) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<std::string> MemoryDisk::fileNames() const {
@@ -246,7 +359,7 @@ std::uint64_t MemoryDisk::reserved(std::string_view name) const {
 int MemoryDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   handle = kNotOpen;
   if (auto error = state_->begin(DiskOp::Open, name)) return *error;
-  const Place place = state_->locate(name);
+  const Place place = state_->find(name);
   if (place.error != 0) return place.error;
   if (place.kind == Kind::None) return kFileNotFound;
   if (place.kind == Kind::Directory) return kAccessDenied;
@@ -260,17 +373,17 @@ int MemoryDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
 int MemoryDisk::create(std::string_view name, std::string_view /*replacing*/, FileHandle& handle) {
   handle = kNotOpen;
   if (auto error = state_->begin(DiskOp::Create, name)) return *error;
-  const Place place = state_->locate(name);
+  const Place place = state_->find(name);
   if (place.error != 0) return place.error;
   if (place.kind == Kind::Directory) return kAccessDenied;
   std::shared_ptr<Inode> inode;
   if (place.kind == Kind::File) {
-    // The file keeps its name and is cut to nothing, as a truncating open does.
-    inode = state_->files.at(place.key).inode;
-    if (inode->readOnly) return kAccessDenied;
-    inode->current.clear();
-    inode->durable.clear();
-    inode->reserved = 0;
+    // What was left under the name is let go, never written through (another link to it keeps its
+    // bytes), and the new file keeps the name as it was.
+    FileEntry& entry = state_->files.at(place.key);
+    if (entry.inode->readOnly) return kAccessDenied;
+    entry.inode = std::make_shared<Inode>();
+    inode = entry.inode;
   } else {
     inode = std::make_shared<Inode>();
     state_->files[place.key] = FileEntry{place.newName, inode};
@@ -378,7 +491,7 @@ int MemoryDisk::close(FileHandle handle) {
 
 int MemoryDisk::checkErasable(std::string_view name) {
   if (auto error = state_->begin(DiskOp::CheckErasable, name)) return *error;
-  const Place place = state_->locate(name);
+  const Place place = state_->find(name);
   if (place.error != 0) return place.error;
   if (place.kind == Kind::None) return kFileNotFound;
   if (place.kind == Kind::Directory) return kAccessDenied;
@@ -387,7 +500,7 @@ int MemoryDisk::checkErasable(std::string_view name) {
 
 int MemoryDisk::checkCreatable(std::string_view name, std::string_view /*replacing*/) {
   if (auto error = state_->begin(DiskOp::CheckCreatable, name)) return *error;
-  const Place place = state_->locate(name);
+  const Place place = state_->find(name);
   if (place.error != 0) return place.error;
   if (place.kind == Kind::Directory) return kAccessDenied;
   if (place.kind == Kind::File && state_->files.at(place.key).inode->readOnly) return kAccessDenied;
@@ -396,7 +509,7 @@ int MemoryDisk::checkCreatable(std::string_view name, std::string_view /*replaci
 
 int MemoryDisk::checkWritable(std::string_view name) {
   if (auto error = state_->begin(DiskOp::CheckWritable, name)) return *error;
-  const Place place = state_->locate(name);
+  const Place place = state_->find(name);
   if (place.error != 0) return place.error;
   if (place.kind == Kind::None) return kFileNotFound;
   if (place.kind == Kind::Directory) return kAccessDenied;
@@ -406,24 +519,36 @@ int MemoryDisk::checkWritable(std::string_view name) {
 int MemoryDisk::room(std::string_view name, std::string_view /*replacing*/, DiskRoom& room) {
   room = {};
   if (auto error = state_->begin(DiskOp::Room, name)) return *error;
-  const Place place = state_->locate(name);
-  if (place.error != 0) return place.error;
-  room.freeBytes = state_->freeSpace;
+  const Place place = state_->find(name);
+  // Below the outside directory the room is that of where the file would go, made or not yet.
+  if (place.error != 0 && !(isOutsideName(name) && state_->outside)) return place.error;
+  const auto [number, setup] = state_->fileSystemOfName(name);
+  room.freeBytes = setup.freeBytes;
+  room.fileSystem = number;
   room.blockSize = 4096;
   return 0;
 }
 
 void MemoryDisk::setFreeSpace(std::uint64_t bytes) { state_->freeSpace = bytes; }
 
+void MemoryDisk::setHardLinks(bool hardLinks) { state_->hardLinks = hardLinks; }
+
+void MemoryDisk::mountFileSystem(std::string_view directory, FileSystemSetup setup) {
+  addDirectory(directory);
+  const std::uint64_t number = state_->mounts.size() + 1;
+  state_->mounts[keyOf(directory)] = {number, setup};
+}
+
 int MemoryDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) {
   bytes = fileSystem = 0;
   if (auto error = state_->begin(DiskOp::RoomTaken, name)) return *error;
-  const Place place = state_->locate(name);
+  const Place place = state_->find(name);
   if (place.error != 0) return place.error;
   if (place.kind != Kind::File) return kFileNotFound;
   const auto& inode = state_->files.at(place.key).inode;
   const std::uint64_t held = std::max<std::uint64_t>(inode->current.size(), inode->reserved);
   bytes = (held + 4095) / 4096 * 4096;
+  fileSystem = state_->fileSystemOfName(name).first;
   return 0;
 }
 
@@ -432,7 +557,7 @@ void MemoryDisk::setLink(std::string_view name, LinkLook look) { state_->links[k
 int MemoryDisk::lookAtLink(std::string_view name, LinkLook& look) {
   look = {};
   if (auto error = state_->begin(DiskOp::LookAtLink, name)) return *error;
-  const Place place = state_->locate(name);
+  const Place place = state_->find(name);
   if (place.error != 0) return place.error;
   if (auto link = state_->links.find(keyOf(name)); link != state_->links.end()) look = link->second;
   return 0;
@@ -440,7 +565,7 @@ int MemoryDisk::lookAtLink(std::string_view name, LinkLook& look) {
 
 int MemoryDisk::erase(std::string_view name) {
   if (auto error = state_->begin(DiskOp::Erase, name)) return *error;
-  const Place place = state_->locate(name);
+  const Place place = state_->find(name);
   if (place.error != 0) return place.error;
   if (place.kind == Kind::None) return kFileNotFound;
   if (place.kind == Kind::Directory) return kAccessDenied;
@@ -452,27 +577,102 @@ int MemoryDisk::erase(std::string_view name) {
 
 int MemoryDisk::rename(std::string_view from, std::string_view to, bool replace) {
   if (auto error = state_->begin(DiskOp::Rename, from, to)) return *error;
-  const Place source = state_->locate(from);
+  return state_->move(state_->find(from), state_->find(to), replace);
+}
+
+void MemoryDisk::placeOutside(std::string_view hostPath) {
+  std::string tree;
+  std::size_t from = 0;
+  while (from <= hostPath.size()) {
+    const std::size_t cut = hostPath.find_first_of("/\\", from);
+    const std::string_view part = hostPath.substr(from, cut == std::string_view::npos ? cut : cut - from);
+    if (!part.empty() && part != ".") tree += (tree.empty() ? "" : "\\") + std::string(part);
+    if (cut == std::string_view::npos) break;
+    from = cut + 1;
+  }
+  state_->outside = tree;
+}
+
+int MemoryDisk::duplicate(std::string_view from, std::string_view to, std::string_view /*replacing*/, bool mayLink,
+                          Duplication& made) {
+  made = Duplication::Copy;
+  if (auto error = state_->begin(DiskOp::Duplicate, from, to)) return *error;
+  const Place source = state_->find(from);
   if (source.error != 0) return source.error;
   if (source.kind == Kind::None) return kFileNotFound;
   if (source.kind == Kind::Directory) return kAccessDenied;
-  const Place target = state_->locate(to);
+  const Place target = state_->find(to);
   if (target.error != 0) return target.error;
-  if (target.kind == Kind::Directory) return kAccessDenied;
-  if (target.kind == Kind::File) {
-    if (!replace) return kAccessDenied;
-    if (target.key == source.key) return 0;  // the same file
-    // The target keeps its name; its contents are now the source's.
-    auto sourceEntry = state_->files.find(source.key);
-    state_->files.at(target.key).inode = std::move(sourceEntry->second.inode);
-    state_->files.erase(sourceEntry);
+  if (target.kind != Kind::None) return kAccessDenied;
+  const auto [sourceSystem, setup] = state_->fileSystemOfName(from);
+  const std::shared_ptr<Inode>& inode = state_->files.at(source.key).inode;
+  if (mayLink && setup.hardLinks && state_->fileSystemOfName(to).first == sourceSystem) {
+    state_->files[target.key] = FileEntry{target.newName, inode};
+    made = Duplication::Link;
     return 0;
   }
-  auto sourceEntry = state_->files.find(source.key);
-  FileEntry moved{target.newName, std::move(sourceEntry->second.inode)};
-  state_->files.erase(sourceEntry);
-  state_->files.emplace(target.key, std::move(moved));
+  // A copy is written whole and made durable before it is told made.
+  auto copy = std::make_shared<Inode>(Inode{inode->current, inode->current, inode->readOnly});
+  state_->copied += inode->current.size();
+  state_->files[target.key] = FileEntry{target.newName, std::move(copy)};
   return 0;
+}
+
+int MemoryDisk::checkDuplicate(std::string_view from, std::string_view to, Duplication& way) {
+  way = Duplication::Copy;
+  if (auto error = state_->begin(DiskOp::CheckDuplicate, from, to)) return *error;
+  const Place source = state_->find(from);
+  if (source.error != 0) return source.error;
+  if (source.kind == Kind::None) return kFileNotFound;
+  if (source.kind == Kind::Directory) return kAccessDenied;
+  const auto [sourceSystem, setup] = state_->fileSystemOfName(from);
+  if (setup.hardLinks && state_->fileSystemOfName(to).first == sourceSystem) way = Duplication::Link;
+  return 0;
+}
+
+int MemoryDisk::makeDirectory(std::string_view name) {
+  if (auto error = state_->begin(DiskOp::MakeDirectory, name)) return *error;
+  const Place place = state_->find(name);
+  if (place.error != 0) return place.error;
+  if (place.kind != Kind::None) return kAccessDenied;
+  state_->directories.emplace(place.key, place.newName);
+  return 0;
+}
+
+int MemoryDisk::removeDirectory(std::string_view name) {
+  if (auto error = state_->begin(DiskOp::RemoveDirectory, name)) return *error;
+  const Place place = state_->find(name);
+  if (place.error != 0) return place.error;
+  if (place.kind == Kind::None) return kFileNotFound;
+  if (place.kind == Kind::File || place.key.empty() || state_->entriesOf(place.key) != 0) return kAccessDenied;
+  state_->directories.erase(place.key);
+  return 0;
+}
+
+int MemoryDisk::countEntries(std::string_view name, std::uint64_t& entries) {
+  entries = 0;
+  if (auto error = state_->begin(DiskOp::CountEntries, name)) return *error;
+  const Place place = state_->find(name);
+  if (place.error != 0) return place.error;
+  if (place.kind == Kind::None) return kFileNotFound;
+  if (place.kind == Kind::File) return kAccessDenied;
+  entries = state_->entriesOf(place.key);
+  return 0;
+}
+
+int MemoryDisk::renameAsIs(std::string_view from, std::string_view to) {
+  if (auto error = state_->begin(DiskOp::RenameAsIs, from, to)) return *error;
+  // The disk keeps no mode, owner or times of its own beside the read-only mark, which is the file's:
+  // a rename that replaces is all there is to it.
+  return state_->move(state_->find(from), state_->find(to), /*replace=*/true);
+}
+
+int MemoryDisk::makeNameDurable(std::string_view name) {
+  if (auto error = state_->begin(DiskOp::MakeNameDurable, name)) return *error;
+  const Place place = state_->find(name);
+  if (place.error != 0) return place.error;
+  // Every name on this disk is durable from the moment it is made.
+  return place.kind == Kind::File ? 0 : kFileNotFound;
 }
 
 }  // namespace quorvex::testsupport

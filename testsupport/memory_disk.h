@@ -1,5 +1,11 @@
 // A disk in memory for tests. It counts every operation and can fail a chosen one with a chosen error
 // number, or "crash" there: stop the run and keep only what a real disk would have kept.
+//
+// Its names form one tree, the game directory at its root. The outside directory (kOutside) is a
+// directory of that tree, the host path placeOutside() gives with its separators made backslashes
+// ("/mnt/backup" is MNT\BACKUP, "backup" is BACKUP): the files a run keeps there are in the tree
+// under those names. A directory of the tree can be made a file system of its own, with its own room
+// and with or without links, so that a backup can go across file systems.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +38,13 @@ struct DiskFault {
   bool crash = false;  // crash instead of failing
 };
 
+// A file system of the tree: the room room() tells of it, and whether it takes a second link to a file
+// (a FAT disk does not).
+struct FileSystemSetup {
+  std::uint64_t freeBytes = std::uint64_t{1} << 40;
+  bool hardLinks = true;
+};
+
 class MemoryDisk final : public Disk {
  public:
   MemoryDisk();
@@ -44,16 +57,28 @@ class MemoryDisk final : public Disk {
   // What room() tells of the free bytes (one file system, in blocks of 4096 bytes); the disk itself
   // never runs full.
   void setFreeSpace(std::uint64_t bytes);
+  // Whether the game's own file system takes a second link to a file (it does unless told).
+  void setHardLinks(bool hardLinks);
+  // Makes `directory` (made where it is not there) and everything below it a file system of its own,
+  // numbered from 1 in the order they are made.
+  void mountFileSystem(std::string_view directory, FileSystemSetup setup = {});
   // What lookAtLink() tells of a name, as a host with links would: this disk keeps no links itself, so
   // a name that is one stands for its file, and only the look tells.
   void setLink(std::string_view name, LinkLook look);
 
   // The file's current contents, or nothing when there is no such file. Names compare without regard
-  // to letter case.
+  // to letter case; an outside name is looked for where the outside directory is placed.
   std::optional<Bytes> contents(std::string_view name) const;
   bool hasFile(std::string_view name) const { return contents(name).has_value(); }
+  bool hasDirectory(std::string_view name) const;
+  // Whether two names are links to one file.
+  bool sameFile(std::string_view a, std::string_view b) const;
+  // The bytes duplicate() has copied so far (a link copies none).
+  std::uint64_t copiedBytes() const;
   // Every file name, as created, in sorted order.
   std::vector<std::string> fileNames() const;
+  // Every directory name, as made, in sorted order (the game directory, "", not among them).
+  std::vector<std::string> directoryNames() const;
 
   // The room reserve() last set aside for a file (0 for none); a reservation is not data and adds
   // nothing to the file's contents, current or durable.
@@ -90,6 +115,15 @@ class MemoryDisk final : public Disk {
   int lookAtLink(std::string_view name, LinkLook& look) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
+  void placeOutside(std::string_view hostPath) override;
+  int duplicate(std::string_view from, std::string_view to, std::string_view replacing, bool mayLink,
+                Duplication& made) override;
+  int checkDuplicate(std::string_view from, std::string_view to, Duplication& way) override;
+  int makeDirectory(std::string_view name) override;
+  int removeDirectory(std::string_view name) override;
+  int countEntries(std::string_view name, std::uint64_t& entries) override;
+  int renameAsIs(std::string_view from, std::string_view to) override;
+  int makeNameDurable(std::string_view name) override;
 
  private:
   struct State;

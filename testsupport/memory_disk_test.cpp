@@ -85,7 +85,12 @@ TEST(MemoryDiskNamesTest, NameOperationsGiveTheirErrorNumbers) {
       {"checkCreatable over read-only", [](MemoryDisk& d) { return d.checkCreatable("QUORVEX.CFG", ""); }, 5},
       {"checkCreatable over a directory", [](MemoryDisk& d) { return d.checkCreatable("NODE", ""); }, 5},
       {"checkCreatable in missing dir", [](MemoryDisk& d) { return d.checkCreatable("NONE\\NEW.TMP", ""); }, 3},
-      {"room in missing dir", [](MemoryDisk& d) { DiskRoom r; return d.room("NONE\\A", "", r); }, 3},
+      {"room in missing dir",
+       [](MemoryDisk& d) {
+         DiskRoom r;
+         return d.room("NONE\\A", "", r);
+       },
+       3},
       {"checkWritable file", [](MemoryDisk& d) { return d.checkWritable("DATA\\USERS.DAT"); }, 0},
       {"checkWritable missing", [](MemoryDisk& d) { return d.checkWritable("DATA\\NONE.DAT"); }, 2},
       {"erase read-only", [](MemoryDisk& d) { return d.erase("QUORVEX.CFG"); }, 5},
@@ -96,6 +101,63 @@ TEST(MemoryDiskNamesTest, NameOperationsGiveTheirErrorNumbers) {
       {"rename into missing dir", [](MemoryDisk& d) { return d.rename("DATA\\USERS.DAT", "NONE\\B.DAT", true); }, 3},
       {"rename onto a directory", [](MemoryDisk& d) { return d.rename("DATA\\USERS.DAT", "NODE", true); }, 5},
       {"rename onto taken name", [](MemoryDisk& d) { return d.rename("DATA\\USERS.DAT", "QUORVEX.CFG", false); }, 5},
+      {"duplicate missing",
+       [](MemoryDisk& d) {
+         Duplication w;
+         return d.duplicate("NONE.DAT", "B.DAT", "", true, w);
+       },
+       2},
+      {"duplicate a directory",
+       [](MemoryDisk& d) {
+         Duplication w;
+         return d.duplicate("NODE", "B.DAT", "", true, w);
+       },
+       5},
+      {"duplicate onto a taken name",
+       [](MemoryDisk& d) {
+         Duplication w;
+         return d.duplicate("DATA\\USERS.DAT", "QUORVEX.CFG", "", true, w);
+       },
+       5},
+      {"duplicate into missing dir",
+       [](MemoryDisk& d) {
+         Duplication w;
+         return d.duplicate("DATA\\USERS.DAT", "NONE\\B.DAT", "", true, w);
+       },
+       3},
+      {"duplicate outside before it is placed",
+       [](MemoryDisk& d) {
+         Duplication w;
+         return d.duplicate("DATA\\USERS.DAT", ":\\B.DAT", "", true, w);
+       },
+       3},
+      {"make a directory", [](MemoryDisk& d) { return d.makeDirectory("DATA\\OLD"); }, 0},
+      {"make a taken name", [](MemoryDisk& d) { return d.makeDirectory("QUORVEX.CFG"); }, 5},
+      {"make in missing dir", [](MemoryDisk& d) { return d.makeDirectory("NONE\\OLD"); }, 3},
+      {"remove a directory that holds a file", [](MemoryDisk& d) { return d.removeDirectory("DATA"); }, 5},
+      {"remove a file as a directory", [](MemoryDisk& d) { return d.removeDirectory("QUORVEX.CFG"); }, 5},
+      {"remove a missing directory", [](MemoryDisk& d) { return d.removeDirectory("NONE"); }, 2},
+      {"remove an empty directory", [](MemoryDisk& d) { return d.removeDirectory("NODE"); }, 0},
+      {"count a file",
+       [](MemoryDisk& d) {
+         std::uint64_t n;
+         return d.countEntries("QUORVEX.CFG", n);
+       },
+       5},
+      {"count a missing directory",
+       [](MemoryDisk& d) {
+         std::uint64_t n;
+         return d.countEntries("NONE", n);
+       },
+       2},
+      {"count below a missing one",
+       [](MemoryDisk& d) {
+         std::uint64_t n;
+         return d.countEntries("NONE\\X", n);
+       },
+       3},
+      {"rename as is onto a directory", [](MemoryDisk& d) { return d.renameAsIs("DATA\\USERS.DAT", "NODE"); }, 5},
+      {"make the name of a missing file durable", [](MemoryDisk& d) { return d.makeNameDurable("NONE.DAT"); }, 2},
   };
   for (const NameCase& c : cases) {
     MemoryDisk fresh;
@@ -203,7 +265,7 @@ TEST_F(MemoryDiskTest, AWriteAtAnOffsetLeavesThePositionAndAReservationIsNoData)
   EXPECT_EQ(disk.reserved("DATA\\USERS.DAT"), 0u);
 }
 
-TEST_F(MemoryDiskTest, CreateTruncatesAnExistingFileAndKeepsItsName) {
+TEST_F(MemoryDiskTest, CreateMakesAnExistingNameAnewAndKeepsItsLetters) {
   FileHandle handle = kNotOpen;
   ASSERT_EQ(disk.create("data\\USERS.dat", "", handle), 0);
   ASSERT_EQ(disk.write(handle, view(bytesOf("new"))), 0);
@@ -487,6 +549,80 @@ TEST(MemoryDiskCrashTest, TheDiskKeepsSyncedFilesAndCompletedRenamesOnly) {
   EXPECT_EQ(disk.durableFiles().at("DATA\\D.TMP"), Bytes{});
   EXPECT_EQ(disk.durableFiles().at("DATA\\C.DAT"), bytesOf("old-c"));
   EXPECT_EQ(disk.operations(), before + 1);
+}
+
+// A second name of a file: a link shares the one file (no byte copied), a copy is a file of its own,
+// and whatever later takes the first name (a rename over it, a file made anew under it) leaves the
+// second name holding the old bytes.
+TEST(MemoryDiskLinkTest, ALinkSharesTheFileACopyDoesNotAndEitherOutlivesTheReplacedName) {
+  for (bool links : {true, false}) {
+    SCOPED_TRACE(links ? "a file system with links" : "one without");
+    MemoryDisk disk;
+    disk.setHardLinks(links);
+    disk.addFile("DATA\\USERS.DAT", bytesOf("old-users"));
+    disk.addFile("QUORVEX.CFG", bytesOf("old-cfg"));
+    disk.addDirectory("OLD");
+    Duplication way = Duplication::Copy;
+    ASSERT_EQ(disk.checkDuplicate("DATA\\USERS.DAT", "OLD\\USERS.DAT", way), 0);
+    EXPECT_EQ(way, links ? Duplication::Link : Duplication::Copy);
+    Duplication made = Duplication::Link;
+    ASSERT_EQ(disk.duplicate("DATA\\USERS.DAT", "OLD\\USERS.DAT", "", true, made), 0);
+    EXPECT_EQ(made, way);
+    EXPECT_EQ(disk.sameFile("DATA\\USERS.DAT", "OLD\\USERS.DAT"), links);
+    EXPECT_EQ(disk.copiedBytes(), links ? 0u : 9u);
+    ASSERT_EQ(disk.duplicate("QUORVEX.CFG", "OLD\\QUORVEX.CFG", "", /*mayLink=*/false, made), 0);
+    EXPECT_EQ(made, Duplication::Copy);
+    EXPECT_FALSE(disk.sameFile("QUORVEX.CFG", "OLD\\QUORVEX.CFG"));
+
+    FileHandle h = kNotOpen;
+    ASSERT_EQ(disk.create("DATA\\USERS.TMP", "DATA\\USERS.DAT", h), 0);
+    ASSERT_EQ(disk.write(h, view(bytesOf("new-users"))), 0);
+    ASSERT_EQ(disk.close(h), 0);
+    ASSERT_EQ(disk.rename("DATA\\USERS.TMP", "DATA\\USERS.DAT", true), 0);
+    ASSERT_EQ(disk.create("QUORVEX.CFG", "", h), 0);
+    ASSERT_EQ(disk.write(h, view(bytesOf("new-cfg"))), 0);
+    ASSERT_EQ(disk.close(h), 0);
+    EXPECT_THAT(disk.durableFiles(),
+                ElementsAre(Pair("DATA\\USERS.DAT", bytesOf("new-users")), Pair("OLD\\QUORVEX.CFG", bytesOf("old-cfg")),
+                            Pair("OLD\\USERS.DAT", bytesOf("old-users")), Pair("QUORVEX.CFG", bytesOf("new-cfg"))));
+  }
+}
+
+// The outside directory is where placeOutside() says, in the disk's one tree; a directory of the tree
+// can be a file system of its own, which takes no link from another and tells its own room.
+TEST(MemoryDiskLinkTest, TheOutsideDirectoryLiesWherePlacedAndOtherFileSystemsGetCopies) {
+  MemoryDisk disk;
+  disk.addFile("DATA\\USERS.DAT", bytesOf("users"));
+  disk.mountFileSystem("MNT", {.freeBytes = 12345, .hardLinks = true});
+  std::uint64_t entries = 7;
+  EXPECT_EQ(disk.countEntries(":", entries), 3) << "not placed yet";
+  disk.placeOutside("/mnt/old/");
+  EXPECT_EQ(disk.countEntries(":", entries), 2);
+  ASSERT_EQ(disk.makeDirectory(":"), 0);
+  ASSERT_EQ(disk.makeDirectory(":\\DATA"), 0);
+  EXPECT_TRUE(disk.hasDirectory("MNT\\OLD\\DATA"));
+  ASSERT_EQ(disk.countEntries(":", entries), 0);
+  EXPECT_EQ(entries, 1u);
+  Duplication way = Duplication::Link;
+  ASSERT_EQ(disk.checkDuplicate("DATA\\USERS.DAT", ":\\DATA\\USERS.DAT", way), 0);
+  EXPECT_EQ(way, Duplication::Copy);
+  ASSERT_EQ(disk.duplicate("DATA\\USERS.DAT", ":\\DATA\\USERS.DA$", "", true, way), 0);
+  EXPECT_EQ(way, Duplication::Copy);
+  ASSERT_EQ(disk.renameAsIs(":\\DATA\\USERS.DA$", ":\\DATA\\USERS.DAT"), 0);
+  EXPECT_EQ(disk.contents("MNT\\OLD\\DATA\\USERS.DAT"), bytesOf("users"));
+  EXPECT_EQ(disk.contents(":\\DATA\\USERS.DAT"), bytesOf("users"));
+  DiskRoom room;
+  ASSERT_EQ(disk.room(":\\NODE\\ONLINERS.DA$", "", room), 0) << "room below a directory not made yet";
+  EXPECT_EQ(room.freeBytes, 12345u);
+  EXPECT_EQ(room.fileSystem, 1u);
+  EXPECT_EQ(disk.removeDirectory(":"), 5) << "it holds DATA";
+  // A relative place lies below the game directory.
+  disk.placeOutside("BAK");
+  EXPECT_EQ(disk.countEntries(":", entries), 2);
+  ASSERT_EQ(disk.makeDirectory(":"), 0);
+  ASSERT_EQ(disk.duplicate("DATA\\USERS.DAT", ":\\USERS.DAT", "", true, way), 0);
+  EXPECT_EQ(way, Duplication::Link);
+  EXPECT_TRUE(disk.sameFile("BAK\\USERS.DAT", "DATA\\USERS.DAT"));
 }
 
 TEST(MemoryDiskCrashTest, ACrashAtAWriteOrCloseLosesTheUnsyncedBytes) {

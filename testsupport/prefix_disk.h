@@ -79,6 +79,19 @@ class PrefixDisk final : public Disk {
   }
   int erase(std::string_view) override { return kAccessDenied; }
   int rename(std::string_view, std::string_view, bool) override { return kAccessDenied; }
+  void placeOutside(std::string_view) override {}
+  int duplicate(std::string_view, std::string_view, std::string_view, bool, Duplication&) override {
+    return kAccessDenied;
+  }
+  int checkDuplicate(std::string_view, std::string_view, Duplication&) override { return kAccessDenied; }
+  int makeDirectory(std::string_view) override { return kAccessDenied; }
+  int removeDirectory(std::string_view) override { return kAccessDenied; }
+  int countEntries(std::string_view, std::uint64_t& entries) override {
+    entries = 0;
+    return kFileNotFound;
+  }
+  int renameAsIs(std::string_view, std::string_view) override { return kAccessDenied; }
+  int makeNameDurable(std::string_view) override { return kAccessDenied; }
 
  private:
   static constexpr FileHandle kHandle = 1;

@@ -36,4 +36,25 @@ int ReadOnlyDirectoryDisk::rename(std::string_view from, std::string_view to, bo
   return disk_.rename(from, to, replace);
 }
 
+int ReadOnlyDirectoryDisk::duplicate(std::string_view from, std::string_view to, std::string_view replacing,
+                                     bool mayLink, Duplication& made) {
+  if (inDirectory(to)) return kAccessDenied;
+  return disk_.duplicate(from, to, replacing, mayLink, made);
+}
+
+int ReadOnlyDirectoryDisk::makeDirectory(std::string_view name) {
+  if (inDirectory(name)) return kAccessDenied;
+  return disk_.makeDirectory(name);
+}
+
+int ReadOnlyDirectoryDisk::removeDirectory(std::string_view name) {
+  if (inDirectory(name)) return kAccessDenied;
+  return disk_.removeDirectory(name);
+}
+
+int ReadOnlyDirectoryDisk::renameAsIs(std::string_view from, std::string_view to) {
+  if ((inDirectory(from) || inDirectory(to)) && disk_.hasFile(from)) return kAccessDenied;
+  return disk_.renameAsIs(from, to);
+}
+
 }  // namespace quorvex::testsupport

@@ -20,6 +20,11 @@ class ReadOnlyDirectoryDisk final : public ForwardingDisk {
   int checkCreatable(std::string_view name, std::string_view replacing) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
+  int duplicate(std::string_view from, std::string_view to, std::string_view replacing, bool mayLink,
+                Duplication& made) override;
+  int makeDirectory(std::string_view name) override;
+  int removeDirectory(std::string_view name) override;
+  int renameAsIs(std::string_view from, std::string_view to) override;
 
  private:
   bool inDirectory(std::string_view name) const;

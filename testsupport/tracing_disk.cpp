@@ -143,6 +143,49 @@ int TracingDisk::rename(std::string_view from, std::string_view to, bool replace
   return operations_[at].result = ForwardingDisk::rename(from, to, replace);
 }
 
+int TracingDisk::duplicate(std::string_view from, std::string_view to, std::string_view replacing, bool mayLink,
+                           Duplication& made) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Duplicate, std::string(from) + " to " + std::string(to));
+  return operations_[at].result = ForwardingDisk::duplicate(from, to, replacing, mayLink, made);
+}
+
+int TracingDisk::checkDuplicate(std::string_view from, std::string_view to, Duplication& way) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::CheckDuplicate, std::string(from) + " to " + std::string(to));
+  return operations_[at].result = ForwardingDisk::checkDuplicate(from, to, way);
+}
+
+int TracingDisk::makeDirectory(std::string_view name) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::MakeDirectory, std::string(name));
+  return operations_[at].result = ForwardingDisk::makeDirectory(name);
+}
+
+int TracingDisk::removeDirectory(std::string_view name) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::RemoveDirectory, std::string(name));
+  return operations_[at].result = ForwardingDisk::removeDirectory(name);
+}
+
+int TracingDisk::countEntries(std::string_view name, std::uint64_t& entries) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::CountEntries, std::string(name));
+  return operations_[at].result = ForwardingDisk::countEntries(name, entries);
+}
+
+int TracingDisk::renameAsIs(std::string_view from, std::string_view to) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::RenameAsIs, std::string(from) + " to " + std::string(to));
+  return operations_[at].result = ForwardingDisk::renameAsIs(from, to);
+}
+
+int TracingDisk::makeNameDurable(std::string_view name) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::MakeNameDurable, std::string(name));
+  return operations_[at].result = ForwardingDisk::makeNameDurable(name);
+}
+
 std::string describe(const std::vector<TracedOperation>& operations, std::uint64_t nth) {
   std::string text = "#" + std::to_string(nth);
   if (nth == 0 || nth > operations.size()) return text + " (beyond the clean run)";

@@ -49,6 +49,14 @@ class TracingDisk final : public ForwardingDisk {
   int lookAtLink(std::string_view name, LinkLook& look) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
+  int duplicate(std::string_view from, std::string_view to, std::string_view replacing, bool mayLink,
+                Duplication& made) override;
+  int checkDuplicate(std::string_view from, std::string_view to, Duplication& way) override;
+  int makeDirectory(std::string_view name) override;
+  int removeDirectory(std::string_view name) override;
+  int countEntries(std::string_view name, std::uint64_t& entries) override;
+  int renameAsIs(std::string_view from, std::string_view to) override;
+  int makeNameDurable(std::string_view name) override;
 
  private:
   // Records the operation before it runs, so that one that throws (a crash) is in the record too.

@@ -6,13 +6,18 @@ namespace quorvex {
 
 namespace {
 
-constexpr int kCheckOption = 256;  // --check has no short form
+// The long options without a short form.
+constexpr int kCheckOption = 256;
+constexpr int kBackupOption = 257;
+constexpr int kRestoreOption = 258;
 
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"directory", required_argument, nullptr, 'C'},
     {"check", no_argument, nullptr, kCheckOption},
+    {"backup", required_argument, nullptr, kBackupOption},
+    {"restore", required_argument, nullptr, kRestoreOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -54,6 +59,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   bool version = false;
   bool check = false;
   std::string directory;
+  std::string backup;
+  std::string restore;
   std::string error;
   opterr = 0;  // the errors are the program's own
   optind = 0;  // a fresh scan, however often this runs
@@ -76,6 +83,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         break;
       case kCheckOption: check = true; break;
+      case kBackupOption:
+      case kRestoreOption:
+        (option == kBackupOption ? backup : restore) = optarg;
+        // An empty directory is none, as for -C: never the game directory itself.
+        if (error.empty() && std::string_view(optarg).empty()) {
+          error =
+              std::string("option '") + (option == kBackupOption ? "--backup" : "--restore") + "' needs a directory";
+        }
+        break;
       case ':':
         // MinGW's getopt_long says ':' too for a value given to an option that takes none (--check=yes),
         // where the GNU one says '?': both are an option this program does not know.
@@ -95,9 +111,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   }
   // Operands are moved behind the options by getopt; none is taken.
   if (error.empty() && optind < argc) error = "unexpected argument '" + std::string(argv[optind]) + "'";
+  if (error.empty() && !backup.empty() && !restore.empty()) {
+    error = "options '--backup' and '--restore' do not go together";
+  }
 
   CommandLine line;
   line.directory = directory;
+  line.backup = backup;
+  line.restore = restore;
   if (help) {
     line.action = CommandLine::Action::Help;
   } else if (version) {
@@ -151,6 +172,9 @@ std::string usageText(const ProgramSummary& p, std::string_view name) {
          "  -C, --directory=DIR  work in DIR, as if started there\n"
          "      --check          look at the game and tell what a run would do;\n"
          "                       change nothing\n"
+         "      --backup=DIR     keep every file the run replaces or deletes, as it was,\n"
+         "                       in DIR (new or empty; relative to the game directory)\n"
+         "      --restore=DIR    put back the game that a run with --backup=DIR kept\n"
 #ifdef _WIN32
          "  -h, --help, /?       show this text and end\n"
 #else
@@ -181,6 +205,20 @@ std::string usageText(const ProgramSummary& p, std::string_view name) {
 std::string versionText(const ProgramSummary& p, std::string_view name) {
   return std::string(name) + " " + std::string(p.version) + "\n" + "Converts a Quorvex game from version " +
          std::string(p.fromVersion) + " to " + std::string(p.toVersion) + ".\n";
+}
+
+std::string shellWord(std::string_view word) {
+#ifdef _WIN32
+  constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.:\\/";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) return std::string(word);
+  return "\"" + std::string(word) + "\"";
+#else
+  constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.,:/@%+=";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) return std::string(word);
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+#endif
 }
 
 std::string usageErrorText(std::string_view name, std::string_view error) {

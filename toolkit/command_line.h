@@ -1,5 +1,5 @@
-// The command line both programs take, GNU style: -h/--help, -V/--version, -C DIR/--directory=DIR and
-// --check. With no arguments a program runs as it always did.
+// The command line both programs take, GNU style: -h/--help, -V/--version, -C DIR/--directory=DIR,
+// --check, --backup=DIR and --restore=DIR. With no arguments a program runs as it always did.
 #pragma once
 
 #include <string>
@@ -18,6 +18,8 @@ struct CommandLine {
   };
   Action action = Action::Run;
   std::string directory;  // the game directory from -C, or empty for the current one
+  std::string backup;     // --backup=DIR: where the run keeps the old files, or empty
+  std::string restore;    // --restore=DIR: the backup that the program puts back, or empty
   std::string error;      // the first line of a usage error, without the program's name
 };
 
@@ -46,5 +48,9 @@ std::string usageText(const ProgramSummary& program, std::string_view name);
 std::string versionText(const ProgramSummary& program, std::string_view name);
 // The two lines of a usage error: "NAME: <error>" and "Try 'NAME --help'.".
 std::string usageErrorText(std::string_view name, std::string_view error);
+
+// A word as the host's command line takes it back: as it is where it holds nothing the shell reads
+// otherwise, else quoted (in single quotes on POSIX, double quotes on Windows).
+std::string shellWord(std::string_view word);
 
 }  // namespace quorvex

@@ -48,6 +48,12 @@ TEST(CommandLineTest, ReadsEachOptionAndTheFirstThingThatIsWrong) {
       {{"--directory="}, Action::UsageError, "", "option '--directory' needs a directory"},
       {{"--directory", "", "--check"}, Action::UsageError, "", "option '--directory' needs a directory"},
       {{"-C", "", "-C", "/games/one"}, Action::UsageError, "", "option '-C' needs a directory"},
+      {{"--backup=/old"}, Action::Run, "", ""},
+      {{"--check", "--backup", "../old"}, Action::Check, "", ""},
+      {{"--restore=old", "-C", "/games/one"}, Action::Run, "/games/one", ""},
+      {{"--backup="}, Action::UsageError, "", "option '--backup' needs a directory"},
+      {{"--restore"}, Action::UsageError, "", "option '--restore' needs a directory"},
+      {{"--backup=a", "--restore=a"}, Action::UsageError, "", "options '--backup' and '--restore' do not go together"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -59,6 +65,22 @@ TEST(CommandLineTest, ReadsEachOptionAndTheFirstThingThatIsWrong) {
     }
     EXPECT_EQ(line.error, c.error) << shown;
   }
+  EXPECT_EQ(parseCommandLine({"--check", "--backup", "../old"}).backup, "../old");
+  EXPECT_EQ(parseCommandLine({"--restore=old"}).restore, "old");
+  EXPECT_EQ(parseCommandLine({"--restore=old"}).backup, "");
+}
+
+// The command the end of a run tells, as the host's shell takes each word back.
+TEST(CommandLineTest, AWordForTheShellIsQuotedWhereItHoldsWhatTheShellReads) {
+#ifdef _WIN32
+  const std::pair<std::string, std::string> cases[] = {
+      {"..\\old", "..\\old"}, {"D:\\Quorvex old", "\"D:\\Quorvex old\""}, {"a&b", "\"a&b\""}, {"", "\"\""}};
+#else
+  const std::pair<std::string, std::string> cases[] = {
+      {"../old-0.17", "../old-0.17"}, {"/srv/old game", "'/srv/old game'"}, {"it's", "'it'\\''s'"},
+      {"$HOME", "'$HOME'"}, {"a*", "'a*'"}, {"", "''"}};
+#endif
+  for (const auto& [word, shown] : cases) EXPECT_EQ(shellWord(word), shown) << word;
 }
 
 TEST(CommandLineTest, TheProgramGoesByTheLastPartOfThePathItWasStartedUnder) {
@@ -110,7 +132,8 @@ TEST(CommandLineTest, TheTextsNameTheProgramItsVersionsAndEveryOption) {
   const char* const hostLines[] = {"The manual page: man quorvex-converter\n", "128+S  ended by signal S"};
 #endif
   for (const char* line : hostLines) EXPECT_NE(usage.find(line), std::string::npos) << line;
-  for (const char* option : {"-C, --directory=DIR", "--check", "-h, --help", "-V, --version", "Exit status:"}) {
+  for (const char* option : {"-C, --directory=DIR", "--check", "--backup=DIR", "--restore=DIR", "-h, --help",
+                             "-V, --version", "Exit status:"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(versionText(kConverter, "converter"), "converter 1.0.0\nConverts a Quorvex game from version 0.17 to 0.18.\n");

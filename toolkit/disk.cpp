@@ -23,8 +23,21 @@ std::string_view diskOpName(DiskOp op) {
     case DiskOp::Reserve: return "reserve";
     case DiskOp::Writeback: return "writeback";
     case DiskOp::DropCache: return "drop-cache";
+    case DiskOp::Duplicate: return "duplicate";
+    case DiskOp::CheckDuplicate: return "check-duplicate";
+    case DiskOp::MakeDirectory: return "make-directory";
+    case DiskOp::RemoveDirectory: return "remove-directory";
+    case DiskOp::CountEntries: return "count-entries";
+    case DiskOp::RenameAsIs: return "rename-as-is";
+    case DiskOp::MakeNameDurable: return "make-name-durable";
   }
   return "operation";
+}
+
+std::string outsideName(std::string_view name) { return std::string(kOutside) + "\\" + std::string(name); }
+
+bool isOutsideName(std::string_view name) {
+  return name.starts_with(kOutside) && (name.size() == kOutside.size() || name[kOutside.size()] == '\\');
 }
 
 }  // namespace quorvex

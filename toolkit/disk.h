@@ -5,6 +5,11 @@
 // (2 not found, 3 path not found, 5 access denied, 100 short read, 101 short write, 103 not open).
 // RealDisk maps this onto the host's files; MemoryDisk keeps files in memory and can fail or crash
 // any chosen operation, so every failure path is testable.
+//
+// One directory besides the game's may be named, the one a backup goes into or is taken from, which
+// the operator names by a host path and which may lie anywhere: it is kOutside, and what lies below
+// it is kOutside, a backslash and a name of the game's form (`:\DATA\USERS.DAT`), looked up there as
+// game names are in the game directory. placeOutside() tells the disk where it is.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +27,18 @@ using FileHandle = int;
 inline constexpr FileHandle kNotOpen = -1;
 
 enum class OpenMode { Read, ReadWrite };
+
+// The directory outside the game's names; no game name begins so, since ':' is no character of a DOS
+// file name.
+inline constexpr std::string_view kOutside = ":";
+// `name` (a game name, `DATA\USERS.DAT`) below the outside directory: `:\DATA\USERS.DAT`.
+std::string outsideName(std::string_view name);
+// Whether a name is the outside directory or lies below it.
+bool isOutsideName(std::string_view name);
+
+// How duplicate() gives a file a second name: as another link to the same file (no byte copied), or
+// as a copy of its bytes.
+enum class Duplication { Link, Copy };
 
 // The room on the disk where a file would be made: the bytes this program may still write there, the
 // file system (files with the same number share its room) and the unit in which it sets room aside.
@@ -65,6 +82,13 @@ enum class DiskOp {
   Reserve,
   Writeback,
   DropCache,
+  Duplicate,
+  CheckDuplicate,
+  MakeDirectory,
+  RemoveDirectory,
+  CountEntries,
+  RenameAsIs,
+  MakeNameDurable,
 };
 std::string_view diskOpName(DiskOp op);
 
@@ -136,6 +160,42 @@ class Disk {
   // leads to is the one replaced. Without replace, a taken `to` fails with 5 and nothing changes;
   // otherwise `from` gets the mode of a file newly created under the process's umask.
   virtual int rename(std::string_view from, std::string_view to, bool replace) = 0;
+
+  // Where the directory kOutside lies on the host: a path in the host's own form, absolute or relative
+  // to the game directory. Changes nothing on the disk, and is no operation of it.
+  virtual void placeOutside(std::string_view hostPath) = 0;
+  // Makes `to`, a name nothing holds, a second file of the file `from` (the file a symbolic link under
+  // `from` leads to): where `mayLink` and the file system allow it, another link to the same file, so
+  // that no byte is copied and the file keeps its mode, owner and times as the one file it is; else a
+  // copy of its bytes that gets its permission bits, its owner and group (where the process may set
+  // them) and its times. Either way `to` is durable, bytes and name, when this gives 0, and `made`
+  // says which it is. A copy that fails part way is erased. Until `to` takes another name or is
+  // erased, an interrupt of the run erases it, as it erases a temporary file. `to` may be the file
+  // through which `replacing` (empty for none) will be replaced, as by create().
+  virtual int duplicate(std::string_view from, std::string_view to, std::string_view replacing, bool mayLink,
+                        Duplication& made) = 0;
+  // How duplicate(from, to, true) would make `to` now, as far as can be told without making it: a
+  // link where `from` and the directory `to` goes into (or, where that is not there yet, the nearest
+  // directory above it that is) share a file system that takes links, else a copy, which fails (5)
+  // where `from` cannot be read.
+  virtual int checkDuplicate(std::string_view from, std::string_view to, Duplication& way) = 0;
+  // Makes a directory under a name nothing holds, in a directory that is there, durably. Until it is
+  // removed, an interrupt of the run before its commit removes it where it is empty.
+  virtual int makeDirectory(std::string_view name) = 0;
+  // Removes an empty directory, durably; one that holds anything gives 5.
+  virtual int removeDirectory(std::string_view name) = 0;
+  // How many entries a directory holds; 2 when there is no such directory, 3 when the one above it is
+  // not there either, 5 for a name that is no directory or one that cannot be read.
+  virtual int countEntries(std::string_view name, std::uint64_t& entries) = 0;
+  // Renames `from` to `to`, replacing a file there in one atomic step (a `to` that is a symbolic link
+  // stays one: the file it leads to is the one replaced) and making the directory durable, as
+  // rename() does, but `from` keeps its own permission bits, owner and times: it is a file put back
+  // as it was, not a new version of the one it replaces.
+  virtual int renameAsIs(std::string_view from, std::string_view to) = 0;
+  // Makes the name of a file durable in its directory: the close of a file makes its bytes durable,
+  // this the entry that names it, for a file that must still be found after a power cut although it
+  // never takes another name.
+  virtual int makeNameDurable(std::string_view name) = 0;
 };
 
 }  // namespace quorvex

@@ -6,4 +6,6 @@ namespace quorvex {
 
 void eraseFromHandler(const char* hostPath) { ::unlink(hostPath); }
 
+void removeDirectoryFromHandler(const char* hostPath) { ::rmdir(hostPath); }
+
 }  // namespace quorvex

@@ -10,4 +10,9 @@ void eraseFromHandler(const char* hostPath) {
   if (MultiByteToWideChar(CP_UTF8, 0, hostPath, -1, wide, 4096) > 0) DeleteFileW(wide);
 }
 
+void removeDirectoryFromHandler(const char* hostPath) {
+  wchar_t wide[4096];
+  if (MultiByteToWideChar(CP_UTF8, 0, hostPath, -1, wide, 4096) > 0) RemoveDirectoryW(wide);
+}
+
 }  // namespace quorvex

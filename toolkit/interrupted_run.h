@@ -22,14 +22,18 @@ void runBegins();
 // A temporary file made at `hostPath`, and the same file once it has its name or is gone.
 void remember(const std::string& hostPath);
 void forget(const std::string& hostPath);
+// A directory the run made at `hostPath` (for its backup), and the same once it is removed; an
+// interrupt before the commit removes it, after the files, where it is empty by then.
+void rememberDirectory(const std::string& hostPath);
+void forgetDirectory(const std::string& hostPath);
 
 // From here on an interrupt leaves the temporary files where they are: the run's commit is recorded.
 // `committed` tells when it is over.
 void commitStarts();
 void commitEnds();
 
-// From the interrupt handler: erases every remembered file, unless the commit has started, and gives
-// the line to tell, with its line end.
+// From the interrupt handler: erases every remembered file and then removes every remembered
+// directory, unless the commit has started, and gives the line to tell, with its line end.
 void eraseFilesFromHandler();
 std::string_view lineFromHandler();
 

@@ -10,10 +10,17 @@
 
 namespace quorvex {
 
+// What the command line asks of a program's run or check, with the name the program was started
+// under (for a command it tells the operator to type).
+struct ProgramRequest {
+  const CommandLine& line;
+  std::string name;
+};
+
 struct ProgramEntry {
   ProgramSummary summary;
-  int (*run)(Host& host);
-  int (*check)(Host& host);
+  int (*run)(Host& host, const ProgramRequest& request);
+  int (*check)(Host& host, const ProgramRequest& request);
 };
 
 int programMain(int argc, char** argv, const ProgramEntry& program);

@@ -6,6 +6,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#if defined(__linux__) && !defined(QUORVEX_PLAIN_POSIX)
+#include <sys/vfs.h>
+#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -162,6 +165,17 @@ bool sameDirectory(const std::string& a, const std::string& b) {
   struct stat second {};
   return ::stat(listable(a).c_str(), &first) == 0 && ::stat(listable(b).c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The directory that `path` is, or the nearest one above it that is there: where a file below `path`
+// would be made once the directories on the way are.
+std::string nearestDirectory(std::string path) {
+  for (;;) {
+    struct stat info {};
+    if (::stat(listable(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return path;
+    if (path.empty() || path == "/") return path;
+    path = directoryOf(path);
+  }
 }
 
 // Follows `path` through symbolic links, as many as the system itself would, to the file they lead
@@ -327,6 +341,7 @@ struct RealDisk::State {
   std::string base;  // the game directory; "" for the current one
   // Declared before the files, so that it is still there when they are closed.
   HintThread hints{giveHint};
+  std::string outside;  // the outside directory as placed, "" before it is
   std::map<FileHandle, OpenFile> handles;
   FileHandle nextHandle = 1;
   // Temporary files made beside the file that a link leads to, outside the directory their name
@@ -347,6 +362,12 @@ struct RealDisk::State {
     return h;
   }
 
+  // The host path of the outside directory: as placed, below the game directory when relative.
+  std::string outsidePath() const {
+    if (outside.front() == '/') return outside;
+    return join(base, outside);
+  }
+
   // Without `followLast`, a last component that is a symbolic link is found as the link itself.
   Found find(std::string_view name, bool followLast = true) const {
     Found result;
@@ -360,6 +381,23 @@ struct RealDisk::State {
       return result;
     }
     std::string directory = base;
+    if (isOutsideName(name)) {
+      if (outside.empty()) {
+        result.error = kPathNotFound;
+        return result;
+      }
+      directory = outsidePath();
+      if (name.size() == kOutside.size()) {  // the outside directory itself, as it is written
+        result.directory = directoryOf(directory);
+        result.path = directory;
+        const int looked =
+            followLast ? ::stat(directory.c_str(), &result.info) : ::lstat(directory.c_str(), &result.info);
+        result.exists = looked == 0;
+        if (!result.exists && errno != ENOENT) result.error = errorNumber(errno, Doing::Naming);
+        return result;
+      }
+      name.remove_prefix(kOutside.size() + 1);
+    }
     std::size_t from = 0;
     while (true) {
       const std::size_t cut = name.find('\\', from);
@@ -771,7 +809,13 @@ int RealDisk::lookAtLink(std::string_view name, LinkLook& look) {
 
 int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& room) {
   room = {};
-  const Found found = state_->placedAs(name, replacing);
+  Found found = state_->placedAs(name, replacing);
+  // Below the outside directory, before the directories on the way are made, the room is that of
+  // the nearest one there.
+  if (found.error != 0 && isOutsideName(name) && !state_->outside.empty()) {
+    found.error = 0;
+    found.directory = nearestDirectory(state_->outsidePath());
+  }
   if (found.error != 0) return found.error;
   struct statvfs space {};
   if (::statvfs(listable(found.directory).c_str(), &space) != 0) return errorNumber(errno, Doing::Naming);
@@ -781,6 +825,230 @@ int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& 
   room.freeBytes = static_cast<std::uint64_t>(space.f_bavail) * block;
   room.fileSystem = static_cast<std::uint64_t>(directory.st_dev);
   room.blockSize = block != 0 ? block : 1;
+  return 0;
+}
+
+void RealDisk::placeOutside(std::string_view hostPath) {
+  std::string path(hostPath);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  state_->outside = std::move(path);
+}
+
+namespace {
+
+// Whether the file system that holds `directory` keeps files under one name only: FAT and exFAT
+// (Linux's own way to tell; elsewhere, and where it cannot be told, a file system is taken to have
+// links, and a link that it refuses is made a copy).
+bool withoutLinks(const std::string& directory) {
+#if defined(__linux__) && !defined(QUORVEX_PLAIN_POSIX)
+  constexpr long kFat = 0x4d44;
+  constexpr long kExFat = 0x2011BAB0;
+  struct statfs system {};
+  if (::statfs(listable(directory).c_str(), &system) != 0) return false;
+  return system.f_type == kFat || system.f_type == kExFat;
+#else
+  static_cast<void>(directory);
+  return false;
+#endif
+}
+
+// Whether a file can get a second link in `directory`: the two are on one file system that has links.
+bool linkable(const struct stat& file, const std::string& directory) {
+  struct stat info {};
+  return ::stat(listable(directory).c_str(), &info) == 0 && info.st_dev == file.st_dev && !withoutLinks(directory);
+}
+
+// What link() answers where the file system cannot give the file another name there: the caller
+// copies instead.
+bool refusedAsLink(int error) {
+  return error == EXDEV || error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK ||
+         error == ENOSYS;
+}
+
+// Gives the copy behind `fd` what the file it copies has: the owner and group where the process may
+// set them (as takeOverAttributes does), the permission bits, and the times it was read and changed.
+int takeOverStamp(int fd, const struct stat& file) {
+  if (::fchown(fd, file.st_uid, file.st_gid) != 0) {
+    if (errno != EPERM) return errorNumber(errno, Doing::Naming);
+    if (::fchown(fd, static_cast<uid_t>(-1), file.st_gid) != 0 && errno != EPERM) {
+      return errorNumber(errno, Doing::Naming);
+    }
+  }
+  if (::fchmod(fd, file.st_mode & 07777) != 0) return errorNumber(errno, Doing::Naming);
+  const struct timespec times[2] = {file.st_atim, file.st_mtim};
+  if (::futimens(fd, times) != 0) return errorNumber(errno, Doing::Naming);
+  return 0;
+}
+
+// Copies the bytes of `from` into `to`, made new, with its stamp; durable when it gives 0, gone when
+// it does not.
+int copyFile(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errorNumber(errno, Doing::Naming);
+  struct stat file {};
+  if (::fstat(in, &file) != 0 || !S_ISREG(file.st_mode)) {
+    ::close(in);
+    return kAccessDenied;
+  }
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) {
+    const int error = errorNumber(errno, Doing::Naming);
+    ::close(in);
+    return error;
+  }
+  interrupted_run::remember(to);
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  std::vector<std::uint8_t> buffer(kChunk);
+  int error = 0;
+  for (std::uint64_t at = 0; error == 0;) {
+    std::size_t got = 0;
+    error = readAll(in, buffer.data(), buffer.size(), at, got);
+    if (error != 0 || got == 0) break;
+    error = writeAll(out, buffer.data(), got, at);
+    at += got;
+  }
+  if (error == 0) error = takeOverStamp(out, file);
+  if (error == 0 && ::fsync(out) != 0) error = kDiskWriteFailed;
+  if (::close(out) != 0 && error == 0) error = errorNumber(errno, Doing::Writing);
+  ::close(in);
+  if (error != 0) {
+    ::unlink(to.c_str());
+    interrupted_run::forget(to);
+  }
+  return error;
+}
+
+}  // namespace
+
+int RealDisk::duplicate(std::string_view from, std::string_view to, std::string_view replacing, bool mayLink,
+                        Duplication& made) {
+  made = Duplication::Copy;
+  const Found source = state_->find(from);
+  if (source.error != 0) return source.error;
+  if (!source.exists) return kFileNotFound;
+  if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
+  // Beside the file a link under `replacing` leads to, as create() would make it.
+  state_->placements.erase(foldedName(to));
+  Found target = state_->find(to, /*followLast=*/false);
+  if (target.error != 0) return target.error;
+  if (const std::string beside = state_->linkedDirectory(replacing, target.directory); !beside.empty()) {
+    state_->placements[foldedName(to)] = beside;
+    target = state_->find(to, /*followLast=*/false);
+    if (target.error != 0) return target.error;
+  }
+  if (target.exists) return kAccessDenied;
+  if (directoryReadOnly(target.directory)) return kAccessDenied;
+  if (mayLink && linkable(source.info, target.directory)) {
+    // The second name of the file itself, whatever link leads to it: no byte is copied.
+    if (::linkat(AT_FDCWD, source.path.c_str(), AT_FDCWD, target.path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      interrupted_run::remember(target.path);
+      syncDirectory(target.directory);
+      made = Duplication::Link;
+      return 0;
+    }
+    if (!refusedAsLink(errno)) return errorNumber(errno, Doing::Naming);
+  }
+  if (int error = copyFile(source.path, target.path); error != 0) return error;
+  syncDirectory(target.directory);
+  return 0;
+}
+
+int RealDisk::checkDuplicate(std::string_view from, std::string_view to, Duplication& way) {
+  way = Duplication::Copy;
+  const Found source = state_->find(from);
+  if (source.error != 0) return source.error;
+  if (!source.exists) return kFileNotFound;
+  if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
+  // Where the directories on the way are not made yet, the nearest that is there tells.
+  const Found target = state_->find(to, /*followLast=*/false);
+  std::string directory = target.error == 0                               ? target.directory
+                          : isOutsideName(to) && !state_->outside.empty() ? state_->outsidePath()
+                                                                          : state_->base;
+  directory = nearestDirectory(directory);
+  if (linkable(source.info, directory)) {
+    way = Duplication::Link;
+    return 0;
+  }
+  if (::faccessat(AT_FDCWD, source.path.c_str(), R_OK, AT_EACCESS) != 0) return errorNumber(errno, Doing::Naming);
+  return 0;
+}
+
+int RealDisk::makeDirectory(std::string_view name) {
+  const Found found = state_->find(name, /*followLast=*/false);
+  if (found.error != 0) return found.error;
+  if (found.exists) return kAccessDenied;
+  struct stat parent {};
+  if (::stat(listable(found.directory).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) return kPathNotFound;
+  if (readOnly(parent)) return kAccessDenied;
+  if (::mkdir(found.path.c_str(), 0777) != 0) return errorNumber(errno, Doing::Naming);
+  interrupted_run::rememberDirectory(found.path);
+  syncDirectory(found.directory);
+  return 0;
+}
+
+int RealDisk::removeDirectory(std::string_view name) {
+  const Found found = state_->find(name, /*followLast=*/false);
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  if (!S_ISDIR(found.info.st_mode) || directoryReadOnly(found.directory)) return kAccessDenied;
+  if (::rmdir(found.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+  interrupted_run::forgetDirectory(found.path);
+  syncDirectory(found.directory);
+  return 0;
+}
+
+int RealDisk::countEntries(std::string_view name, std::uint64_t& entries) {
+  entries = 0;
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  if (!found.exists) {
+    struct stat parent {};
+    const bool above = ::stat(listable(found.directory).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode);
+    return above ? kFileNotFound : kPathNotFound;
+  }
+  if (!S_ISDIR(found.info.st_mode)) return kAccessDenied;
+  DIR* listing = ::opendir(found.path.c_str());
+  if (listing == nullptr) return errorNumber(errno, Doing::Naming);
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view entryName(entry->d_name);
+    if (entryName != "." && entryName != "..") ++entries;
+  }
+  ::closedir(listing);
+  return 0;
+}
+
+int RealDisk::renameAsIs(std::string_view from, std::string_view to) {
+  Found source = state_->find(from, /*followLast=*/false);
+  if (source.error == 0 && !source.exists) {
+    if (const Found placed = state_->placedAs(from, to); placed.error == 0 && placed.exists) source = placed;
+  }
+  if (source.error != 0) return source.error;
+  if (!source.exists) return kFileNotFound;
+  if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
+  const Found target = state_->find(to, /*followLast=*/false);
+  if (target.error != 0) return target.error;
+  // A link keeps its link: the file it leads to is the one replaced.
+  std::string final = target.path;
+  std::string finalDirectory = target.directory;
+  if (target.exists && S_ISLNK(target.info.st_mode)) {
+    if (int error = resolveLinks(target.path, final); error != 0) return error;
+    finalDirectory = directoryOf(final);
+  }
+  struct stat replaced {};
+  if (::lstat(final.c_str(), &replaced) == 0 && S_ISDIR(replaced.st_mode)) return kAccessDenied;
+  if (directoryReadOnly(source.directory) || directoryReadOnly(finalDirectory)) return kAccessDenied;
+  if (::rename(source.path.c_str(), final.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+  interrupted_run::forget(source.path);
+  syncDirectory(finalDirectory);
+  if (!sameDirectory(source.directory, finalDirectory)) syncDirectory(source.directory);
+  return 0;
+}
+
+int RealDisk::makeNameDurable(std::string_view name) {
+  const Found found = state_->find(name, /*followLast=*/false);
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  syncDirectory(found.directory);
   return 0;
 }
 

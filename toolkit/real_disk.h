@@ -10,7 +10,11 @@
 // are Linux's own, and where the system has none of them (at build time) or the file system takes
 // none (at run time) the writes go on as plain writes, and the rename falls back on a link. A
 // temporary file is made new and exclusive (mode 0600); a replaced file keeps its permission bits,
-// its owner and group where the process may keep them, and its symbolic link if it has one.
+// its owner and group where the process may keep them, and its symbolic link if it has one. The
+// outside directory is the host path given, taken as it is written (relative to the game
+// directory), and what lies below it is looked up as the game's names are. A file is given a second
+// name by link() where it and the new name's directory share a file system that takes links (on
+// Linux, any but FAT and exFAT), else by a copy of its bytes with its mode, owner and times.
 #pragma once
 
 #include <memory>
@@ -48,6 +52,15 @@ class RealDisk final : public Disk {
   int lookAtLink(std::string_view name, LinkLook& look) override;
   int erase(std::string_view name) override;
   int rename(std::string_view from, std::string_view to, bool replace) override;
+  void placeOutside(std::string_view hostPath) override;
+  int duplicate(std::string_view from, std::string_view to, std::string_view replacing, bool mayLink,
+                Duplication& made) override;
+  int checkDuplicate(std::string_view from, std::string_view to, Duplication& way) override;
+  int makeDirectory(std::string_view name) override;
+  int removeDirectory(std::string_view name) override;
+  int countEntries(std::string_view name, std::uint64_t& entries) override;
+  int renameAsIs(std::string_view from, std::string_view to) override;
+  int makeNameDurable(std::string_view name) override;
 
   // The host path a DOS name maps to (for an existing file, its name as found on disk), or the error
   // number of the lookup.

@@ -9,6 +9,10 @@
 // owner where the process may set it, its group and its access list) and attributes. A symbolic link
 // or junction under a data file's or QUORVEX.CFG's name is never followed: the temporary file is made
 // in the game's own directory and replaces the link, and what the link leads to stays as it was.
+// The outside directory is the Windows path given, relative to the game directory unless it is
+// absolute. A second name of a file is CreateHardLinkW where the file and the new name share a
+// volume that takes hard links (NTFS does, FAT and exFAT do not), else CopyFileExW with the file's
+// attributes, security and times.
 #include "toolkit/real_disk.h"
 
 #include <windows.h>
@@ -106,6 +110,17 @@ std::wstring directoryOf(const std::wstring& path) {
   return path.substr(0, cut);
 }
 
+// The directory that `path` is, or the nearest one above it that is there.
+std::wstring nearestDirectory(std::wstring path) {
+  for (;;) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && isDirectory(attributes)) return path;
+    const std::wstring above = directoryOf(path);
+    if (above == path || above == L".") return above;
+    path = above;
+  }
+}
+
 HANDLE openForProbe(const std::wstring& path, DWORD access, DWORD flags) {
   return CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
 }
@@ -133,7 +148,7 @@ std::wstring finalPathOf(const std::wstring& path) {
 // the process's own), the group and the access list as they are, inheritance flags included. A file
 // system without security descriptors (FAT) has none to keep. The archive attribute is set, as on
 // any file whose content changed, so that a backup takes the new file.
-int takeOverAttributes(const std::wstring& path, const std::wstring& replaced, DWORD attributes) {
+int takeOverSecurity(const std::wstring& path, const std::wstring& replaced) {
   constexpr SECURITY_INFORMATION kAll = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
                                         DACL_SECURITY_INFORMATION;
   DWORD needed = 0;
@@ -164,6 +179,11 @@ int takeOverAttributes(const std::wstring& path, const std::wstring& replaced, D
              lookError != ERROR_INSUFFICIENT_BUFFER) {
     return errorNumberOfWin32(lookError, Win32Activity::Naming);
   }
+  return 0;
+}
+
+int takeOverAttributes(const std::wstring& path, const std::wstring& replaced, DWORD attributes) {
+  if (int error = takeOverSecurity(path, replaced); error != 0) return error;
   constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   if (!SetFileAttributesW(path.c_str(), (attributes & kKept) | FILE_ATTRIBUTE_ARCHIVE)) {
     return lastError(Win32Activity::Naming);
@@ -171,10 +191,16 @@ int takeOverAttributes(const std::wstring& path, const std::wstring& replaced, D
   return 0;
 }
 
+// Whether a Windows path is absolute: from a drive's root, a drive, or a share ("C:\\x", "\\x", "C:x").
+bool isAbsolute(const std::wstring& path) {
+  return (!path.empty() && (path[0] == L'\\' || path[0] == L'/')) || (path.size() >= 2 && path[1] == L':');
+}
+
 }  // namespace
 
 struct RealDisk::State {
   std::wstring base;  // the game directory; empty for the current one
+  std::wstring outside;  // the outside directory as placed, empty before it is
   std::map<FileHandle, OpenFile> handles;
   FileHandle nextHandle = 1;
 
@@ -198,8 +224,17 @@ struct RealDisk::State {
       result.error = kFileNotFound;
       return result;
     }
-    const std::wstring wide = wideText(name);
-    result.path = base.empty() ? wide : base + L"\\" + wide;
+    std::wstring wide = wideText(name);
+    std::wstring top = base;
+    if (isOutsideName(name)) {
+      if (outside.empty()) {
+        result.error = kPathNotFound;
+        return result;
+      }
+      top = isAbsolute(outside) || base.empty() ? outside : base + L"\\" + outside;
+      wide.erase(0, std::min<std::size_t>(wide.size(), kOutside.size() + 1));
+    }
+    result.path = top.empty() ? wide : wide.empty() ? top : top + L"\\" + wide;
     result.directory = directoryOf(result.path);
     if (!wide.empty() && wide.back() == L'\\') {  // "DATA\" names the directory itself
       result.directory = result.path;
@@ -510,14 +545,16 @@ int RealDisk::room(std::string_view name, std::string_view /*replacing*/, DiskRo
   room = {};
   const Found found = state_->find(name);
   if (found.error != 0) return found.error;
-  std::wstring directory = found.directory;
+  // Below a directory not made yet, the room is that of the nearest one there.
+  const std::wstring nearest = nearestDirectory(found.directory);
+  std::wstring directory = nearest;
   if (directory.back() != L'\\') directory += L'\\';
   ULARGE_INTEGER available{};
   if (!GetDiskFreeSpaceExW(directory.c_str(), &available, nullptr, nullptr)) return lastError(Win32Activity::Naming);
   room.freeBytes = available.QuadPart;
   // The volume, by its serial number, and its cluster, the unit in which it gives files room.
   wchar_t volume[MAX_PATH + 1] = {};
-  room.fileSystem = volumeOf(found.directory, volume);
+  room.fileSystem = volumeOf(nearest, volume);
   DWORD sectorsPerCluster = 0;
   DWORD bytesPerSector = 0;
   DWORD freeClusters = 0;
@@ -526,6 +563,193 @@ int RealDisk::room(std::string_view name, std::string_view /*replacing*/, DiskRo
     room.blockSize = std::max<std::uint64_t>(1, std::uint64_t{sectorsPerCluster} * bytesPerSector);
   }
   return 0;
+}
+
+void RealDisk::placeOutside(std::string_view hostPath) {
+  std::wstring path = wideText(hostPath);
+  while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/') && !(path.size() == 3 && path[1] == L':')) {
+    path.pop_back();
+  }
+  state_->outside = std::move(path);
+}
+
+namespace {
+
+// Whether a file (by its path) can get a hard link in `directory`: both on one volume, which takes
+// hard links.
+bool linkable(const std::wstring& file, const std::wstring& directory) {
+  wchar_t fileVolume[MAX_PATH + 1] = {};
+  wchar_t directoryVolume[MAX_PATH + 1] = {};
+  const std::uint64_t serial = volumeOf(directoryOf(file), fileVolume);
+  if (serial == 0 || volumeOf(directory, directoryVolume) != serial) return false;
+  // Asked through the directory's own handle, as for the serial: asking the volume by its path reads
+  // its label too, which Wine cannot for the host's root and says so on standard error.
+  const HANDLE handle = openForProbe(directory, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DWORD flags = 0;
+  const bool told = GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0);
+  CloseHandle(handle);
+  return told && (flags & FILE_SUPPORTS_HARD_LINKS) != 0;
+}
+
+// Copies `from` into `to`, made new, with its attributes, security and times; durable when it gives
+// 0, gone when it does not.
+int copyFile(const std::wstring& from, const std::wstring& to) {
+  if (!CopyFileExW(from.c_str(), to.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS)) {
+    return lastError(Win32Activity::Writing);
+  }
+  interrupted_run::remember(narrowText(to));
+  int error = takeOverSecurity(to, from);
+  const DWORD attributes = GetFileAttributesW(to.c_str());
+  // The times are set, and the bytes flushed, through a handle that writes: a read-only copy takes
+  // its attribute again after.
+  if (error == 0 && attributes != INVALID_FILE_ATTRIBUTES && isReadOnly(attributes)) {
+    SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+  FILETIME made{}, read{}, written{};
+  const HANDLE source = openForProbe(from, FILE_READ_ATTRIBUTES, 0);
+  if (source == INVALID_HANDLE_VALUE) {
+    if (error == 0) error = lastError(Win32Activity::Naming);
+  } else {
+    if (!GetFileTime(source, &made, &read, &written) && error == 0) error = lastError(Win32Activity::Naming);
+    CloseHandle(source);
+  }
+  if (error == 0) {
+    const HANDLE copy = CreateFileW(to.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (copy == INVALID_HANDLE_VALUE) {
+      error = lastError(Win32Activity::Naming);
+    } else {
+      if (!SetFileTime(copy, &made, &read, &written)) error = lastError(Win32Activity::Naming);
+      if (error == 0 && !FlushFileBuffers(copy)) error = kDiskWriteFailed;
+      CloseHandle(copy);
+    }
+  }
+  if (error == 0 && attributes != INVALID_FILE_ATTRIBUTES && isReadOnly(attributes)) {
+    SetFileAttributesW(to.c_str(), attributes);
+  }
+  if (error != 0) {
+    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(to.c_str());
+    interrupted_run::forget(narrowText(to));
+  }
+  return error;
+}
+
+}  // namespace
+
+int RealDisk::duplicate(std::string_view from, std::string_view to, std::string_view /*replacing*/, bool mayLink,
+                        Duplication& made) {
+  made = Duplication::Copy;
+  const Found source = state_->find(from);
+  if (source.error != 0) return source.error;
+  if (!source.exists) return kFileNotFound;
+  if (isDirectory(source.attributes)) return kAccessDenied;
+  const Found target = state_->find(to);
+  if (target.error != 0) return target.error;
+  if (target.exists) return kAccessDenied;
+  // A link under the name is copied through, as the file it leads to, never given a second name.
+  if (mayLink && !isLink(source.attributes) && linkable(source.path, target.directory)) {
+    if (CreateHardLinkW(target.path.c_str(), source.path.c_str(), nullptr)) {
+      interrupted_run::remember(narrowText(target.path));
+      made = Duplication::Link;
+      return 0;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_NOT_SAME_DEVICE && error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED &&
+        error != ERROR_TOO_MANY_LINKS && error != ERROR_ACCESS_DENIED) {
+      return errorNumberOfWin32(error, Win32Activity::Naming);
+    }
+  }
+  return copyFile(source.path, target.path);
+}
+
+int RealDisk::checkDuplicate(std::string_view from, std::string_view to, Duplication& way) {
+  way = Duplication::Copy;
+  const Found source = state_->find(from);
+  if (source.error != 0) return source.error;
+  if (!source.exists) return kFileNotFound;
+  if (isDirectory(source.attributes)) return kAccessDenied;
+  const Found target = state_->find(to);
+  const std::wstring directory = nearestDirectory(target.error == 0 ? target.directory : target.path);
+  if (!isLink(source.attributes) && linkable(source.path, directory)) {
+    way = Duplication::Link;
+    return 0;
+  }
+  const HANDLE probe = openForProbe(source.path, GENERIC_READ, 0);
+  if (probe == INVALID_HANDLE_VALUE) return lastError(Win32Activity::Naming);
+  CloseHandle(probe);
+  return 0;
+}
+
+int RealDisk::makeDirectory(std::string_view name) {
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  if (found.exists) return kAccessDenied;
+  const DWORD parent = GetFileAttributesW(found.directory.c_str());
+  if (parent == INVALID_FILE_ATTRIBUTES || !isDirectory(parent)) return kPathNotFound;
+  if (!CreateDirectoryW(found.path.c_str(), nullptr)) return lastError(Win32Activity::Naming);
+  interrupted_run::rememberDirectory(narrowText(found.path));
+  return 0;
+}
+
+int RealDisk::removeDirectory(std::string_view name) {
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  if (!isDirectory(found.attributes)) return kAccessDenied;
+  if (!RemoveDirectoryW(found.path.c_str())) return lastError(Win32Activity::Naming);
+  interrupted_run::forgetDirectory(narrowText(found.path));
+  return 0;
+}
+
+int RealDisk::countEntries(std::string_view name, std::uint64_t& entries) {
+  entries = 0;
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  if (!found.exists) {
+    const DWORD parent = GetFileAttributesW(found.directory.c_str());
+    return parent != INVALID_FILE_ATTRIBUTES && isDirectory(parent) ? kFileNotFound : kPathNotFound;
+  }
+  if (!isDirectory(found.attributes)) return kAccessDenied;
+  WIN32_FIND_DATAW entry{};
+  const HANDLE listing = FindFirstFileW((found.path + L"\\*").c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : lastError(Win32Activity::Naming);
+  }
+  do {
+    const std::wstring entryName = entry.cFileName;
+    if (entryName != L"." && entryName != L"..") ++entries;
+  } while (FindNextFileW(listing, &entry));
+  FindClose(listing);
+  return 0;
+}
+
+int RealDisk::renameAsIs(std::string_view from, std::string_view to) {
+  const Found source = state_->find(from);
+  if (source.error != 0) return source.error;
+  if (!source.exists) return kFileNotFound;
+  if (isDirectory(source.attributes) || isLink(source.attributes)) return kAccessDenied;
+  const Found target = state_->find(to);
+  if (target.error != 0) return target.error;
+  // A link or junction under the name is replaced like a file, never followed, as by rename().
+  if (target.exists &&
+      (isDirectory(target.attributes) || (!isLink(target.attributes) && isReadOnly(target.attributes)))) {
+    return kAccessDenied;
+  }
+  if (!MoveFileExW(source.path.c_str(), target.path.c_str(), MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING)) {
+    return lastError(Win32Activity::Naming);
+  }
+  interrupted_run::forget(narrowText(source.path));
+  return 0;
+}
+
+// NTFS keeps its names in its own journal, and MoveFileExW writes through: a name that is there is
+// durable.
+int RealDisk::makeNameDurable(std::string_view name) {
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  return found.exists ? 0 : kFileNotFound;
 }
 
 }  // namespace quorvex

@@ -45,6 +45,9 @@ class Replacement {
   int discard();
   // Leaves the temporary file where it is, whatever comes: another record says what becomes of it.
   void keep() { made_ = false; }
+  // Takes the temporary file, made another way (a copy, a link), as its own from here: it is erased
+  // on every way out as if create() had made it.
+  void adopt() { made_ = true; }
 
   bool made() const { return made_; }
 

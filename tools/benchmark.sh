@@ -12,8 +12,9 @@
 #     disk calls in the same order with no record converted (the floor that the pass's own I/O sets);
 #     against `cp` of the file and `sync` of the copy;
 #   - a whole converter run over a full installation of 1,000,000 players (every data file, the look
-#     at every file before the run included, the questions answered from a file); against `cp` of all
-#     its data files and `sync` of the copies.
+#     at every file before the run included, the questions answered from a file), without and with
+#     --backup=DIR (DIR beside the game, on its file system); against `cp` of all its data files and
+#     `sync` of the copies.
 # The file systems: the one that holds the work directory ("root") and, when run as root, an ext4
 # without a journal on a loop device (direct I/O to its backing file), mounted without discard
 # ("loop"), which the script makes below the work directory and removes at the end. A file system
@@ -206,8 +207,22 @@ whole_run() {
   fi
   rm -rf "$fs_work/game"
 }
-whole_names=(cp run)
-declare -A whole_labels=([cp]="cp + sync" [run]="converter run")
+# The same run keeping the old game with --backup=DIR, DIR beside the game on its file system.
+whole_backup() {
+  rm -rf "$fs_work/game" "$fs_work/old-game" && cp -r "$fs_work/master-game" "$fs_work/game"
+  settle
+  local line
+  line="$(cd "$fs_work/game" && timed "$converter" --backup="$fs_work/old-game" <"$answers")"
+  echo "$line"
+  if ! grep -q "^DONE!" "$fs_work/output"; then
+    echo "the converter's run with --backup did not end in DONE!:" >&2
+    tail -n 30 "$fs_work/output" >&2
+    exit 1
+  fi
+  rm -rf "$fs_work/game" "$fs_work/old-game"
+}
+whole_names=(cp run backup)
+declare -A whole_labels=([cp]="cp + sync" [run]="converter run" [backup]="converter run, --backup")
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 least() { sort -g | head -n 1; }

@@ -1,12 +1,18 @@
 // upgrader, installed as quorvex-upgrader: takes a game installation in the current directory (or
 // the one -C names) from version 0.19 to 0.20; `quorvex-upgrader --help` tells the command line.
+#include "engine/program_request.h"
 #include "toolkit/program_main.h"
 #include "upgrader/upgrader_plan.h"
-#include "upgrader/upgrader_run.h"
 
 namespace {
 
-int run(quorvex::Host& host) { return quorvex::runUpgrader(host, quorvex::RunSettings{}); }
+int run(quorvex::Host& host, const quorvex::ProgramRequest& request) {
+  return quorvex::runAsRequested(host, quorvex::upgraderPlan(), request, quorvex::RunSettings{});
+}
+
+int check(quorvex::Host& host, const quorvex::ProgramRequest& request) {
+  return quorvex::checkAsRequested(host, quorvex::upgraderPlan(), request);
+}
 
 }  // namespace
 
@@ -18,6 +24,6 @@ int main(int argc, char** argv) {
        "it adds to QUORVEX.CFG.",
        QUORVEX_VERSION},
       run,
-      quorvex::checkUpgrader};
+      check};
   return quorvex::programMain(argc, argv, upgrader);
 }

@@ -1,0 +1,265 @@
+#include "engine/backup.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "engine/backup_list.h"
+#include "engine/backup_names.h"
+#include "engine/small_text.h"
+#include "toolkit/alerts.h"
+#include "toolkit/file_checks.h"
+#include "toolkit/open_file.h"
+#include "toolkit/output.h"
+#include "toolkit/replacement.h"
+
+namespace quorvex {
+
+namespace {
+
+// The record of a backup in the making: where it goes, and whether the run makes its directory.
+constexpr std::string_view kRecordHeading = "Quorvex maintenance: a backup in the making";
+constexpr std::string_view kRecordEnd = "end";
+
+struct BackupRecord {
+  std::string directory;
+  bool made = false;
+};
+
+std::string recordText(const BackupRecord& record) {
+  return std::string(kRecordHeading) + "\r\ndirectory\t" + record.directory + "\r\nmade\t" +
+         (record.made ? "yes" : "no") + "\r\n" + std::string(kRecordEnd) + "\r\n";
+}
+
+std::optional<BackupRecord> parseRecord(std::string_view text) {
+  const std::string heading = std::string(kRecordHeading) + "\r\ndirectory\t";
+  if (!text.starts_with(heading)) return std::nullopt;
+  text.remove_prefix(heading.size());
+  const std::size_t end = text.find("\r\n");
+  if (end == std::string_view::npos || end == 0) return std::nullopt;
+  BackupRecord record{std::string(text.substr(0, end)), false};
+  text.remove_prefix(end + 2);
+  const std::string made = "made\tyes\r\n" + std::string(kRecordEnd) + "\r\n";
+  const std::string notMade = "made\tno\r\n" + std::string(kRecordEnd) + "\r\n";
+  if (text == made) {
+    record.made = true;
+  } else if (text != notMade) {
+    return std::nullopt;
+  }
+  return record;
+}
+
+// The directory part of a game name ("" for the game directory itself).
+std::string directoryOf(std::string_view name) {
+  const std::size_t cut = name.rfind('\\');
+  return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut));
+}
+
+// The directories below the backup's that its files go into, each once, in the order of the files;
+// a directory inside another after it.
+std::vector<std::string> directoriesOf(const std::vector<std::string>& names) {
+  std::vector<std::string> directories;
+  for (const std::string& name : names) {
+    std::string directory = directoryOf(name);
+    std::vector<std::string> way;
+    while (!directory.empty()) {
+      way.insert(way.begin(), directory);
+      directory = directoryOf(directory);
+    }
+    for (const std::string& step : way) {
+      if (std::find(directories.begin(), directories.end(), step) == directories.end()) directories.push_back(step);
+    }
+  }
+  return directories;
+}
+
+int fileSize(Disk& disk, std::string_view name, std::uint64_t& bytes) {
+  bytes = 0;
+  OpenFile file(disk);
+  if (int error = disk.open(name, OpenMode::Read, file.handle); error != 0) return error;
+  if (int error = disk.size(file.handle, bytes); error != 0) return error;
+  return file.close();
+}
+
+}  // namespace
+
+std::vector<std::string> keptNamesOf(const ProgramPlan& plan) {
+  std::vector<std::string> names;
+  for (const DataFileRow& row : plan.dataFiles) names.emplace_back(row.names.data);
+  names.emplace_back(kConfigFile);
+  for (std::string_view stale : plan.staleFiles) names.emplace_back(stale);
+  return names;
+}
+
+BackupDirectoryLook lookAtBackupDirectory(Disk& disk) {
+  BackupDirectoryLook look;
+  const std::string directory(kOutside);
+  const int error = disk.countEntries(directory, look.entries);
+  if (error == 0) {
+    look.state = look.entries == 0 ? BackupDirectoryState::Empty : BackupDirectoryState::NotEmpty;
+  } else if (error == kFileNotFound) {
+    look.error = disk.checkCreatable(directory, "");
+    look.state = look.error == 0 ? BackupDirectoryState::Missing : BackupDirectoryState::CannotBeMade;
+  } else if (error == kPathNotFound) {
+    look.state = BackupDirectoryState::CannotBeMade;
+    look.error = error;
+  } else {
+    look.state = checkFile(disk, directory) == FilePresence::Present ? BackupDirectoryState::NotADirectory
+                                                                     : BackupDirectoryState::Unreadable;
+    look.error = error;
+  }
+  return look;
+}
+
+std::vector<KeptFile> lookAtKeptFiles(Disk& disk, const std::vector<std::string>& names,
+                                      std::vector<std::string>& problems) {
+  std::vector<KeptFile> files;
+  for (const std::string& name : names) {
+    KeptFile file{name, 0, Duplication::Link};
+    if (int error = fileSize(disk, name, file.bytes); error != 0) {
+      problems.push_back(name + " cannot be read for the backup (error " + std::to_string(error) + ")");
+      continue;
+    }
+    if (int error = disk.checkDuplicate(name, outsideName(name), file.way); error != 0) {
+      problems.push_back(name + (error == kAccessDenied
+                                     ? " cannot be copied into the backup: this user may not read it"
+                                     : " cannot be copied into the backup (error " + std::to_string(error) + ")"));
+      continue;
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+BackupStaging::BackupStaging(Host& host, const ProgramPlan& plan, const BackupLook& look)
+    : host_(host), plan_(plan), look_(look) {}
+
+BackupStaging::~BackupStaging() {
+  if (committed_) return;
+  try {
+    Disk& disk = host_.disk;
+    for (auto it = madeDirectories_.rbegin(); it != madeDirectories_.rend(); ++it) disk.removeDirectory(*it);
+    if (recordWritten_) disk.erase(kBackupRecord);
+  } catch (...) {
+    // A test disk that has "crashed" refuses everything; the run is over anyway.
+  }
+}
+
+bool BackupStaging::writeRecord() {
+  Disk& disk = host_.disk;
+  const BackupRecord record{look_.directory, look_.place.state == BackupDirectoryState::Missing};
+  FileHandle handle = kNotOpen;
+  if (disk.create(kBackupRecord, "", handle) != 0) {
+    alertNoCreate(host_.console, kBackupRecord);
+    return false;
+  }
+  recordWritten_ = true;
+  const int wrote = writeText(disk, handle, recordText(record));
+  if (disk.close(handle) != 0 || wrote != 0 || disk.makeNameDurable(kBackupRecord) != 0) {
+    alertNoWrite(host_.console, kBackupRecord);
+    return false;
+  }
+  return true;
+}
+
+bool BackupStaging::makeDirectories() {
+  Disk& disk = host_.disk;
+  std::vector<std::string> directories;
+  if (look_.place.state == BackupDirectoryState::Missing) directories.emplace_back(kOutside);
+  std::vector<std::string> names;
+  for (const KeptFile& file : look_.files) names.push_back(file.name);
+  for (const std::string& directory : directoriesOf(names)) directories.push_back(outsideName(directory));
+  for (const std::string& directory : directories) {
+    if (disk.makeDirectory(directory) != 0) {
+      alertNoCreate(host_.console, shownName(directory, look_.directory));
+      return false;
+    }
+    madeDirectories_.push_back(directory);
+  }
+  return true;
+}
+
+bool BackupStaging::stage(Commit& commit) {
+  Disk& disk = host_.disk;
+  Console& console = host_.console;
+  writeColored(console, Colour::Green, "Keeping the old files in ");
+  writeColored(console, Colour::LightCyan, look_.directory);
+  writeColored(console, Colour::Green, "...");
+  disk.placeOutside(look_.directory);
+  if (!writeRecord() || !makeDirectories()) return false;
+  BackupList list{std::string(plan_.title), std::string(plan_.oldVersion), std::string(plan_.newVersion), {}};
+  std::vector<std::unique_ptr<Replacement>> staged;
+  for (const KeptFile& file : look_.files) {
+    auto made = std::make_unique<Replacement>(disk, outsideName(file.name), outsideName(stagedNameOf(file.name)));
+    Duplication way = file.way;
+    if (const int error = disk.duplicate(file.name, made->temporary(), "", /*mayLink=*/true, way); error != 0) {
+      const std::string shown = shownName(made->temporary(), look_.directory);
+      if (error == kDiskWriteFailed) {
+        alertNoWrite(console, shown);
+      } else {
+        alertNoCreate(console, shown);
+      }
+      return false;
+    }
+    made->adopt();
+    staged.push_back(std::move(made));
+    list.files.push_back({file.name, file.bytes});
+  }
+  // The list is the last to take its name: a directory that holds it holds every file it names.
+  auto listed = std::make_unique<Replacement>(disk, outsideName(kBackupList), outsideName(stagedNameOf(kBackupList)));
+  const std::string shownList = shownName(listed->temporary(), look_.directory);
+  if (listed->create() != 0) {
+    alertNoCreate(console, shownList);
+    return false;
+  }
+  const int wrote = writeText(disk, listed->handle(), backupListText(list));
+  if (listed->close() != 0 || wrote != 0) {
+    alertNoWrite(console, shownList);
+    return false;
+  }
+  staged.push_back(std::move(listed));
+  writeLineColored(console, Colour::White, " DONE.");
+  commit.outsideIn(look_.directory);
+  for (auto& file : staged) commit.move(std::move(file));
+  commit.eraseAfterwards(kBackupRecord);
+  commit.whenRecorded([this] { committed_ = true; });
+  return true;
+}
+
+std::string unfinishedBackupDirectory(Disk& disk) {
+  std::string text;
+  if (readSmallText(disk, kBackupRecord, text) != 0) return "";
+  const std::optional<BackupRecord> record = parseRecord(text);
+  return record ? record->directory : "";
+}
+
+void eraseBackupLeftovers(Host& host, const ProgramPlan& plan) {
+  Disk& disk = host.disk;
+  if (checkFile(disk, kBackupRecord) == FilePresence::Missing) return;
+  std::string text;
+  const std::optional<BackupRecord> record =
+      readSmallText(disk, kBackupRecord, text) == 0 ? parseRecord(text) : std::nullopt;
+  // A record cut short by a crash was not whole before anything was made for it.
+  if (record) {
+    disk.placeOutside(record->directory);
+    std::vector<std::string> names = keptNamesOf(plan);
+    for (const std::string& name : names) {
+      const std::string staged = outsideName(stagedNameOf(name));
+      if (checkFile(disk, staged) != FilePresence::Missing) disk.erase(staged);
+    }
+    const std::string list = outsideName(stagedNameOf(kBackupList));
+    if (checkFile(disk, list) != FilePresence::Missing) disk.erase(list);
+    std::vector<std::string> directories = directoriesOf(names);
+    for (auto it = directories.rbegin(); it != directories.rend(); ++it) {
+      std::uint64_t entries = 0;
+      if (disk.countEntries(outsideName(*it), entries) == 0 && entries == 0) disk.removeDirectory(outsideName(*it));
+    }
+    std::uint64_t entries = 0;
+    if (record->made && disk.countEntries(std::string(kOutside), entries) == 0 && entries == 0) {
+      disk.removeDirectory(std::string(kOutside));
+    }
+  }
+  disk.erase(kBackupRecord);
+}
+
+}  // namespace quorvex

@@ -1,0 +1,71 @@
+#include "engine/backup_list.h"
+
+#include <charconv>
+
+namespace quorvex {
+
+namespace {
+
+constexpr std::string_view kHeading = "Quorvex maintenance: a backup of the game before a run";
+constexpr std::string_view kEnd = "end";
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// "key<TAB>value" with the key expected: the value, or nothing.
+std::optional<std::string_view> valueOf(std::string_view line, std::string_view key) {
+  if (!line.starts_with(key) || line.size() <= key.size() + 1 || line[key.size()] != '\t') return std::nullopt;
+  const std::string_view value = line.substr(key.size() + 1);
+  if (value.find('\t') != std::string_view::npos) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string backupListText(const BackupList& list) {
+  std::string text = std::string(kHeading) + "\r\n";
+  text += "program\t" + list.program + "\r\n";
+  text += "from\t" + list.oldVersion + "\r\n";
+  text += "to\t" + list.newVersion + "\r\n";
+  for (const BackupList::File& file : list.files) {
+    text += "file\t" + std::to_string(file.bytes) + "\t" + file.name + "\r\n";
+  }
+  return text + std::string(kEnd) + "\r\n";
+}
+
+std::optional<BackupList> parseBackupList(std::string_view text) {
+  const std::vector<std::string_view> lines = linesOf(text);
+  if (lines.size() < 5 || lines.front() != kHeading || lines.back() != kEnd) return std::nullopt;
+  const auto program = valueOf(lines[1], "program");
+  const auto from = valueOf(lines[2], "from");
+  const auto to = valueOf(lines[3], "to");
+  if (!program || !from || !to) return std::nullopt;
+  BackupList list{std::string(*program), std::string(*from), std::string(*to), {}};
+  for (std::size_t k = 4; k + 1 < lines.size(); ++k) {
+    std::string_view line = lines[k];
+    if (!line.starts_with("file\t")) return std::nullopt;
+    line.remove_prefix(5);
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos || tab == 0 || tab + 1 == line.size()) return std::nullopt;
+    BackupList::File file;
+    const std::string_view size = line.substr(0, tab);
+    const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), file.bytes);
+    if (error != std::errc() || end != size.data() + size.size()) return std::nullopt;
+    file.name = line.substr(tab + 1);
+    if (file.name.find('\t') != std::string::npos) return std::nullopt;
+    list.files.push_back(std::move(file));
+  }
+  return list;
+}
+
+}  // namespace quorvex

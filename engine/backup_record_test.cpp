@@ -1,0 +1,125 @@
+// The two texts a backup adds to a run's files, read as another program or a damaged disk may leave
+// them: the commit record with its moves into the outside directory (and the form a record had
+// before there were any), and the backup's list.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/backup_list.h"
+#include "engine/commit.h"
+#include "testsupport/bytes.h"
+#include "testsupport/memory_disk.h"
+#include "testsupport/scripted_console.h"
+#include "testsupport/set_clock.h"
+
+namespace quorvex {
+namespace {
+
+using testsupport::Bytes;
+using testsupport::bytesOf;
+using testsupport::MemoryDisk;
+using testsupport::ScriptedConsole;
+using testsupport::SetClock;
+
+constexpr std::string_view kHeading = "Quorvex maintenance: the changes of a run\r\n";
+
+struct Game {
+  MemoryDisk disk;
+  ScriptedConsole console;
+  SetClock clock{CalendarDate{2026, 12, 20}};
+  Host host{console, disk, clock};
+
+  Game() {
+    disk.addFile("DATA\\USERS.DAT", bytesOf("old players"));
+    disk.addFile("DATA\\USERS.TMP", bytesOf("new players"));
+  }
+};
+
+// A record that an earlier build wrote, without an outside directory or files to erase afterwards,
+// is finished as it always was; one with a backup's moves gives the backup's files their names
+// first, in the directory it names, and erases the record of the backup's making last.
+TEST(BackupCommitRecordTest, ARecordWithOrWithoutTheBackupsMovesIsFinished) {
+  {
+    Game game;
+    game.disk.addFile("QXCOMMIT.JNL",
+                      bytesOf(std::string(kHeading) + "replace\tDATA\\USERS.TMP\tDATA\\USERS.DAT\r\nend\r\n"));
+    EXPECT_EQ(finishRecordedCommit(game.host), RecordedCommit::Finished) << game.console.text();
+    EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT"), bytesOf("new players"));
+    EXPECT_FALSE(game.disk.hasFile("QXCOMMIT.JNL"));
+  }
+  {
+    Game game;
+    game.disk.addDirectory("OLD");
+    game.disk.addDirectory("OLD\\DATA");
+    game.disk.addFile("OLD\\DATA\\USERS.DA$", bytesOf("old players"));
+    game.disk.addFile("OLD\\QXBACKUP.TX$", bytesOf("the list"));
+    game.disk.addFile("QXBACKUP.JNL", bytesOf("the backup's record"));
+    game.disk.addFile("QXCOMMIT.JNL",
+                      bytesOf(std::string(kHeading) +
+                              "outside\tOLD\r\n"
+                              "move\t:\\DATA\\USERS.DA$\t:\\DATA\\USERS.DAT\r\n"
+                              "move\t:\\QXBACKUP.TX$\t:\\QXBACKUP.TXT\r\n"
+                              "replace\tDATA\\USERS.TMP\tDATA\\USERS.DAT\r\n"
+                              "afterwards\tQXBACKUP.JNL\r\nend\r\n"));
+    EXPECT_EQ(finishRecordedCommit(game.host), RecordedCommit::Finished) << game.console.text();
+    EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT"), bytesOf("new players"));
+    EXPECT_EQ(game.disk.contents("OLD\\DATA\\USERS.DAT"), bytesOf("old players"));
+    EXPECT_EQ(game.disk.contents("OLD\\QXBACKUP.TXT"), bytesOf("the list"));
+    for (const char* gone : {"OLD\\DATA\\USERS.DA$", "OLD\\QXBACKUP.TX$", "QXBACKUP.JNL", "QXCOMMIT.JNL"}) {
+      EXPECT_FALSE(game.disk.hasFile(gone)) << gone;
+    }
+  }
+}
+
+// A record the commit cannot have written is no record: the run takes no step of it.
+TEST(BackupCommitRecordTest, ARecordThatIsNotWholeOrNamesNoOutsideDirectoryIsNotTaken) {
+  const std::string move = "move\t:\\DATA\\USERS.DA$\t:\\DATA\\USERS.DAT\r\n";
+  const std::string replace = "replace\tDATA\\USERS.TMP\tDATA\\USERS.DAT\r\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"a move into the outside directory with none named", move + replace},
+      {"the outside directory named after a step", replace + "outside\tOLD\r\n"},
+      {"the outside directory named twice", "outside\tOLD\r\noutside\tOLD\r\n" + replace},
+      {"a move with three names", "outside\tOLD\r\nmove\ta\tb\tc\r\n"},
+      {"a move with one name", "outside\tOLD\r\nmove\t:\\DATA\\USERS.DA$\r\n"},
+      {"an empty outside directory", "outside\t\r\n" + replace},
+      {"afterwards with two names", replace + "afterwards\tQXBACKUP.JNL\tX\r\n"},
+  };
+  for (const auto& [what, steps] : cases) {
+    SCOPED_TRACE(what);
+    Game game;
+    game.disk.addFile("QXCOMMIT.JNL", bytesOf(std::string(kHeading) + steps + "end\r\n"));
+    EXPECT_EQ(finishRecordedCommit(game.host), RecordedCommit::Unreadable);
+    EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT"), bytesOf("old players"));
+    EXPECT_TRUE(game.disk.hasFile("QXCOMMIT.JNL"));
+  }
+}
+
+TEST(BackupListTest, TheListReadsBackAsItWasWrittenAndNothingElseReadsAsAList) {
+  const BackupList list{"Converter", "0.17", "0.18", {{"DATA\\USERS.DAT", 6565}, {"QUORVEX.CFG", 0}}};
+  const std::string text = backupListText(list);
+  EXPECT_EQ(text,
+            "Quorvex maintenance: a backup of the game before a run\r\nprogram\tConverter\r\nfrom\t0.17\r\nto\t0.18\r\n"
+            "file\t6565\tDATA\\USERS.DAT\r\nfile\t0\tQUORVEX.CFG\r\nend\r\n");
+  EXPECT_EQ(parseBackupList(text), list);
+
+  const std::string head =
+      "Quorvex maintenance: a backup of the game before a run\r\nprogram\tConverter\r\nfrom\t0.17\r\nto\t0.18\r\n";
+  const std::pair<const char*, std::string> broken[] = {
+      {"no end line", head + "file\t1\tQUORVEX.CFG\r\n"},
+      {"another heading", "Quorvex maintenance: the changes of a run\r\nprogram\tConverter\r\nfrom\t0.17\r\nto\t0.18\r\nend\r\n"},
+      {"a size that is no number", head + "file\tsix\tQUORVEX.CFG\r\nend\r\n"},
+      {"a negative size", head + "file\t-1\tQUORVEX.CFG\r\nend\r\n"},
+      {"a size beyond 64 bits", head + "file\t18446744073709551616\tQUORVEX.CFG\r\nend\r\n"},
+      {"a file without a name", head + "file\t1\t\r\nend\r\n"},
+      {"a name with a tab", head + "file\t1\tQUORVEX\t.CFG\r\nend\r\n"},
+      {"a line it does not know", head + "kept\t1\tQUORVEX.CFG\r\nend\r\n"},
+      {"the versions swapped", "Quorvex maintenance: a backup of the game before a run\r\nprogram\tConverter\r\nto\t0.18\r\n"
+                               "from\t0.17\r\nend\r\n"},
+      {"no program", "Quorvex maintenance: a backup of the game before a run\r\nprogram\t\r\nfrom\t0.17\r\nto\t0.18\r\nend\r\n"},
+      {"random bytes", std::string("\x00\xff\r\n\x1a", 5)},
+  };
+  for (const auto& [what, bytes] : broken) EXPECT_FALSE(parseBackupList(bytes).has_value()) << what;
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,411 @@
+#include "engine/restore.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/backup.h"
+#include "engine/backup_list.h"
+#include "engine/backup_names.h"
+#include "engine/commit.h"
+#include "engine/game_assessment.h"
+#include "engine/room_figures.h"
+#include "engine/run_look.h"
+#include "engine/run_steps.h"
+#include "engine/small_text.h"
+#include "toolkit/alerts.h"
+#include "toolkit/file_checks.h"
+#include "toolkit/interrupted_run.h"
+#include "toolkit/output.h"
+#include "toolkit/prompts.h"
+#include "toolkit/replacement.h"
+#include "toolkit/text.h"
+
+namespace quorvex {
+
+namespace {
+
+// The directory part of a game name ("" for the game directory itself).
+std::string directoryOf(std::string_view name) {
+  const std::size_t cut = name.rfind('\\');
+  return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut));
+}
+
+// What a restore would put back, and whether it can: the one look that the restore and its check
+// share, as the run and its check share theirs.
+struct RestoreLook {
+  std::vector<std::unique_ptr<Finding>> findings;  // in the order the check tells them
+  std::vector<std::string> reasons;                // why the restore cannot go ahead, first first
+  std::vector<BackupList::File> files;             // what it puts back, in the list's order
+  bool canGoAhead() const { return reasons.empty(); }
+};
+
+class RestoreAssessor {
+ public:
+  RestoreAssessor(Host& host, const ProgramPlan& plan, std::string_view directory, RestoreLook& look)
+      : host_(host), plan_(plan), directory_(directory), a_(look) {}
+
+  void run() {
+    host_.disk.placeOutside(directory_);
+    if (!lookAtDirectory()) return;
+    const std::optional<BackupList> list = readList();
+    if (!list || !sameProgram(*list)) return;
+    if (!lookAtBackupFiles(*list)) return;
+    for (const BackupList::File& file : a_.files) lookAtGameFile(file);
+    lookAtDirectories();
+    lookAtRoom();
+  }
+
+ private:
+  Console& finding(bool problem = false) {
+    a_.findings.push_back(std::make_unique<Finding>());
+    a_.findings.back()->problem = problem;
+    return a_.findings.back()->text;
+  }
+
+  void line(std::string_view name, Colour colour, std::string_view text, bool problem = false) {
+    Console& console = finding(problem);
+    writeColored(console, Colour::LightCyan, name);
+    writeLineColored(console, colour, text);
+  }
+
+  void problem(std::string_view name, std::string_view text, std::string why) {
+    line(name, Colour::LightRed, text, true);
+    a_.reasons.push_back(std::move(why));
+  }
+
+  std::string shown(std::string_view name) const { return shownName(outsideName(name), directory_); }
+
+  bool lookAtDirectory() {
+    std::uint64_t entries = 0;
+    switch (host_.disk.countEntries(std::string(kOutside), entries)) {
+      case 0: return true;
+      case kFileNotFound:
+      case kPathNotFound: problem(directory_, " is not there.", directory_ + " is not there"); return false;
+      default:
+        problem(directory_, " is no directory that can be looked into.", directory_ + " cannot be looked into");
+        return false;
+    }
+  }
+
+  std::optional<BackupList> readList() {
+    std::string text;
+    const int error = readSmallText(host_.disk, outsideName(kBackupList), text);
+    if (error == kFileNotFound || error == kPathNotFound) {
+      problem(directory_, " holds no backup of these programs: there is no " + std::string(kBackupList) + " in it.",
+              directory_ + " holds no backup");
+      // The commit of a run with a backup there may be what is cut short: it is put in place first.
+      if (commitRecorded(host_.disk)) {
+        line(kCommitRecord, Colour::LightRed,
+             " records the changes of an interrupted run: run the program once without --restore to finish them.",
+             true);
+      }
+      return std::nullopt;
+    }
+    if (error != 0) {
+      problem(shown(kBackupList), " cannot be read (error " + std::to_string(error) + ").",
+              shown(kBackupList) + " cannot be read");
+      return std::nullopt;
+    }
+    std::optional<BackupList> list = parseBackupList(text);
+    if (!list) {
+      problem(shown(kBackupList), " is not the list of a backup of these programs.",
+              directory_ + " holds no backup of these programs");
+    }
+    return list;
+  }
+
+  bool sameProgram(const BackupList& list) {
+    if (list.program == plan_.title && list.oldVersion == plan_.oldVersion && list.newVersion == plan_.newVersion) {
+      return true;
+    }
+    problem(directory_,
+            " holds a backup that the Quorvex " + list.program + " made, from " + list.oldVersion + " to " +
+                list.newVersion + ": put it back with that program.",
+            directory_ + " holds a backup of another program");
+    return false;
+  }
+
+  // Every file of the list is one of the game's that a run of this program changes, named once, and is
+  // in the backup with its size.
+  bool lookAtBackupFiles(const BackupList& list) {
+    const std::vector<std::string> known = keptNamesOf(plan_);
+    std::set<std::string> seen;
+    bool whole = true;
+    for (const BackupList::File& file : list.files) {
+      const auto it = std::find_if(known.begin(), known.end(),
+                                   [&](const std::string& name) { return upperCase(name) == upperCase(file.name); });
+      if (it == known.end() || !seen.insert(*it).second) {
+        problem(shown(kBackupList),
+                it == known.end() ? " names " + file.name + ", which is no file of the game that this program changes."
+                                  : " names " + file.name + " twice.",
+                directory_ + " holds no backup of these programs");
+        whole = false;
+        continue;
+      }
+      BackupList::File kept{*it, file.bytes};
+      const std::string name = outsideName(kept.name);
+      std::uint64_t bytes = 0;
+      OpenFileSize size = fileSizeOf(name, bytes);
+      if (size == OpenFileSize::Missing) {
+        problem(shown(kept.name), " is missing from the backup.", shown(kept.name) + " is missing");
+        whole = false;
+      } else if (size == OpenFileSize::Failed) {
+        problem(shown(kept.name), " cannot be read.", shown(kept.name) + " cannot be read");
+        whole = false;
+      } else if (bytes != kept.bytes) {
+        problem(shown(kept.name),
+                " holds " + groupedNumber(bytes) + " bytes, where the backup's list says " + groupedNumber(kept.bytes) +
+                    ".",
+                shown(kept.name) + " is not as the backup made it");
+        whole = false;
+      }
+      a_.files.push_back(kept);
+    }
+    if (list.files.empty()) {
+      problem(shown(kBackupList), " names no file.", directory_ + " holds no file to put back");
+      whole = false;
+    }
+    return whole;
+  }
+
+  enum class OpenFileSize { Found, Missing, Failed };
+  OpenFileSize fileSizeOf(const std::string& name, std::uint64_t& bytes) {
+    Disk& disk = host_.disk;
+    bytes = 0;
+    FileHandle handle = kNotOpen;
+    const int error = disk.open(name, OpenMode::Read, handle);
+    if (error == kFileNotFound || error == kPathNotFound) return OpenFileSize::Missing;
+    if (error != 0) return OpenFileSize::Failed;
+    const int sized = disk.size(handle, bytes);
+    const int closed = disk.close(handle);
+    return sized == 0 && closed == 0 ? OpenFileSize::Found : OpenFileSize::Failed;
+  }
+
+  void lookAtGameFile(const BackupList::File& file) {
+    Disk& disk = host_.disk;
+    const std::string bytes = groupedNumber(file.bytes) + (file.bytes == 1 ? " byte" : " bytes");
+    LinkLook link;
+    if (disk.lookAtLink(file.name, link) == 0 && link.isLink && !link.followed) {
+      problem(file.name,
+              " leads through a link of " + link.linkOwner + "'s to " + link.leadsTo +
+                  ": the restore follows a link only when it is this user's, root's or the file owner's.",
+              file.name + " is a link that the restore does not follow");
+      return;
+    }
+    if (checkFile(disk, file.name) == FilePresence::Missing) {
+      line(file.name, Colour::Green, ": the backup's " + bytes + " put back a file the game no longer has.");
+      return;
+    }
+    if (const int error = disk.checkErasable(file.name); error != 0) {
+      problem(file.name,
+              error == kAccessDenied ? " cannot be replaced: it, or its directory, is read-only."
+                                     : " cannot be replaced (error " + std::to_string(error) + ").",
+              file.name + " cannot be replaced");
+      return;
+    }
+    line(file.name, Colour::Green, ": the backup's " + bytes + " replace the game's file.");
+  }
+
+  // Each directory that gets a copy must take new names.
+  void lookAtDirectories() {
+    std::map<std::string, int> directories;
+    for (const BackupList::File& file : a_.files) {
+      int& error = directories.try_emplace(directoryOf(file.name), 0).first->second;
+      if (error == 0) error = host_.disk.checkCreatable(stagedNameOf(file.name), file.name);
+    }
+    for (const auto& [directory, error] : directories) {
+      const std::string shownDirectory = directory.empty() ? std::string("The game directory") : directory;
+      if (error == kPathNotFound) {
+        problem(shownDirectory, " is not there: make it, and run again.", shownDirectory + " is not there");
+      } else if (error != 0) {
+        problem(shownDirectory, " does not take new files.", shownDirectory + " does not take new files");
+      }
+    }
+  }
+
+  // Until its commit each copy stands beside the file it replaces.
+  void lookAtRoom() {
+    if (!a_.canGoAhead()) return;
+    struct Room {
+      DiskRoom disk;
+      std::uint64_t needed = 0;
+    };
+    std::map<std::uint64_t, Room> rooms;
+    auto need = [&](const std::string& name, const std::string& replacing, std::uint64_t bytes) {
+      DiskRoom disk;
+      if (host_.disk.room(name, replacing, disk) != 0) return false;
+      Room& room = rooms.try_emplace(disk.fileSystem, Room{disk, 0}).first->second;
+      room.needed += roomFor(bytes, std::max<std::uint64_t>(disk.blockSize, 1));
+      return true;
+    };
+    bool told = need(std::string(kCommitRecordTemporary), "", kCommitRecordBytes);
+    for (const BackupList::File& file : a_.files) told = told && need(stagedNameOf(file.name), file.name, file.bytes);
+    if (!told) {
+      writeLineColored(finding(), Colour::White, "The room left on the disk cannot be told.");
+      return;
+    }
+    for (const auto& [fileSystem, room] : rooms) {
+      const auto [free, needed] = roomFigures(room.disk.freeBytes, room.needed);
+      if (room.disk.freeBytes < room.needed) {
+        writeLineColored(finding(true), Colour::LightRed,
+                         "The disk has " + free + " free, and the restore needs " + needed +
+                             ", every copy beside the file it replaces.");
+        a_.reasons.push_back("the disk has too little room for the restore");
+      } else {
+        writeLineColored(finding(), Colour::Green,
+                         "The disk has " + free + " free; the restore needs " + needed +
+                             ", every copy beside the file it replaces.");
+      }
+    }
+  }
+
+  Host& host_;
+  const ProgramPlan& plan_;
+  std::string directory_;
+  RestoreLook& a_;
+};
+
+RestoreLook lookAtRestore(Host& host, const ProgramPlan& plan, std::string_view directory) {
+  RestoreLook look;
+  RestoreAssessor(host, plan, directory, look).run();
+  return look;
+}
+
+void reportProblems(Console& console, const RestoreLook& look) {
+  for (const auto& finding : look.findings) {
+    if (finding->problem) finding->text.showOn(console);
+  }
+}
+
+// What the restore will put back, the warning, and the one confirmation, as a run asks its own.
+bool confirmRestore(Console& console, std::string_view directory, const RestoreLook& look) {
+  writeColored(console, Colour::LightGreen, "This program will put back the following files from ");
+  writeColored(console, Colour::LightCyan, directory);
+  writeLineColored(console, Colour::LightGreen, " :");
+  for (const BackupList::File& file : look.files) writeLineColored(console, Colour::LightCyan, " " + file.name);
+  writeBlankLine(console);
+  writeBlankLine(console);
+  writeLineColored(console, Colour::LightRed,
+                   "Whatever the game wrote to these files since the backup was made is lost.");
+  writeLineColored(console, Colour::Green, "");
+  if (!askYesNo(console, "Put the backup back", 'N')) {
+    writeBlankLine(console);
+    writeLineColored(console, Colour::LightRed, "Aborted.");
+    return false;
+  }
+  clearScreen(console);
+  writeBlankLine(console);
+  return true;
+}
+
+// Each file of the backup copied beside the game's file it replaces, durable, for the commit to move
+// into place. Gives false after the alert of the copy that failed.
+bool prepareCopies(Host& host, std::string_view directory, const RestoreLook& look, Commit& commit) {
+  Console& console = host.console;
+  for (const BackupList::File& file : look.files) {
+    writeColored(console, Colour::Green, "Putting back ");
+    writeColored(console, Colour::LightCyan, file.name);
+    writeColored(console, Colour::Green, "...");
+    auto copy = std::make_unique<Replacement>(host.disk, file.name, stagedNameOf(file.name));
+    Duplication made = Duplication::Copy;
+    // Never a link: the game's file must not share its bytes with the backup, which the game would
+    // then write through.
+    const int error =
+        host.disk.duplicate(outsideName(file.name), copy->temporary(), file.name, /*mayLink=*/false, made);
+    if (error != 0) {
+      if (error == kDiskWriteFailed) {
+        alertNoWrite(console, copy->temporary());
+      } else if (error == kReadPastEnd) {
+        alertNoRead(console, shownName(outsideName(file.name), directory));
+      } else {
+        alertNoCreate(console, copy->temporary());
+      }
+      return false;
+    }
+    copy->adopt();
+    writeLineColored(console, Colour::White, " DONE.");
+    commit.move(std::move(copy));
+  }
+  return true;
+}
+
+}  // namespace
+
+int restoreProgram(Host& host, const ProgramPlan& plan, std::string_view directory) {
+  Console& console = host.console;
+  interrupted_run::runBegins();
+  showStartScreen(console, plan.title, plan.oldVersion, plan.newVersion);
+  {
+    const RestoreLook first = lookAtRestore(host, plan, directory);
+    if (!first.canGoAhead()) {
+      reportProblems(console, first);
+      return endWithNothingChanged(console);
+    }
+    if (!confirmRestore(console, directory, first)) return 0;
+  }
+
+  // As a run: an earlier commit cut short is finished first, and leftovers go.
+  switch (finishRecordedCommit(host)) {
+    case RecordedCommit::Unfinished:
+      writeBlankLine(console);
+      pressAKey(console);
+      return 1;
+    case RecordedCommit::Unreadable: return endWithNothingChanged(console);
+    case RecordedCommit::None:
+    case RecordedCommit::Finished: break;
+  }
+  eraseLeftovers(host.disk, temporaryFilesOf(plan));
+  eraseBackupLeftovers(host, plan);
+
+  // The look again, now that nothing is left half done: the one the restore goes by.
+  const RestoreLook look = lookAtRestore(host, plan, directory);
+  if (!look.canGoAhead()) {
+    reportProblems(console, look);
+    return endWithNothingChanged(console);
+  }
+  Commit commit(host);
+  if (!prepareCopies(host, directory, look, commit)) return endWithNothingChanged(console);
+  switch (commit.run()) {
+    case Commit::Outcome::NotBegun: return endWithNothingChanged(console);
+    case Commit::Outcome::Split:
+      writeBlankLine(console);
+      pressAKey(console);
+      return 1;
+    case Commit::Outcome::Committed: break;
+  }
+  writeBlankLine(console);
+  writeColored(console, Colour::Yellow, "DONE!");
+  writeColored(console, Colour::Green, " The game is back as it was before the run that made the backup in ");
+  writeColored(console, Colour::LightCyan, directory);
+  writeLineColored(console, Colour::Green, ".");
+  writeBlankLine(console);
+  pressAKey(console);
+  return 0;
+}
+
+int checkRestore(Host& host, const ProgramPlan& plan, std::string_view directory) {
+  Console& console = host.console;
+  writeLineColored(console, Colour::White,
+                   "What a restore from " + std::string(directory) + " would put back. This check changes nothing.");
+  writeBlankLine(console);
+  if (commitRecorded(host.disk)) {
+    writeColored(console, Colour::LightCyan, kCommitRecord);
+    writeLineColored(console, Colour::White,
+                     " records changes of an interrupted run: a restore puts them in place first, then looks again.");
+  }
+  const RestoreLook look = lookAtRestore(host, plan, directory);
+  for (const auto& finding : look.findings) finding->text.showOn(console);
+  writeBlankLine(console);
+  if (!look.canGoAhead()) {
+    writeLineColored(console, Colour::LightRed, "The restore cannot go ahead: " + look.reasons.front() + ".");
+    return 1;
+  }
+  writeLineColored(console, Colour::Green, "The restore can go ahead.");
+  return 0;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,19 @@
+// A small text file (a record of the run, a backup's list) read whole through the disk seam.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "toolkit/disk.h"
+
+namespace quorvex {
+
+// Reads the file whole into `text`: 0, or the disk's error number; a file larger than `limit` bytes
+// is no such file (5), and is not read.
+int readSmallText(Disk& disk, std::string_view name, std::string& text, std::uint64_t limit = 1u << 20);
+
+// Writes `text` into `handle`, a file made new and open for writing.
+int writeText(Disk& disk, FileHandle handle, std::string_view text);
+
+}  // namespace quorvex
