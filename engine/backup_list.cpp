@@ -2,25 +2,14 @@
 
 #include <charconv>
 
+#include "engine/small_text.h"
+
 namespace quorvex {
 
 namespace {
 
 constexpr std::string_view kHeading = "Quorvex maintenance: a backup of the game before a run";
 constexpr std::string_view kEnd = "end";
-
-std::vector<std::string_view> linesOf(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
 
 // "key<TAB>value" with the key expected: the value, or nothing.
 std::optional<std::string_view> valueOf(std::string_view line, std::string_view key) {

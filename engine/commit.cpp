@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/backup_names.h"
+#include "engine/small_text.h"
 #include "toolkit/alerts.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/interrupted_run.h"
@@ -41,21 +42,8 @@ std::string recordText(const RecordedSteps& record) {
   return text + std::string(kEnd) + "\r\n";
 }
 
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 std::optional<RecordedSteps> parseRecord(std::string_view text) {
-  const std::vector<std::string_view> lines = splitLines(text);
+  const std::vector<std::string_view> lines = linesOf(text);
   if (lines.size() < 2 || lines.front() != kHeading || lines.back() != kEnd) return std::nullopt;
   RecordedSteps record;
   for (std::size_t k = 1; k + 1 < lines.size(); ++k) {

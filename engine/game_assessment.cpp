@@ -18,6 +18,19 @@
 
 namespace quorvex {
 
+Console& addFinding(std::vector<std::unique_ptr<Finding>>& findings, bool problem) {
+  findings.push_back(std::make_unique<Finding>());
+  findings.back()->problem = problem;
+  return findings.back()->text;
+}
+
+void addFileLine(std::vector<std::unique_ptr<Finding>>& findings, std::string_view name, Colour colour,
+                 std::string_view text, bool problem) {
+  Console& console = addFinding(findings, problem);
+  writeColored(console, Colour::LightCyan, name);
+  writeLineColored(console, colour, text);
+}
+
 namespace {
 
 // A new option's line at its longest: 40 characters and CR LF.
@@ -59,16 +72,10 @@ class Assessor {
 
  private:
   // A new finding, written into by the caller.
-  Console& finding(bool problem = false) {
-    a_.findings.push_back(std::make_unique<Finding>());
-    a_.findings.back()->problem = problem;
-    return a_.findings.back()->text;
-  }
+  Console& finding(bool problem = false) { return addFinding(a_.findings, problem); }
 
   void line(std::string_view name, Colour colour, std::string_view text, bool problem = false) {
-    Console& console = finding(problem);
-    writeColored(console, Colour::LightCyan, name);
-    writeLineColored(console, colour, text);
+    addFileLine(a_.findings, name, colour, text, problem);
   }
 
   void reason(std::string why) { a_.reasons.push_back(std::move(why)); }

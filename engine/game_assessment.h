@@ -10,11 +10,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/backup.h"
 #include "engine/program_plan.h"
 #include "engine/run_look.h"
+#include "toolkit/colour.h"
 #include "toolkit/host.h"
 #include "toolkit/recorded_text.h"
 
@@ -26,6 +28,13 @@ struct Finding {
   RecordedText text;
   bool problem = false;
 };
+
+// Adds a finding to `findings`, in order, and gives its text to write into.
+Console& addFinding(std::vector<std::unique_ptr<Finding>>& findings, bool problem = false);
+
+// Adds a finding of one line: the file's name in light cyan, then `text` in `colour`.
+void addFileLine(std::vector<std::unique_ptr<Finding>>& findings, std::string_view name, Colour colour,
+                 std::string_view text, bool problem = false);
 
 // A file the run would write beside the one it replaces, and the bytes it holds.
 struct NewFile {

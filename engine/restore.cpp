@@ -60,16 +60,10 @@ class RestoreAssessor {
   }
 
  private:
-  Console& finding(bool problem = false) {
-    a_.findings.push_back(std::make_unique<Finding>());
-    a_.findings.back()->problem = problem;
-    return a_.findings.back()->text;
-  }
+  Console& finding(bool problem = false) { return addFinding(a_.findings, problem); }
 
   void line(std::string_view name, Colour colour, std::string_view text, bool problem = false) {
-    Console& console = finding(problem);
-    writeColored(console, Colour::LightCyan, name);
-    writeLineColored(console, colour, text);
+    addFileLine(a_.findings, name, colour, text, problem);
   }
 
   void problem(std::string_view name, std::string_view text, std::string why) {
@@ -291,15 +285,7 @@ bool confirmRestore(Console& console, std::string_view directory, const RestoreL
   writeBlankLine(console);
   writeLineColored(console, Colour::LightRed,
                    "Whatever the game wrote to these files since the backup was made is lost.");
-  writeLineColored(console, Colour::Green, "");
-  if (!askYesNo(console, "Put the backup back", 'N')) {
-    writeBlankLine(console);
-    writeLineColored(console, Colour::LightRed, "Aborted.");
-    return false;
-  }
-  clearScreen(console);
-  writeBlankLine(console);
-  return true;
+  return askToGoAhead(console, "Put the backup back");
 }
 
 // Each file of the backup copied beside the game's file it replaces, durable, for the commit to move

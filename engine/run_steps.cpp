@@ -32,8 +32,12 @@ bool confirmRun(Console& console, std::string_view intro, std::span<const std::s
   writeBlankLine(console);
   writeBlankLine(console);
   writeLineColored(console, Colour::LightRed, "You should backup your Quorvex game (all files) before proceeding.");
+  return askToGoAhead(console, "Go ahead with Conversion");
+}
+
+bool askToGoAhead(Console& console, std::string_view question) {
   writeLineColored(console, Colour::Green, "");
-  if (!askYesNo(console, "Go ahead with Conversion", 'N')) {
+  if (!askYesNo(console, question, 'N')) {
     writeBlankLine(console);
     writeLineColored(console, Colour::LightRed, "Aborted.");
     return false;

@@ -18,6 +18,10 @@ void showStartScreen(Console& console, std::string_view program, std::string_vie
 // "Aborted.", when the operator declines; on yes the screen is cleared for the work.
 bool confirmRun(Console& console, std::string_view intro, std::span<const std::string_view> files);
 
+// The one confirmation, asked after what it confirms is shown: gives false, after "Aborted.", unless
+// the operator answers yes, and clears the screen for the run otherwise.
+bool askToGoAhead(Console& console, std::string_view question);
+
 // "<name> not found. Skipped." on a line of its own.
 void reportNotFound(Console& console, std::string_view name);
 

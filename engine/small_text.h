@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/disk.h"
 
@@ -12,6 +13,9 @@ namespace quorvex {
 // Reads the file whole into `text`: 0, or the disk's error number; a file larger than `limit` bytes
 // is no such file (5), and is not read.
 int readSmallText(Disk& disk, std::string_view name, std::string& text, std::uint64_t limit = 1u << 20);
+
+// The lines of a text, each without its line end (CR LF or LF); a last line without one counts.
+std::vector<std::string_view> linesOf(std::string_view text);
 
 // Writes `text` into `handle`, a file made new and open for writing.
 int writeText(Disk& disk, FileHandle handle, std::string_view text);
