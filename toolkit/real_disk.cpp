@@ -449,6 +449,21 @@ struct RealDisk::State {
   }
 
   Found placedAs(std::string_view name, std::string_view replacing) const;
+
+  // The file a rename of `from` to `to` moves: `from` itself (a link under its name is not a file
+  // this disk made), or, with `placedToo` and no such file, the temporary file an earlier run made
+  // beside the file a link under `to` leads to. 0, or the error number (for a name that is no
+  // regular file's too).
+  int renameSource(std::string_view from, std::string_view to, bool placedToo, Found& source) const {
+    source = find(from, /*followLast=*/false);
+    if (source.error == 0 && !source.exists && placedToo) {
+      if (const Found placed = placedAs(from, to); placed.error == 0 && placed.exists) source = placed;
+    }
+    if (source.error != 0) return source.error;
+    if (!source.exists) return kFileNotFound;
+    if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
+    return 0;
+  }
 };
 
 RealDisk::RealDisk(std::string root) : state_(std::make_unique<State>()) {
@@ -717,15 +732,8 @@ int renameNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
-  // `from` is the file itself: a link under its name is not a file this disk made. A temporary file
-  // made by an earlier run beside the file a link leads to is found there.
-  Found source = state_->find(from, /*followLast=*/false);
-  if (source.error == 0 && !source.exists && replace) {
-    if (const Found placed = state_->placedAs(from, to); placed.error == 0 && placed.exists) source = placed;
-  }
-  if (source.error != 0) return source.error;
-  if (!source.exists) return kFileNotFound;
-  if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
+  Found source;
+  if (const int error = state_->renameSource(from, to, /*placedToo=*/replace, source); error != 0) return error;
   const Found target = state_->find(to, /*followLast=*/false);
   if (target.error != 0) return target.error;
   if (!replace) {
@@ -1018,13 +1026,8 @@ int RealDisk::countEntries(std::string_view name, std::uint64_t& entries) {
 }
 
 int RealDisk::renameAsIs(std::string_view from, std::string_view to) {
-  Found source = state_->find(from, /*followLast=*/false);
-  if (source.error == 0 && !source.exists) {
-    if (const Found placed = state_->placedAs(from, to); placed.error == 0 && placed.exists) source = placed;
-  }
-  if (source.error != 0) return source.error;
-  if (!source.exists) return kFileNotFound;
-  if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
+  Found source;
+  if (const int error = state_->renameSource(from, to, /*placedToo=*/true, source); error != 0) return error;
   const Found target = state_->find(to, /*followLast=*/false);
   if (target.error != 0) return target.error;
   // A link keeps its link: the file it leads to is the one replaced.
