@@ -729,6 +729,18 @@ int renameNoReplace(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// The file that a rename onto `target` replaces, and its directory: the target itself, or the file
+// that a link under its name leads to. 0, or the error number of following the link.
+int replacedThrough(const Found& target, std::string& final, std::string& finalDirectory) {
+  final = target.path;
+  finalDirectory = target.directory;
+  if (target.exists && S_ISLNK(target.info.st_mode)) {
+    if (const int error = resolveLinks(target.path, final); error != 0) return error;
+    finalDirectory = directoryOf(final);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
@@ -748,12 +760,9 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
     return 0;
   }
   // A link keeps its link: the file it leads to is the one replaced.
-  std::string final = target.path;
-  std::string finalDirectory = target.directory;
-  if (target.exists && S_ISLNK(target.info.st_mode)) {
-    if (int error = resolveLinks(target.path, final); error != 0) return error;
-    finalDirectory = directoryOf(final);
-  }
+  std::string final;
+  std::string finalDirectory;
+  if (const int error = replacedThrough(target, final, finalDirectory); error != 0) return error;
   struct stat replaced {};
   const bool replacing = ::lstat(final.c_str(), &replaced) == 0;
   if (replacing && S_ISDIR(replaced.st_mode)) return kAccessDenied;
@@ -1031,12 +1040,9 @@ int RealDisk::renameAsIs(std::string_view from, std::string_view to) {
   const Found target = state_->find(to, /*followLast=*/false);
   if (target.error != 0) return target.error;
   // A link keeps its link: the file it leads to is the one replaced.
-  std::string final = target.path;
-  std::string finalDirectory = target.directory;
-  if (target.exists && S_ISLNK(target.info.st_mode)) {
-    if (int error = resolveLinks(target.path, final); error != 0) return error;
-    finalDirectory = directoryOf(final);
-  }
+  std::string final;
+  std::string finalDirectory;
+  if (const int error = replacedThrough(target, final, finalDirectory); error != 0) return error;
   struct stat replaced {};
   if (::lstat(final.c_str(), &replaced) == 0 && S_ISDIR(replaced.st_mode)) return kAccessDenied;
   if (directoryReadOnly(source.directory) || directoryReadOnly(finalDirectory)) return kAccessDenied;

@@ -249,6 +249,16 @@ struct RealDisk::State {
     if (error != ERROR_FILE_NOT_FOUND) result.error = errorNumberOfWin32(error, Win32Activity::Naming);
     return result;
   }
+
+  // The file a second name is given to: 0, or the error number (for a name that is no file's, or a
+  // directory's, too).
+  int duplicationSource(std::string_view name, Found& source) const {
+    source = find(name);
+    if (source.error != 0) return source.error;
+    if (!source.exists) return kFileNotFound;
+    if (isDirectory(source.attributes)) return kAccessDenied;
+    return 0;
+  }
 };
 
 RealDisk::RealDisk(std::string root) : state_(std::make_unique<State>()) {
@@ -641,10 +651,8 @@ int copyFile(const std::wstring& from, const std::wstring& to) {
 int RealDisk::duplicate(std::string_view from, std::string_view to, std::string_view /*replacing*/, bool mayLink,
                         Duplication& made) {
   made = Duplication::Copy;
-  const Found source = state_->find(from);
-  if (source.error != 0) return source.error;
-  if (!source.exists) return kFileNotFound;
-  if (isDirectory(source.attributes)) return kAccessDenied;
+  Found source;
+  if (const int error = state_->duplicationSource(from, source); error != 0) return error;
   const Found target = state_->find(to);
   if (target.error != 0) return target.error;
   if (target.exists) return kAccessDenied;
@@ -666,10 +674,8 @@ int RealDisk::duplicate(std::string_view from, std::string_view to, std::string_
 
 int RealDisk::checkDuplicate(std::string_view from, std::string_view to, Duplication& way) {
   way = Duplication::Copy;
-  const Found source = state_->find(from);
-  if (source.error != 0) return source.error;
-  if (!source.exists) return kFileNotFound;
-  if (isDirectory(source.attributes)) return kAccessDenied;
+  Found source;
+  if (const int error = state_->duplicationSource(from, source); error != 0) return error;
   const Found target = state_->find(to);
   const std::wstring directory = nearestDirectory(target.error == 0 ? target.directory : target.path);
   if (!isLink(source.attributes) && linkable(source.path, directory)) {
