@@ -1,5 +1,7 @@
 #include "engine/conversion_thread.h"
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include <pthread.h>
 #include <signal.h>
@@ -7,7 +9,9 @@
 
 namespace quorvex {
 
-ConversionThread::ConversionThread(const RecordConversion& kind) : kind_(kind), thread_([this] { work(); }) {}
+ConversionThread::ConversionThread(const RecordConversion& kind, std::span<const std::uint8_t> before,
+                                   const RandomGenerator& codes)
+    : kind_(kind), last_(before.begin(), before.end()), codes_(codes), thread_([this] { work(); }) {}
 
 ConversionThread::~ConversionThread() {
   {
@@ -18,12 +22,12 @@ ConversionThread::~ConversionThread() {
   thread_.join();
 }
 
-void ConversionThread::start(ChunkJob& job) {
+void ConversionThread::queue(ChunkJob& job) {
   {
     std::lock_guard lock(mutex_);
     job.done = false;
     job.failure = nullptr;
-    job_ = &job;
+    jobs_.push_back(&job);
   }
   changed_.notify_all();
 }
@@ -32,6 +36,28 @@ void ConversionThread::wait(ChunkJob& job) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return job.done; });
   if (job.failure) std::rethrow_exception(job.failure);
+}
+
+void ConversionThread::restart(std::span<const std::uint8_t> before, const RandomGenerator& codes) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return jobs_.empty() && !busy_; });
+  last_.assign(before.begin(), before.end());
+  codes_ = codes;
+}
+
+void ConversionThread::convert(ChunkJob& job) {
+  job.before = last_;
+  job.codes = codes_;
+  job.codesAfter = codes_;
+  PresumedDates dates(job.presumedDate);
+  ConversionContext context{job.codesAfter, dates};
+  job.outcome = convertInOrder(kind_, job.records, job.before, context);
+  job.dateRequests = dates.requests();
+  if (job.outcome.converted > 0) {
+    const std::uint8_t* record = job.records.newRecord(job.outcome.converted - 1);
+    std::copy(record, record + kind_.newSize, last_.begin());
+  }
+  codes_ = job.codesAfter;
 }
 
 void ConversionThread::work() {
@@ -43,20 +69,19 @@ void ConversionThread::work() {
 #endif
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || job_ != nullptr; });
+    changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
     if (stopping_) return;
-    ChunkJob& job = *std::exchange(job_, nullptr);
+    ChunkJob& job = *jobs_.front();
+    jobs_.pop_front();
+    busy_ = true;
     lock.unlock();
     try {
-      job.codesAfter = job.codes;
-      PresumedDates dates(job.presumedDate);
-      ConversionContext context{job.codesAfter, dates};
-      job.outcome = convertInOrder(kind_, job.records, job.before, context);
-      job.dateRequests = dates.requests();
+      convert(job);
     } catch (...) {
       job.failure = std::current_exception();
     }
     lock.lock();
+    busy_ = false;
     job.done = true;
     changed_.notify_all();
   }

@@ -21,8 +21,9 @@ namespace quorvex {
 namespace {
 
 // A record kind with what makes the real ones hard to convert apart from the pass's thread: a text
-// whose bytes behind it carry over from record to record, a code drawn for each record, today's date,
-// and a byte that is never written. An old record whose length byte is 0xEE is refused.
+// whose bytes behind it carry over from record to record, a code drawn for each record, today's date
+// for the records whose text length is even (the others keep the day of the record before them), and
+// a byte that is never written. An old record whose length byte is 0xEE is refused.
 struct OldRecord {
   CountedString<3> text;
 };
@@ -39,7 +40,7 @@ std::optional<RangeViolation> convertRecord(const OldRecord& in, NewRecord& out,
   if (in.text.length == 0xEE) return RangeViolation{"text3_0000", -18, {0, 3}};
   storeText(out.text, in.text);
   out.code = static_cast<Byte>('A' + context.codes.draw(26));
-  out.day = static_cast<Byte>(context.dates.today()[3]);
+  if (in.text.length % 2 == 0) out.day = static_cast<Byte>(context.dates.today()[3]);
   out.marker = 0xAA;
   return std::nullopt;
 }
@@ -203,16 +204,23 @@ TEST(ChunkedPassTest, TheSecondOfTwoFilesGoesOnFromTheFirst) {
   }
 }
 
-// The clock is read once for each record, in record order, whichever thread converts it: a clock that
-// turns to the next day at its Nth reading gives the same records in every form.
+// The clock is read once for each record that takes a date, in record order, whichever thread
+// converts it: a clock that turns to the next day at its Nth reading gives the same records in every
+// form. A chunk converted anew for the turn leaves another day behind it than the thread presumed, and
+// the records after it that take no date carry that day on.
 TEST(ChunkedPassTest, AClockThatTurnsAtItsNthReadingGivesTheSameRecordsInEveryForm) {
   const Bytes old = oldRecords(23, 13);
-  for (int reading : {0, 1, 2, 5, 6, 11, 22, 23}) {
+  RunState counted;
+  SetClock countingClock(turningAt(1 << 30));
+  convertByHand(old, counted, countingClock);
+  const int readings = counted.clockReadings;
+  ASSERT_GT(readings, 6);
+  ASSERT_LT(readings, 23) << "some records take no date";
+  for (int reading : {0, 1, 2, 5, 6, readings / 2, readings - 1, readings}) {
     RunState expected;
     expected.out = carriedRecord();
     SetClock handClock(turningAt(reading));
     const Bytes file = convertByHand(old, expected, handClock);
-    ASSERT_EQ(expected.clockReadings, 23);
     for (const Form& form : kForms) {
       SCOPED_TRACE("turning at reading " + std::to_string(reading) + ", " + formName(form));
       Pass pass(turningAt(reading));

@@ -76,12 +76,15 @@ bool datesHold(std::uint64_t requests, std::string_view presumed, RecordOrderDat
   return true;
 }
 
-// A chunk that the conversion thread converted from the records in front of it stands when the date
-// it presumed is the one the clock shows for each of its records, read now in record order; otherwise
-// it is converted anew, in order, with those readings.
-ChunkOutcome finishAlongside(Carried& carried, ChunkJob& job) {
+// A chunk that the conversion thread converted stands when it was converted from the output record and
+// the codes that the records in front of it left, and the date it presumed is the one the clock shows
+// for each of its records, read now in record order; otherwise it is converted anew, in order, with
+// those readings, and `again` tells so.
+ChunkOutcome finishAlongside(Carried& carried, ChunkJob& job, bool& again) {
   RecordOrderDates dates(carried.dates);
-  if (datesHold(job.dateRequests, job.presumedDate, dates)) {
+  again = job.before != carried.last || !(job.codes == carried.codes) ||
+          !datesHold(job.dateRequests, job.presumedDate, dates);
+  if (!again) {
     carried.codes = job.codesAfter;
     keepLast(carried, job.records, job.outcome);
     return job.outcome;
@@ -104,7 +107,9 @@ void convertInTurn(PassFiles& files, Carried& carried, std::uint64_t records, st
 
 void convertAlongside(PassFiles& files, Carried& carried, std::uint64_t records, std::size_t perChunk) {
   const std::uint64_t chunks = (records + perChunk - 1) / perChunk;
-  // One chunk is written while the next is converted and the one after it read.
+  // One chunk is written while the thread converts the two after it, or has them done: it is handed
+  // each chunk as soon as it is read, two chunks before its turn, so that it has the time of two
+  // chunks' reads and writes to wake and convert it.
   constexpr std::size_t kChunksInHand = 3;
   std::vector<std::unique_ptr<ChunkJob>> jobs;
   for (std::size_t k = 0; k < std::min<std::uint64_t>(kChunksInHand, chunks); ++k) {
@@ -112,13 +117,18 @@ void convertAlongside(PassFiles& files, Carried& carried, std::uint64_t records,
   }
   std::optional<ConversionThread> thread;
   try {
-    thread.emplace(carried.conversion);
+    thread.emplace(carried.conversion, carried.last, carried.codes);
   } catch (const std::system_error&) {
     // A system that cannot start a thread gets the conversion in this one.
     jobs.clear();
     return convertInTurn(files, carried, records, perChunk);
   }
   auto job = [&](std::uint64_t chunk) -> ChunkJob& { return *jobs[chunk % jobs.size()]; };
+  auto handOver = [&](std::uint64_t chunk) {
+    ChunkJob& next = job(chunk);
+    next.presumedDate = carried.dates.latest().value_or("");
+    thread->queue(next);
+  };
   std::uint64_t read = 0;               // the chunks read so far
   std::optional<std::uint64_t> unread;  // the chunk whose read failed
   auto readNext = [&] {
@@ -126,30 +136,25 @@ void convertAlongside(PassFiles& files, Carried& carried, std::uint64_t records,
     RecordChunk& chunk = job(read).records;
     chunk.place(read * perChunk, static_cast<std::size_t>(std::min<std::uint64_t>(perChunk, records - read * perChunk)));
     if (files.readChunk(chunk)) {
-      ++read;
+      handOver(read++);
     } else {
       unread = read;
     }
   };
-  // Hands the thread the chunk, with what the records in front of it left.
-  auto convertNext = [&](std::uint64_t chunk) {
-    if (chunk >= read) return;
-    ChunkJob& next = job(chunk);
-    std::copy(carried.last.begin(), carried.last.end(), next.before.begin());
-    next.codes = carried.codes;
-    next.presumedDate = carried.dates.latest().value_or("");
-    thread->start(next);
-  };
-  readNext();
-  convertNext(0);
-  readNext();
+  for (std::size_t k = 0; k + 1 < kChunksInHand; ++k) readNext();
   for (std::uint64_t k = 0; k < chunks; ++k) {
     if (unread == k) return files.failRead();
     ChunkJob& taken = job(k);
     thread->wait(taken);
-    const ChunkOutcome outcome = finishAlongside(carried, taken);
+    bool again = false;
+    const ChunkOutcome outcome = finishAlongside(carried, taken, again);
     if (outcome.refusal) return files.refuse(taken.records.first() + outcome.converted + 1, *outcome.refusal);
-    convertNext(k + 1);
+    if (again) {
+      // The chunks the thread has converted behind this one came from what it left before: they are
+      // converted again from what it left now, on the date the clock showed last.
+      thread->restart(carried.last, carried.codes);
+      for (std::uint64_t later = k + 1; later < read; ++later) handOver(later);
+    }
     if (!files.writeChunk(taken.records)) return;
     readNext();
   }

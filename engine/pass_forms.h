@@ -25,12 +25,12 @@ struct Carried {
 // The pass's own thread reads each chunk, converts it and writes it, one chunk after the other.
 void convertInTurn(PassFiles& files, Carried& carried, std::uint64_t records, std::size_t perChunk);
 
-// A thread of its own converts each chunk, from the output record and codes that the chunks before it
-// left, while this thread writes the chunk before it and reads the one after it; a chunk whose records
-// took a date that the clock, read in record order when the chunk's turn comes, does not show is
-// converted anew in order. The disk operations come in an order that depends on the file alone; a
-// failed read ahead of its turn is told at its turn. A system that cannot start a thread gets
-// convertInTurn.
+// A thread of its own converts each chunk as soon as it is read, from the output record and codes that
+// the chunks before it left, while this thread writes the chunks before it and reads the ones after
+// it; a chunk whose records took a date that the clock, read in record order when the chunk's turn
+// comes, does not show is converted anew in order, and the chunks behind it again from what it left.
+// The disk operations come in an order that depends on the file alone; a failed read ahead of its turn
+// is told at its turn. A system that cannot start a thread gets convertInTurn.
 void convertAlongside(PassFiles& files, Carried& carried, std::uint64_t records, std::size_t perChunk);
 
 // The one record of a file whose pass always writes one (the King file), converted from what the read

@@ -1,5 +1,7 @@
 #include "records/generators.h"
 
+#include <array>
+
 namespace quorvex {
 
 namespace {
@@ -34,19 +36,13 @@ std::optional<std::string_view> ClockDates::latest() const {
   return std::string_view(text_);
 }
 
-std::uint32_t RandomGenerator::draw(std::uint32_t n) {
-  state_ = state_ * 134775813u + 1u;  // modulo 2^32 by unsigned wrap-around
-  ++draws_;
-  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(state_) * n) >> 32);
-}
-
 void RandomGenerator::skip(std::uint64_t count) {
   // One draw maps s to a*s + c (modulo 2^32). Applying that map twice gives a^2*s + (a*c + c), so
   // the map of 2^k draws comes from squaring, and `count` draws combine the squares its bits name.
   std::uint32_t multiplier = 1;
   std::uint32_t increment = 0;
-  std::uint32_t stepMultiplier = 134775813u;
-  std::uint32_t stepIncrement = 1u;
+  std::uint32_t stepMultiplier = kMultiplier;
+  std::uint32_t stepIncrement = kIncrement;
   for (std::uint64_t left = count; left != 0; left >>= 1) {
     if ((left & 1) != 0) {
       multiplier *= stepMultiplier;
@@ -60,15 +56,16 @@ void RandomGenerator::skip(std::uint64_t count) {
 }
 
 std::string randomCode(RandomGenerator& generator, int length) {
-  constexpr std::size_t kBuilt = 100;  // the text being built holds at most this many characters
+  // The text being built holds at most 100 characters, and 70 of them are kept: every character is
+  // drawn, the first 70 kept.
   constexpr std::size_t kKept = 70;
-  std::string code;
+  std::array<char, kKept> code;
+  std::size_t kept = 0;
   for (int i = 0; i < length; ++i) {
-    char c = kCodeAlphabet[generator.draw(static_cast<std::uint32_t>(kCodeAlphabet.size()))];
-    if (code.size() < kBuilt) code.push_back(c);
+    const char c = kCodeAlphabet[generator.draw(static_cast<std::uint32_t>(kCodeAlphabet.size()))];
+    if (kept < kKept) code[kept++] = c;
   }
-  if (code.size() > kKept) code.resize(kKept);
-  return code;
+  return std::string(code.data(), kept);
 }
 
 void skipCodes(RandomGenerator& generator, std::uint64_t codes, int length) {

@@ -51,8 +51,12 @@ class ClockDates final : public DateSource {
 // the same sequence of codes.
 class RandomGenerator {
  public:
-  // A number from 0 to n-1.
-  std::uint32_t draw(std::uint32_t n);
+  // A number from 0 to n-1. Inline: a player record draws fifteen of them.
+  std::uint32_t draw(std::uint32_t n) {
+    state_ = state_ * kMultiplier + kIncrement;  // modulo 2^32 by unsigned wrap-around
+    ++draws_;
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(state_) * n) >> 32);
+  }
   // Moves the state on as `count` draws would, in a number of steps that grows with the logarithm of
   // `count` only.
   void skip(std::uint64_t count);
@@ -61,6 +65,8 @@ class RandomGenerator {
   friend bool operator==(const RandomGenerator&, const RandomGenerator&) = default;
 
  private:
+  static constexpr std::uint32_t kMultiplier = 134775813u;
+  static constexpr std::uint32_t kIncrement = 1u;
   std::uint32_t state_ = 0;
   std::uint64_t draws_ = 0;
 };

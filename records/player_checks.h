@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "records/player_fields.h"
@@ -49,6 +50,10 @@ bool textsHold(const Record& record) {
 // first element that does, named with its number ("bytes_0272[4]"). Every ranged field lies up to
 // byte_1297, where every player layout bears the same names, so this one walk serves the check of a
 // record before its conversion and the marks of every layout.
+// The refusal of element k (from 0) of a ranged array. Built out of line: the walk below then stays
+// small enough to be compiled into the caller, where the fields without a range drop out of it.
+RangeViolation elementRangeViolation(std::string_view field, std::size_t k, Byte value, const ByteRange& range);
+
 template <typename Record>
 std::optional<RangeViolation> findPlayerRangeViolation(const Record& record) {
   std::optional<RangeViolation> violation;
@@ -57,13 +62,10 @@ std::optional<RangeViolation> findPlayerRangeViolation(const Record& record) {
         if (field.range == nullptr || violation) return;
         using Field = std::remove_cvref_t<decltype(value)>;
         if constexpr (std::is_same_v<Field, Byte>) {
-          violation = checkRange(field.name, value, *field.range);
+          if (!field.range->holds(value)) violation = checkRange(field.name, value, *field.range);
         } else if constexpr (player_checks::kIsByteArray<Field>) {
           for (std::size_t k = 0; k < value.size() && !violation; ++k) {
-            // The element's name is built only for a value that is refused.
-            if (!field.range->holds(value[k])) {
-              violation = checkRange(std::string(field.name) + "[" + std::to_string(k + 1) + "]", value[k], *field.range);
-            }
+            if (!field.range->holds(value[k])) violation = elementRangeViolation(field.name, k, value[k], *field.range);
           }
         }
       },
