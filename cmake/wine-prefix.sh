@@ -9,7 +9,8 @@
 # program's standard streams. The test runner takes a test as ended only once every holder of its
 # output's pipe has closed it, so a test whose program had started them ended only when the last
 # program of the prefix had ended and the server had gone. Started here, with their standard
-# streams on /dev/null, and kept until the stop (the server persists), they hold no test's pipe.
+# streams on a log beside the prefix (PREFIX.log), and kept until the stop (the server persists),
+# they hold no test's pipe.
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
 stop=false

@@ -1,7 +1,5 @@
 #include "engine/conversion_thread.h"
 
-#include <algorithm>
-
 #ifndef _WIN32
 #include <pthread.h>
 #include <signal.h>
@@ -53,10 +51,7 @@ void ConversionThread::convert(ChunkJob& job) {
   ConversionContext context{job.codesAfter, dates};
   job.outcome = convertInOrder(kind_, job.records, job.before, context);
   job.dateRequests = dates.requests();
-  if (job.outcome.converted > 0) {
-    const std::uint8_t* record = job.records.newRecord(job.outcome.converted - 1);
-    std::copy(record, record + kind_.newSize, last_.begin());
-  }
+  keepLastConverted(job.records, job.outcome, last_);
   codes_ = job.codesAfter;
 }
 

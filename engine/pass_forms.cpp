@@ -55,17 +55,11 @@ class RecordOrderDates final : public DateSource {
   std::string text_;
 };
 
-void keepLast(Carried& carried, RecordChunk& chunk, const ChunkOutcome& outcome) {
-  if (outcome.converted == 0) return;
-  const std::uint8_t* record = chunk.newRecord(outcome.converted - 1);
-  std::copy(record, record + chunk.newSize(), carried.last.begin());
-}
-
 // Converts the chunk's records in order, from the output record that the records before it left.
 ChunkOutcome convertChunkInOrder(Carried& carried, RecordChunk& chunk, DateSource& dates) {
   ConversionContext context{carried.codes, dates};
   const ChunkOutcome outcome = convertInOrder(carried.conversion, chunk, carried.last, context);
-  keepLast(carried, chunk, outcome);
+  keepLastConverted(chunk, outcome, carried.last);
   return outcome;
 }
 
@@ -82,11 +76,11 @@ bool datesHold(std::uint64_t requests, std::string_view presumed, RecordOrderDat
 // those readings, and `again` tells so.
 ChunkOutcome finishAlongside(Carried& carried, ChunkJob& job, bool& again) {
   RecordOrderDates dates(carried.dates);
-  again = job.before != carried.last || !(job.codes == carried.codes) ||
+  again = job.before != carried.last || job.codes != carried.codes ||
           !datesHold(job.dateRequests, job.presumedDate, dates);
   if (!again) {
     carried.codes = job.codesAfter;
-    keepLast(carried, job.records, job.outcome);
+    keepLastConverted(job.records, job.outcome, carried.last);
     return job.outcome;
   }
   return convertChunkInOrder(carried, job.records, dates);

@@ -1,7 +1,7 @@
 // The ways a pass converts a file's records between reading and writing them: chunk after chunk on
 // a thread of its own while the pass's thread reads and writes, chunk after chunk on the pass's own
-// thread, and the one record of a file whose pass always writes one. Each leaves in `Carried` exactly what converting record after
-// record would, and tells its failures through the pass's files.
+// thread, and the one record of a file whose pass always writes one. Each leaves in `Carried` exactly
+// what converting record after record would, and tells its failures through the pass's files.
 #pragma once
 
 #include <cstddef>

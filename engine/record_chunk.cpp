@@ -25,4 +25,9 @@ ChunkOutcome convertInOrder(const RecordConversion& kind, RecordChunk& chunk, st
   return outcome;
 }
 
+void keepLastConverted(RecordChunk& chunk, const ChunkOutcome& outcome, std::span<std::uint8_t> last) {
+  if (outcome.converted == 0) return;
+  std::memcpy(last.data(), chunk.newRecord(outcome.converted - 1), chunk.newSize());
+}
+
 }  // namespace quorvex

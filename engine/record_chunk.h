@@ -55,6 +55,10 @@ struct ChunkOutcome {
 ChunkOutcome convertInOrder(const RecordConversion& kind, RecordChunk& chunk, std::span<const std::uint8_t> before,
                             ConversionContext& context);
 
+// Copies the last record that converting the chunk came to into `last`, the output record that the
+// records after it go on from; leaves `last` as it is when no record was converted.
+void keepLastConverted(RecordChunk& chunk, const ChunkOutcome& outcome, std::span<std::uint8_t> last);
+
 // The dates of a chunk converted on a thread that may not read the clock: every record that takes one
 // is given the date the run read last, and counted, so that the clock can be read for each of them
 // afterwards, in record order, and the chunk converted anew should the clock show another day.

@@ -8,8 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "reliability/whole_run.h"
@@ -87,8 +85,8 @@ TEST_P(GoldenRun, ShowsAndWritesWhatItDidWhenTheInstallationWasMade) {
 }
 
 // Every form of the data-file pass gives each kept installation exactly its files and screen: a
-// conversion thread with chunks of one record, of two and of the default size, and the pass's own
-// thread converting with chunks of one record and of the default size.
+// conversion thread with chunks of one record and of two (the test above runs it with the default
+// size), and the pass's own thread converting with chunks of one record and of the default size.
 TEST_P(GoldenRun, EveryFormOfThePassGivesTheKeptFilesAndScreen) {
   const GoldenCase& c = GetParam();
   const char* write = std::getenv("QUORVEX_WRITE_GOLDEN");

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "toolkit/buffered_file.h"
+#include "toolkit/hint_thread.h"
 #include "toolkit/interrupted_run.h"
 #include "toolkit/link_chain.h"
-#include "toolkit/hint_thread.h"
 
 namespace quorvex {
 

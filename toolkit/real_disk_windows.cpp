@@ -592,8 +592,7 @@ bool linkable(const std::wstring& file, const std::wstring& directory) {
   wchar_t directoryVolume[MAX_PATH + 1] = {};
   const std::uint64_t serial = volumeOf(directoryOf(file), fileVolume);
   if (serial == 0 || volumeOf(directory, directoryVolume) != serial) return false;
-  // Asked through the directory's own handle, as for the serial: asking the volume by its path reads
-  // its label too, which Wine cannot for the host's root and says so on standard error.
+  // Asked through the directory's own handle, as volumeOf asks for the serial, and for its reason.
   const HANDLE handle = openForProbe(directory, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return false;
   DWORD flags = 0;

@@ -86,10 +86,10 @@ loop_mount=""
 loop_device=""
 cleanup() {
   if [[ -n "$loop_mount" ]]; then
-    umount "$loop_mount" 2>/dev/null || true
+    umount "$loop_mount" || echo "could not unmount $loop_mount: unmount it, then detach $loop_device" >&2
   fi
   if [[ -n "$loop_device" ]]; then
-    losetup -d "$loop_device" 2>/dev/null || true
+    losetup -d "$loop_device" || echo "could not detach $loop_device (losetup -d $loop_device)" >&2
   fi
   rm -rf "$work"
 }
@@ -139,12 +139,18 @@ settle() {
   done
 }
 
-# Runs a command under GNU time; prints "seconds user system peak-KiB".
+# Runs a command under GNU time; prints "seconds user system peak-KiB". A command that fails stops
+# the benchmark with what it printed: its time would say nothing.
 timed() {
-  local start end
+  local start end status=0
   start="$EPOCHREALTIME"
-  /usr/bin/time -f '%U %S %M' -o "$fs_work/usage" "$@" >"$fs_work/output" 2>&1 || true
+  /usr/bin/time -f '%U %S %M' -o "$fs_work/usage" "$@" >"$fs_work/output" 2>&1 || status=$?
   end="$EPOCHREALTIME"
+  if ((status != 0)); then
+    echo "$* failed with exit status $status:" >&2
+    tail -n 30 "$fs_work/output" >&2
+    exit 1
+  fi
   echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(tail -n 1 "$fs_work/usage")"
 }
 
@@ -166,24 +172,18 @@ pass_cp() {
   timed sh -c 'cp "$1" "$2" && sync "$2"' sh "$fs_work/input" "$fs_work/copy"
   rm -f "$fs_work/input" "$fs_work/copy"
 }
-pass_floor() {
+# pass_with NAME COMMAND...: COMMAND... GAME over a fresh game, which it must have converted.
+pass_with() {
+  local name="$1"
+  shift
   pass_game
-  timed "$pass_floor" "$fs_work/game"
-  converted_or_stop "$fs_work/game" pass-floor
+  timed "$@" "$fs_work/game"
+  converted_or_stop "$fs_work/game" "$name"
   rm -rf "$fs_work/game"
 }
-pass_pass() {
-  pass_game
-  timed "$run_pass" "$fs_work/game"
-  converted_or_stop "$fs_work/game" run-pass
-  rm -rf "$fs_work/game"
-}
-pass_turn() {
-  pass_game
-  timed "$run_pass" --no-conversion-thread "$fs_work/game"
-  converted_or_stop "$fs_work/game" run-pass
-  rm -rf "$fs_work/game"
-}
+pass_floor() { pass_with pass-floor "$pass_floor"; }
+pass_pass() { pass_with run-pass "$run_pass"; }
+pass_turn() { pass_with run-pass "$run_pass" --no-conversion-thread; }
 pass_names=(cp floor pass turn)
 declare -A pass_labels=([cp]="cp + sync" [floor]="floor" [pass]="pass" [turn]="pass, no conversion thread")
 
@@ -194,33 +194,26 @@ whole_cp() {
   timed sh -c 'cp "$1"/*.DAT "$2"/ && sync "$2"/*.DAT' sh "$fs_work/input" "$fs_work/copy"
   rm -rf "$fs_work/input" "$fs_work/copy"
 }
-whole_run() {
-  rm -rf "$fs_work/game" && cp -r "$fs_work/master-game" "$fs_work/game"
-  settle
-  local line
-  line="$(cd "$fs_work/game" && timed "$converter" <"$answers")"
-  echo "$line"
-  if ! grep -q "^DONE!" "$fs_work/output"; then
-    echo "the converter's run did not end in DONE!:" >&2
-    tail -n 30 "$fs_work/output" >&2
-    exit 1
-  fi
-  rm -rf "$fs_work/game"
-}
-# The same run keeping the old game with --backup=DIR, DIR beside the game on its file system.
-whole_backup() {
+# whole_with WHAT OPTION...: the converter with OPTION... over a fresh copy of the game, its
+# questions answered from the file; the run must end in DONE!.
+whole_with() {
+  local what="$1"
+  shift
   rm -rf "$fs_work/game" "$fs_work/old-game" && cp -r "$fs_work/master-game" "$fs_work/game"
   settle
   local line
-  line="$(cd "$fs_work/game" && timed "$converter" --backup="$fs_work/old-game" <"$answers")"
+  line="$(cd "$fs_work/game" && timed "$converter" "$@" <"$answers")"
   echo "$line"
   if ! grep -q "^DONE!" "$fs_work/output"; then
-    echo "the converter's run with --backup did not end in DONE!:" >&2
+    echo "$what did not end in DONE!:" >&2
     tail -n 30 "$fs_work/output" >&2
     exit 1
   fi
   rm -rf "$fs_work/game" "$fs_work/old-game"
 }
+whole_run() { whole_with "the converter's run"; }
+# The same run keeping the old game with --backup=DIR, DIR beside the game on its file system.
+whole_backup() { whole_with "the converter's run with --backup" --backup="$fs_work/old-game"; }
 whole_names=(cp run backup)
 declare -A whole_labels=([cp]="cp + sync" [run]="converter run" [backup]="converter run, --backup")
 
@@ -319,11 +312,13 @@ if [[ "$file_systems" != root ]]; then
   mount -o nodiscard "$loop_device" "$loop_mount"
   fs_label="loop, no discard"
   fs_work="$loop_mount"
-  inflights=("/sys/class/block/$(basename "$loop_device")/inflight")
+  inflights=("$(inflight_of "$loop_mount")")
   [[ -n "$root_inflight" ]] && inflights+=("$root_inflight")
   cases
-  umount "$loop_mount" && loop_mount=""
-  losetup -d "$loop_device" && loop_device=""
+  umount "$loop_mount"
+  loop_mount=""
+  losetup -d "$loop_device"
+  loop_device=""
   rm -f "$image"
 fi
 

@@ -8,7 +8,7 @@
 // cannot start a thread. --records-per-chunk N: chunks of at most N records (1,000 by default).
 //
 // Gives 0 when the file was replaced by its conversion; otherwise prints what the pass showed.
-#include <cstdlib>
+#include <charconv>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -32,9 +32,10 @@ int main(int argc, char** argv) {
     if (argument == "--no-conversion-thread") {
       settings.conversionThread = false;
     } else if (argument == "--records-per-chunk" && k + 1 < arguments.size()) {
-      const std::string value(arguments[++k]);
-      settings.recordsPerChunk = static_cast<std::size_t>(std::strtoul(value.c_str(), nullptr, 10));
-      wrong = settings.recordsPerChunk == 0;
+      // A whole number of records, 1 or more, and nothing behind it.
+      const std::string_view value = arguments[++k];
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), settings.recordsPerChunk);
+      wrong = error != std::errc() || end != value.data() + value.size() || settings.recordsPerChunk == 0;
     } else if (directory.empty() && !argument.starts_with("-")) {
       directory = std::string(argument);
     } else {

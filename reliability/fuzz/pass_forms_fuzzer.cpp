@@ -1,9 +1,8 @@
 // The forms of the data-file pass on arbitrary files. The first bytes choose the data file of one of
-// the programs' plans, the form (a conversion thread beside the pass's, in chunks of one to six
-// records or of the default size; or none, in chunks of one record), the clock reading at which the
-// day turns and, for the player files, where the input is split into DATA\USERS.DAT and
-// DATA\NPCS.DAT; the rest are the files' bytes, records out of range, ragged ends and empty files
-// included.
+// the programs' plans, the form (a conversion thread beside the pass's or none, in chunks of one to
+// six records or of the default size), the clock reading at which the day turns and, for the player
+// files, where the input is split into DATA\USERS.DAT and DATA\NPCS.DAT; the rest are the files'
+// bytes, records out of range, ragged ends and empty files included.
 //
 // Converted one after the other with one pair of run buffers, as a run takes them, the files must
 // come out of every form exactly as out of the pass's own thread with chunks of the default size: every byte
