@@ -10,13 +10,13 @@ namespace quorvex {
 
 namespace {
 
-// A chunk's old and new records each stay under this, so that the three chunks a pass has in hand
+// A chunk's old and new records each stay under this, so that the two chunks a pass has in hand
 // keep its memory small whatever the record size.
 constexpr std::size_t kMostBytesPerCall = 2u << 20;
 
 // A file is cut into this many chunks at least, so that a small one is read, converted and written
-// in chunks like a large one: the hand-over from chunk to chunk and the conversion on a thread of its
-// own then show in the fault and crash loops over small installations too.
+// in chunks like a large one: the hand-over from chunk to chunk and between the pass's two threads
+// then show in the fault and crash loops over small installations too.
 constexpr std::uint64_t kLeastChunks = 4;
 
 // Whole records per chunk: a quarter of the file, but no more than the run's setting nor than one

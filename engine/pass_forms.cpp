@@ -1,59 +1,23 @@
 #include "engine/pass_forms.h"
 
 #include <algorithm>
-#include <memory>
+#include <array>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
-#include <string>
-#include <string_view>
 #include <system_error>
-#include <utility>
+#include <thread>
+#include <vector>
 
-#include "engine/conversion_thread.h"
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
 
 namespace quorvex {
 
 namespace {
-
-// The clock's readings for the records of a chunk, in record order. The readings taken to check a
-// chunk that the conversion thread converted on a presumed date are handed out again, in the same
-// order, should the chunk have to be converted anew; so the clock is read exactly once for each date
-// a record takes, whichever way the chunk is converted.
-class RecordOrderDates final : public DateSource {
- public:
-  explicit RecordOrderDates(ClockDates& dates) : dates_(dates) {}
-
-  // Reads the clock for the next date; gives whether it shows the presumed one.
-  bool check(std::string_view presumed) {
-    const std::string_view text = dates_.today();
-    if (text == presumed) {
-      ++matched_;
-      return true;
-    }
-    presumed_ = presumed;
-    mismatch_ = std::string(text);
-    return false;
-  }
-
-  std::string_view today() override {
-    if (given_ < matched_) {
-      ++given_;
-      return presumed_;
-    }
-    if (mismatch_) {
-      text_ = *std::exchange(mismatch_, std::nullopt);
-      return text_;
-    }
-    return dates_.today();
-  }
-
- private:
-  ClockDates& dates_;
-  std::uint64_t matched_ = 0;
-  std::uint64_t given_ = 0;
-  std::string_view presumed_;
-  std::optional<std::string> mismatch_;
-  std::string text_;
-};
 
 // Converts the chunk's records in order, from the output record that the records before it left.
 ChunkOutcome convertChunkInOrder(Carried& carried, RecordChunk& chunk, DateSource& dates) {
@@ -63,28 +27,144 @@ ChunkOutcome convertChunkInOrder(Carried& carried, RecordChunk& chunk, DateSourc
   return outcome;
 }
 
-bool datesHold(std::uint64_t requests, std::string_view presumed, RecordOrderDates& dates) {
-  for (std::uint64_t k = 0; k < requests; ++k) {
-    if (!dates.check(presumed)) return false;
-  }
-  return true;
-}
+// The pass's thread and a partner take the chunks in turn, the pass's thread the even ones and the
+// partner the odd ones, and each reads, converts and writes its own chunk in its own buffer, so that
+// a chunk's bytes stay in the caches of the processor that read them until they are written. The
+// steps of both threads are put in one order, whichever thread comes to its step first:
+//   - the disk operations in the order of the pass on one thread with a chunk read ahead: read 0,
+//     read 1, then write k and read k + 2 for each k, each made while the other thread waits;
+//   - the conversions chunk after chunk, each from the output record, the codes and the clock that
+//     the chunk before it left, so that every record is converted once and the clock read in record
+//     order;
+//   - a failure is told at the failed chunk's turn to be written: a read that failed, or a refused
+//     record, after the chunk before it is written (and the chunk after it read), as on one thread;
+//     the pass then ends, and no step after it is made.
+// Every step is made under the turn that the one before it handed on (a mutex and a condition), so
+// the pass's files, the console and the carried state are only ever used by one thread at a time.
+class ChunksInTurn {
+ public:
+  ChunksInTurn(PassFiles& files, Carried& carried, std::uint64_t records, std::size_t perChunk)
+      : files_(files), carried_(carried), records_(records), perChunk_(perChunk),
+        chunks_((records + perChunk - 1) / perChunk) {}
 
-// A chunk that the conversion thread converted stands when it was converted from the output record and
-// the codes that the records in front of it left, and the date it presumed is the one the clock shows
-// for each of its records, read now in record order; otherwise it is converted anew, in order, with
-// those readings, and `again` tells so.
-ChunkOutcome finishAlongside(Carried& carried, ChunkJob& job, bool& again) {
-  RecordOrderDates dates(carried.dates);
-  again = job.before != carried.last || job.codes != carried.codes ||
-          !datesHold(job.dateRequests, job.presumedDate, dates);
-  if (!again) {
-    carried.codes = job.codesAfter;
-    keepLastConverted(job.records, job.outcome, carried.last);
-    return job.outcome;
+  // Reads, converts and writes the chunks from `first` on, every second one, each at its turn, in
+  // `chunk`; returns when they are done or the pass has ended.
+  void run(std::uint64_t first, RecordChunk& chunk) {
+    for (std::uint64_t k = first; k < chunks_; k += 2) {
+      if (!take(chunk, k)) return;
+    }
   }
-  return convertChunkInOrder(carried, job.records, dates);
-}
+
+  // Ends the pass for both threads: what ended it has been told, or is thrown.
+  void end(std::exception_ptr failure = nullptr) {
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+      if (failure && !failure_) failure_ = failure;
+    }
+    turn_.notify_all();
+  }
+  std::exception_ptr failure() {
+    std::lock_guard lock(mutex_);
+    return failure_;
+  }
+
+  // Once both threads are done: a chunk converted ahead of a chunk whose write failed is not one that
+  // converting in turn would have come to, so the output record and the codes go back to what the
+  // chunks up to the failed one left.
+  void leaveWhatTheWrittenLeft() {
+    std::lock_guard lock(mutex_);
+    if (converted_ <= written_ + 1) return;
+    const Before& before = before_[(written_ + 1) % 2];
+    std::copy(before.last.begin(), before.last.end(), carried_.last.begin());
+    carried_.codes = before.codes;
+  }
+
+ private:
+  // Waits until the step's turn has come (true), or it never will: the pass has ended, or `never`.
+  template <typename Ready, typename Never>
+  bool await(Ready ready, Never never) {
+    std::unique_lock lock(mutex_);
+    turn_.wait(lock, [&] { return ended_ || never() || ready(); });
+    return !ended_ && !never();
+  }
+  template <typename Step>
+  void hand(Step step) {
+    {
+      std::lock_guard lock(mutex_);
+      step();
+    }
+    turn_.notify_all();
+  }
+
+  bool take(RecordChunk& chunk, std::uint64_t k) {
+    // The read, after the read of the chunk before it; none behind a read that failed.
+    if (!await([&] { return reads_ == k; }, [&] { return unread_.has_value(); })) return false;
+    chunk.place(k * perChunk_, static_cast<std::size_t>(std::min<std::uint64_t>(perChunk_, records_ - k * perChunk_)));
+    const bool read = files_.readChunk(chunk);
+    hand([&] {
+      ++reads_;
+      if (!read) unread_ = k;
+    });
+    // The conversion, from what the chunk before it left.
+    ChunkOutcome outcome;
+    if (read) {
+      if (!await([&] { return converted_ == k; }, [&] { return stopped_; })) return false;
+      Before& before = before_[k % 2];
+      before.last.assign(carried_.last.begin(), carried_.last.end());
+      before.codes = carried_.codes;
+      outcome = convertChunkInOrder(carried_, chunk, carried_.dates);
+      hand([&] {
+        if (outcome.refusal) {
+          stopped_ = true;
+        } else {
+          ++converted_;
+        }
+      });
+    }
+    // The write, after the chunk before it is written and the one after it read.
+    const auto written = [&] { return written_ == k && (reads_ >= std::min(k + 2, chunks_) || unread_); };
+    if (!await(written, [] { return false; })) return false;
+    if (!read) {
+      files_.failRead();
+      end();
+      return false;
+    }
+    if (outcome.refusal) {
+      files_.refuse(chunk.first() + outcome.converted + 1, *outcome.refusal);
+      end();
+      return false;
+    }
+    if (!files_.writeChunk(chunk)) {
+      end();
+      return false;
+    }
+    hand([&] { ++written_; });
+    return true;
+  }
+
+  // What a chunk was converted from: the output record and the codes the chunk before it left.
+  struct Before {
+    std::vector<std::uint8_t> last;
+    RandomGenerator codes;
+  };
+
+  PassFiles& files_;
+  Carried& carried_;
+  const std::uint64_t records_;
+  const std::size_t perChunk_;
+  const std::uint64_t chunks_;
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  std::uint64_t reads_ = 0;             // the chunks whose read has been made
+  std::optional<std::uint64_t> unread_;  // the chunk whose read failed
+  std::uint64_t converted_ = 0;         // the chunks converted, in order
+  bool stopped_ = false;                // a record was refused: no chunk after it is converted
+  std::uint64_t written_ = 0;           // the chunks written
+  bool ended_ = false;
+  std::exception_ptr failure_;
+  std::array<Before, 2> before_;  // of the last chunk each thread converted
+};
 
 }  // namespace
 
@@ -100,58 +180,37 @@ void convertInTurn(PassFiles& files, Carried& carried, std::uint64_t records, st
 }
 
 void convertAlongside(PassFiles& files, Carried& carried, std::uint64_t records, std::size_t perChunk) {
-  const std::uint64_t chunks = (records + perChunk - 1) / perChunk;
-  // One chunk is written while the thread converts the two after it, or has them done: it is handed
-  // each chunk as soon as it is read, two chunks before its turn, so that it has the time of two
-  // chunks' reads and writes to wake and convert it.
-  constexpr std::size_t kChunksInHand = 3;
-  std::vector<std::unique_ptr<ChunkJob>> jobs;
-  for (std::size_t k = 0; k < std::min<std::uint64_t>(kChunksInHand, chunks); ++k) {
-    jobs.push_back(std::make_unique<ChunkJob>(carried.conversion, perChunk));
-  }
-  std::optional<ConversionThread> thread;
+  if (records <= perChunk) return convertInTurn(files, carried, records, perChunk);
+  ChunksInTurn turns(files, carried, records, perChunk);
+  RecordChunk even(carried.conversion.oldSize, carried.conversion.newSize, perChunk);
+  RecordChunk odd(carried.conversion.oldSize, carried.conversion.newSize, perChunk);
+  std::thread partner;
   try {
-    thread.emplace(carried.conversion, carried.last, carried.codes);
+    partner = std::thread([&] {
+#ifndef _WIN32
+      // Signals stay with the run's own thread, whose console handles them, as in a run without this one.
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, nullptr);
+#endif
+      try {
+        turns.run(1, odd);
+      } catch (...) {
+        turns.end(std::current_exception());
+      }
+    });
   } catch (const std::system_error&) {
-    // A system that cannot start a thread gets the conversion in this one.
-    jobs.clear();
+    // A system that cannot start a thread gets the whole pass on this one.
     return convertInTurn(files, carried, records, perChunk);
   }
-  auto job = [&](std::uint64_t chunk) -> ChunkJob& { return *jobs[chunk % jobs.size()]; };
-  auto handOver = [&](std::uint64_t chunk) {
-    ChunkJob& next = job(chunk);
-    next.presumedDate = carried.dates.latest().value_or("");
-    thread->queue(next);
-  };
-  std::uint64_t read = 0;               // the chunks read so far
-  std::optional<std::uint64_t> unread;  // the chunk whose read failed
-  auto readNext = [&] {
-    if (read == chunks || unread) return;
-    RecordChunk& chunk = job(read).records;
-    chunk.place(read * perChunk, static_cast<std::size_t>(std::min<std::uint64_t>(perChunk, records - read * perChunk)));
-    if (files.readChunk(chunk)) {
-      handOver(read++);
-    } else {
-      unread = read;
-    }
-  };
-  for (std::size_t k = 0; k + 1 < kChunksInHand; ++k) readNext();
-  for (std::uint64_t k = 0; k < chunks; ++k) {
-    if (unread == k) return files.failRead();
-    ChunkJob& taken = job(k);
-    thread->wait(taken);
-    bool again = false;
-    const ChunkOutcome outcome = finishAlongside(carried, taken, again);
-    if (outcome.refusal) return files.refuse(taken.records.first() + outcome.converted + 1, *outcome.refusal);
-    if (again) {
-      // The chunks the thread has converted behind this one came from what it left before: they are
-      // converted again from what it left now, on the date the clock showed last.
-      thread->restart(carried.last, carried.codes);
-      for (std::uint64_t later = k + 1; later < read; ++later) handOver(later);
-    }
-    if (!files.writeChunk(taken.records)) return;
-    readNext();
+  try {
+    turns.run(0, even);
+  } catch (...) {
+    turns.end(std::current_exception());
   }
+  partner.join();
+  if (std::exception_ptr failure = turns.failure()) std::rethrow_exception(failure);
+  turns.leaveWhatTheWrittenLeft();
 }
 
 void convertOneRecord(PassFiles& files, Carried& carried) {

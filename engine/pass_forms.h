@@ -1,7 +1,7 @@
 // The ways a pass converts a file's records between reading and writing them: chunk after chunk on
-// a thread of its own while the pass's thread reads and writes, chunk after chunk on the pass's own
-// thread, and the one record of a file whose pass always writes one. Each leaves in `Carried` exactly
-// what converting record after record would, and tells its failures through the pass's files.
+// the pass's thread and a partner thread in turn, chunk after chunk on the pass's own thread, and the
+// one record of a file whose pass always writes one. Each leaves in `Carried` exactly what converting
+// record after record would, and tells its failures through the pass's files.
 #pragma once
 
 #include <cstddef>
@@ -25,12 +25,13 @@ struct Carried {
 // The pass's own thread reads each chunk, converts it and writes it, one chunk after the other.
 void convertInTurn(PassFiles& files, Carried& carried, std::uint64_t records, std::size_t perChunk);
 
-// A thread of its own converts each chunk as soon as it is read, from the output record and codes that
-// the chunks before it left, while this thread writes the chunks before it and reads the ones after
-// it; a chunk whose records took a date that the clock, read in record order when the chunk's turn
-// comes, does not show is converted anew in order, and the chunks behind it again from what it left.
-// The disk operations come in an order that depends on the file alone; a failed read ahead of its turn
-// is told at its turn. A system that cannot start a thread gets convertInTurn.
+// The pass's thread and a partner thread take every second chunk each, and each reads, converts and
+// writes its own chunks, so that a chunk's bytes stay with the processor that read them. The disk
+// operations come in the order of one thread reading a chunk ahead (read 0, read 1, then write k and
+// read k + 2), one at a time; the chunks are converted one after the other, each from what the one
+// before it left, reading the clock in record order; a failure is told at the failed chunk's turn to
+// be written, as on one thread. A system that cannot start a thread, or a file of one chunk, gets
+// convertInTurn.
 void convertAlongside(PassFiles& files, Carried& carried, std::uint64_t records, std::size_t perChunk);
 
 // The one record of a file whose pass always writes one (the King file), converted from what the read

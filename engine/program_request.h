@@ -9,7 +9,7 @@
 
 namespace quorvex {
 
-// `settings` holds what the program itself sets (its conversion threads); the request adds the rest.
+// `settings` holds what the program itself sets (its partner threads); the request adds the rest.
 int runAsRequested(Host& host, const ProgramPlan& plan, const ProgramRequest& request, RunSettings settings);
 int checkAsRequested(Host& host, const ProgramPlan& plan, const ProgramRequest& request);
 

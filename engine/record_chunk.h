@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 
 #include "engine/record_conversion.h"
 #include "toolkit/page_buffer.h"
@@ -58,22 +57,5 @@ ChunkOutcome convertInOrder(const RecordConversion& kind, RecordChunk& chunk, st
 // Copies the last record that converting the chunk came to into `last`, the output record that the
 // records after it go on from; leaves `last` as it is when no record was converted.
 void keepLastConverted(RecordChunk& chunk, const ChunkOutcome& outcome, std::span<std::uint8_t> last);
-
-// The dates of a chunk converted on a thread that may not read the clock: every record that takes one
-// is given the date the run read last, and counted, so that the clock can be read for each of them
-// afterwards, in record order, and the chunk converted anew should the clock show another day.
-class PresumedDates final : public DateSource {
- public:
-  explicit PresumedDates(std::string_view text) : text_(text) {}
-  std::string_view today() override {
-    ++requests_;
-    return text_;
-  }
-  std::uint64_t requests() const { return requests_; }
-
- private:
-  std::string_view text_;
-  std::uint64_t requests_ = 0;
-};
 
 }  // namespace quorvex

@@ -12,9 +12,9 @@ namespace quorvex {
 inline constexpr std::size_t kRecordsPerChunk = 1000;
 
 struct RunSettings {
-  // With it, a thread of its own converts each chunk while the run's thread writes the chunk before
-  // and reads the one after; without it, the run's thread converts the chunks itself, one after the
-  // other between reading and writing them, as on a system that cannot start a thread.
+  // With it, a second thread takes every second chunk of each file, reading, converting and writing
+  // it in turn with the run's thread; without it, the run's thread converts the chunks itself, one
+  // after the other between reading and writing them, as on a system that cannot start a thread.
   bool conversionThread = true;
   std::size_t recordsPerChunk = kRecordsPerChunk;
   // --backup=DIR: the directory that the run keeps every file it replaces or deletes in, as the

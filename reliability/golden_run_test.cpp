@@ -85,7 +85,7 @@ TEST_P(GoldenRun, ShowsAndWritesWhatItDidWhenTheInstallationWasMade) {
 }
 
 // Every form of the data-file pass gives each kept installation exactly its files and screen: a
-// conversion thread with chunks of one record and of two (the test above runs it with the default
+// partner thread with chunks of one record and of two (the test above runs it with the default
 // size), and the pass's own thread converting with chunks of one record and of the default size.
 TEST_P(GoldenRun, EveryFormOfThePassGivesTheKeptFilesAndScreen) {
   const GoldenCase& c = GetParam();
@@ -96,7 +96,7 @@ TEST_P(GoldenRun, EveryFormOfThePassGivesTheKeptFilesAndScreen) {
   ASSERT_FALSE(before.empty()) << "no golden installation in " << directory;
   const RunSettings forms[] = {{true, 1}, {true, 2}, {false, kRecordsPerChunk}, {false, 1}};
   for (const RunSettings& settings : forms) {
-    SCOPED_TRACE(std::string(settings.conversionThread ? "a conversion thread" : "no conversion thread") +
+    SCOPED_TRACE(std::string(settings.conversionThread ? "a partner thread" : "no conversion thread") +
                  ", chunks of " + std::to_string(settings.recordsPerChunk));
     const RunOutcome run = runWholeProgram(*c.program, before, DiskSetup{.settings = settings});
     EXPECT_EQ(readText(directory / "status.txt"), std::to_string(run.status) + "\n");

@@ -103,7 +103,7 @@ GameFiles without(GameFiles game, const std::string& name) {
   return game;
 }
 
-// The loops run in the programs' own form of the pass (a conversion thread beside the run's) and,
+// The loops run in the programs' own form of the pass (a partner thread beside the run's) and,
 // apart, in the form without one, whose disk operations come in another order.
 const RunSettings kOneThread{false, kRecordsPerChunk};
 
@@ -118,7 +118,7 @@ struct LoopCase {
 
 void PrintTo(const LoopCase& c, std::ostream* out) {
   *out << c.program->name << " on a " << shapeName(c.shape) << " installation, error " << c.error << ", "
-       << (c.settings.conversionThread ? "a conversion thread" : "no conversion thread");
+       << (c.settings.conversionThread ? "a partner thread" : "no conversion thread");
 }
 
 std::string caseName(const testing::TestParamInfo<LoopCase>& info) {
@@ -226,7 +226,7 @@ struct ShapeCase {
 
 void PrintTo(const ShapeCase& c, std::ostream* out) {
   *out << c.program->name << " on a " << shapeName(c.shape) << " installation, "
-       << (c.settings.conversionThread ? "a conversion thread" : "no conversion thread");
+       << (c.settings.conversionThread ? "a partner thread" : "no conversion thread");
 }
 
 std::string shapeCaseName(const testing::TestParamInfo<ShapeCase>& info) {

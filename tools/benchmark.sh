@@ -7,7 +7,7 @@
 # The cases, on each file system:
 #   - the pass alone over a player file (DATA\USERS.DAT) of 100,000 and 1,000,000 records (131 MB,
 #     1.3 GB): `run-pass`, the converter's data-file pass and nothing else, through the host's disk,
-#     as the programs run it (a conversion thread beside the pass's) and with the conversion on the
+#     as the programs run it (a partner thread beside the pass's) and with the conversion on the
 #     pass's own thread (as on a system that cannot start a thread); beside them `pass-floor`, the same
 #     disk calls in the same order with no record converted (the floor that the pass's own I/O sets);
 #     against `cp` of the file and `sync` of the copy;

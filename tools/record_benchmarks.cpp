@@ -75,7 +75,7 @@ void BM_CurrentDateText(benchmark::State& state) {
 BENCHMARK(BM_CurrentDateText);
 
 // The whole player-file pass over an in-memory disk: the pass's own cost per record, on top of the
-// conversion, without the host's file system; with a conversion thread (1) or without (0).
+// conversion, without the host's file system; with a partner thread (1) or without (0).
 void BM_PlayerFilePassInMemory(benchmark::State& state) {
   const auto records = static_cast<std::size_t>(state.range(0));
   const bool conversionThread = state.range(1) != 0;

@@ -1,5 +1,5 @@
 // The forms of the data-file pass on arbitrary files. The first bytes choose the data file of one of
-// the programs' plans, the form (a conversion thread beside the pass's or none, in chunks of one to
+// the programs' plans, the form (a partner thread beside the pass's or none, in chunks of one to
 // six records or of the default size), the clock reading at which the day turns and, for the player
 // files, where the input is split into DATA\USERS.DAT and DATA\NPCS.DAT; the rest are the files'
 // bytes, records out of range, ragged ends and empty files included.
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const RowOutcome other = convertInRow(row, form, clockTurn);
   const std::string difference = outcomeDifference(oneThread, other);
   FUZZ_CHECK(difference.empty(), "%s in chunks of %zu, the clock turning at reading %d:\n%s",
-             form.conversionThread ? "a conversion thread" : "no conversion thread", form.recordsPerChunk, clockTurn,
+             form.conversionThread ? "a partner thread" : "no conversion thread", form.recordsPerChunk, clockTurn,
              difference.c_str());
   return 0;
 }
