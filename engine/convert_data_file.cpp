@@ -38,7 +38,7 @@ void convertRecords(PassFiles& files, const DataFilePass& pass, Carried& carried
   if (files.reserve((oneRecord ? 1 : records) * conversion.newSize)) {
     if (oneRecord) {
       convertOneRecord(files, carried);
-    } else if (records > 0 && pass.settings.conversionThread) {
+    } else if (records > 0 && pass.settings.partnerThread) {
       convertAlongside(files, carried, records, recordsPerChunk(pass, records));
     } else if (records > 0) {
       convertInTurn(files, carried, records, recordsPerChunk(pass, records));

@@ -43,8 +43,9 @@ enum class PassOutcome {
 // Whatever the threads, the pass shows, writes and leaves in the run's carried record and codes
 // exactly what one thread converting record after record would: the records, the first failure in
 // file order with its alert, the lowest refused record, and, after a failure, the output record and
-// codes of the records converted before it. Every disk operation and every reading of the clock
-// happens on the calling thread, in an order that depends on the file alone.
+// codes of the records converted before it. The disk operations come one at a time, in an order that
+// depends on the file alone, and the clock is read in record order, whichever of the pass's threads
+// makes them.
 PassOutcome convertDataFile(Host& host, const DataFilePass& pass);
 
 // The pass of a run that commits its files together: writes the new file beside the data file, whole

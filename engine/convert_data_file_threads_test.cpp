@@ -107,13 +107,13 @@ Bytes convertByHand(const Bytes& old, RunState& state, SetClock& clock, bool atL
 
 // How the pass is set to work.
 struct Form {
-  bool conversionThread;
+  bool partnerThread;
   std::size_t recordsPerChunk;
 };
 const Form kForms[] = {{true, 1000}, {true, 1}, {true, 2}, {true, 3}, {false, 1000}, {false, 2}};
 
 std::string formName(const Form& form) {
-  return std::string(form.conversionThread ? "a partner thread, " : "no conversion thread, ") +
+  return std::string(form.partnerThread ? "a partner thread, " : "no partner thread, ") +
          std::to_string(form.recordsPerChunk) + " records a chunk";
 }
 
@@ -140,7 +140,7 @@ struct Pass {
                       {reinterpret_cast<std::uint8_t*>(&state.out), sizeof state.out},
                       &state.codes,
                       &dates,
-                      {form.conversionThread, form.recordsPerChunk}};
+                      {form.partnerThread, form.recordsPerChunk}};
     const PassOutcome outcome = convertDataFile(host, pass);
     state.clockReadings = clock.calls();
     return outcome;
@@ -207,8 +207,8 @@ TEST(ChunkedPassTest, TheSecondOfTwoFilesGoesOnFromTheFirst) {
 
 // The clock is read once for each record that takes a date, in record order, whichever thread
 // converts it: a clock that turns to the next day at its Nth reading gives the same records in every
-// form. A chunk converted anew for the turn leaves another day behind it than the thread presumed, and
-// the records after it that take no date carry that day on.
+// form. A turn in the middle of a chunk leaves the new day behind it, and the records after it that
+// take no date carry that day on.
 TEST(ChunkedPassTest, AClockThatTurnsAtItsNthReadingGivesTheSameRecordsInEveryForm) {
   const Bytes old = oldRecords(23, 13);
   RunState counted;
@@ -275,6 +275,8 @@ TEST(ChunkedPassTest, TheFirstFailureInFileOrderIsToldAndTheRunGoesOnFromTheReco
        writeAlert, 4},
       {"a failed write before a refused record", withRefused(old, {12}),
        {.nth = 3, .error = kDiskWriteFailed, .op = DiskOp::Write, .file = "DATA\\MAIL.TMP"}, writeAlert, 6},
+      {"a failed write before a refused record in the chunk after it", withRefused(old, {8}),
+       {.nth = 3, .error = kDiskWriteFailed, .op = DiskOp::Write, .file = "DATA\\MAIL.TMP"}, writeAlert, 6},
       {"a failed writeback", old, {.nth = 1, .error = kReadPastEnd, .op = DiskOp::Writeback}, writeAlert, 2},
       {"a refused reservation", old, {.nth = 1, .error = kDiskWriteFailed, .op = DiskOp::Reserve}, writeAlert, 0},
       {"a close of the temporary file that fails at its sync", old,
@@ -287,7 +289,9 @@ TEST(ChunkedPassTest, TheFirstFailureInFileOrderIsToldAndTheRunGoesOnFromTheReco
     expected.out = carriedRecord();
     SetClock handClock(turningAt(1 << 30));
     convertByHand(Bytes(c.old.begin(), c.old.begin() + c.convertedBefore * sizeof(OldRecord)), expected, handClock);
-    for (const Form& form : {Form{true, 2}, Form{false, 2}}) {
+    // The partner converts the chunk after a write while it is made, or after it: the runs over again
+    // meet both.
+    for (const Form& form : {Form{true, 2}, Form{true, 2}, Form{true, 2}, Form{true, 2}, Form{false, 2}}) {
       SCOPED_TRACE(std::string(c.what) + ", " + formName(form));
       Pass pass;
       pass.memory.addFile("DATA\\MAIL.DAT", c.old);

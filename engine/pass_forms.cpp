@@ -10,10 +10,7 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
-#include <pthread.h>
-#include <signal.h>
-#endif
+#include "toolkit/std_console.h"
 
 namespace quorvex {
 
@@ -32,7 +29,7 @@ ChunkOutcome convertChunkInOrder(Carried& carried, RecordChunk& chunk, DateSourc
 // a chunk's bytes stay in the caches of the processor that read them until they are written. The
 // steps of both threads are put in one order, whichever thread comes to its step first:
 //   - the disk operations in the order of the pass on one thread with a chunk read ahead: read 0,
-//     read 1, then write k and read k + 2 for each k, each made while the other thread waits;
+//     read 1, then write k and read k + 2 for each k, never two at once;
 //   - the conversions chunk after chunk, each from the output record, the codes and the clock that
 //     the chunk before it left, so that every record is converted once and the clock read in record
 //     order;
@@ -115,11 +112,8 @@ class ChunksInTurn {
       before.codes = carried_.codes;
       outcome = convertChunkInOrder(carried_, chunk, carried_.dates);
       hand([&] {
-        if (outcome.refusal) {
-          stopped_ = true;
-        } else {
-          ++converted_;
-        }
+        ++converted_;
+        if (outcome.refusal) stopped_ = true;
       });
     }
     // The write, after the chunk before it is written and the one after it read.
@@ -158,7 +152,7 @@ class ChunksInTurn {
   std::condition_variable turn_;
   std::uint64_t reads_ = 0;             // the chunks whose read has been made
   std::optional<std::uint64_t> unread_;  // the chunk whose read failed
-  std::uint64_t converted_ = 0;         // the chunks converted, in order
+  std::uint64_t converted_ = 0;         // the chunks whose conversion has been made, in order
   bool stopped_ = false;                // a record was refused: no chunk after it is converted
   std::uint64_t written_ = 0;           // the chunks written
   bool ended_ = false;
@@ -186,13 +180,10 @@ void convertAlongside(PassFiles& files, Carried& carried, std::uint64_t records,
   RecordChunk odd(carried.conversion.oldSize, carried.conversion.newSize, perChunk);
   std::thread partner;
   try {
+    // The partner writes to the disk as this thread does, so only the console's signals are kept from
+    // it, from its first instruction on: any other (a file grown past its limit) is the same on both.
+    const ConsoleSignalsHeldBack held;
     partner = std::thread([&] {
-#ifndef _WIN32
-      // Signals stay with the run's own thread, whose console handles them, as in a run without this one.
-      sigset_t all;
-      sigfillset(&all);
-      pthread_sigmask(SIG_BLOCK, &all, nullptr);
-#endif
       try {
         turns.run(1, odd);
       } catch (...) {

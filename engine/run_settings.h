@@ -15,7 +15,7 @@ struct RunSettings {
   // With it, a second thread takes every second chunk of each file, reading, converting and writing
   // it in turn with the run's thread; without it, the run's thread converts the chunks itself, one
   // after the other between reading and writing them, as on a system that cannot start a thread.
-  bool conversionThread = true;
+  bool partnerThread = true;
   std::size_t recordsPerChunk = kRecordsPerChunk;
   // --backup=DIR: the directory that the run keeps every file it replaces or deletes in, as the
   // operator named it (a host path, relative to the game directory unless absolute); empty for none.

@@ -179,7 +179,7 @@ TEST(CraftedRecordsTest, EveryFormOfThePassGivesWhatOneThreadGives) {
     for (int clockTurn : {3, 1 << 30}) {
       const RowOutcome expected = convertInRow(c, oneThread, clockTurn);
       for (const RunSettings& form : forms) {
-        SCOPED_TRACE(c.what + (form.conversionThread ? ", a partner thread" : ", no conversion thread") + ", chunks of " +
+        SCOPED_TRACE(c.what + (form.partnerThread ? ", a partner thread" : ", no partner thread") + ", chunks of " +
                      std::to_string(form.recordsPerChunk) + ", clock turning at reading " + std::to_string(clockTurn));
         EXPECT_EQ(outcomeDifference(expected, convertInRow(c, form, clockTurn)), "");
       }

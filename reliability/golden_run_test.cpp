@@ -96,7 +96,7 @@ TEST_P(GoldenRun, EveryFormOfThePassGivesTheKeptFilesAndScreen) {
   ASSERT_FALSE(before.empty()) << "no golden installation in " << directory;
   const RunSettings forms[] = {{true, 1}, {true, 2}, {false, kRecordsPerChunk}, {false, 1}};
   for (const RunSettings& settings : forms) {
-    SCOPED_TRACE(std::string(settings.conversionThread ? "a partner thread" : "no conversion thread") +
+    SCOPED_TRACE(std::string(settings.partnerThread ? "a partner thread" : "no partner thread") +
                  ", chunks of " + std::to_string(settings.recordsPerChunk));
     const RunOutcome run = runWholeProgram(*c.program, before, DiskSetup{.settings = settings});
     EXPECT_EQ(readText(directory / "status.txt"), std::to_string(run.status) + "\n");

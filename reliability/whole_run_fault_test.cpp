@@ -107,7 +107,7 @@ GameFiles without(GameFiles game, const std::string& name) {
 // apart, in the form without one, whose disk operations come in another order.
 const RunSettings kOneThread{false, kRecordsPerChunk};
 
-std::string formName(const RunSettings& settings) { return settings.conversionThread ? "" : "_one_thread"; }
+std::string formName(const RunSettings& settings) { return settings.partnerThread ? "" : "_one_thread"; }
 
 struct LoopCase {
   const ProgramUnderTest* program;
@@ -118,7 +118,7 @@ struct LoopCase {
 
 void PrintTo(const LoopCase& c, std::ostream* out) {
   *out << c.program->name << " on a " << shapeName(c.shape) << " installation, error " << c.error << ", "
-       << (c.settings.conversionThread ? "a partner thread" : "no conversion thread");
+       << (c.settings.partnerThread ? "a partner thread" : "no partner thread");
 }
 
 std::string caseName(const testing::TestParamInfo<LoopCase>& info) {
@@ -226,7 +226,7 @@ struct ShapeCase {
 
 void PrintTo(const ShapeCase& c, std::ostream* out) {
   *out << c.program->name << " on a " << shapeName(c.shape) << " installation, "
-       << (c.settings.conversionThread ? "a partner thread" : "no conversion thread");
+       << (c.settings.partnerThread ? "a partner thread" : "no partner thread");
 }
 
 std::string shapeCaseName(const testing::TestParamInfo<ShapeCase>& info) {

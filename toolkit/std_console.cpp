@@ -415,4 +415,13 @@ std::optional<Key> StdConsole::doReadKey() {
   return keyFromLine(*line);
 }
 
+ConsoleSignalsHeldBack::ConsoleSignalsHeldBack() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const HandledSignal& handled : kHandledSignals) sigaddset(&held, handled.signo);
+  pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+ConsoleSignalsHeldBack::~ConsoleSignalsHeldBack() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
 }  // namespace quorvex

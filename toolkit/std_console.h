@@ -15,6 +15,10 @@
 #include <memory>
 #include <string>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include "toolkit/console.h"
 
 namespace quorvex {
@@ -40,6 +44,24 @@ class StdConsole final : public Console {
  private:
   struct State;
   std::unique_ptr<State> state_;
+};
+
+// Keeps the signals that the console handles (those that end or stop the run) from the threads
+// started while it lives, which take this thread's signal mask: those signals stay with the run's
+// own thread, whose handlers restore the console, and every other signal comes to a thread of the
+// program's own as to the run's thread. At its end this thread's mask is as it was. Nothing on a
+// system without signals.
+class ConsoleSignalsHeldBack {
+ public:
+  ConsoleSignalsHeldBack();
+  ~ConsoleSignalsHeldBack();
+  ConsoleSignalsHeldBack(const ConsoleSignalsHeldBack&) = delete;
+  ConsoleSignalsHeldBack& operator=(const ConsoleSignalsHeldBack&) = delete;
+
+#ifndef _WIN32
+ private:
+  sigset_t previous_;  // this thread's mask before
+#endif
 };
 
 }  // namespace quorvex

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -253,6 +254,29 @@ TEST(StdConsole, SignalHandlingLastsAsLongAsTheConsole) {
     EXPECT_EQ(handlerOf(SIGPIPE), pipeBefore);
   }
   for (std::size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], &saved[i], nullptr);
+}
+
+// A thread started while the console's signals are held back has them blocked and no other signal
+// besides what the starting thread had; the starting thread's mask is as before afterwards.
+TEST(ConsoleSignalsHeldBack, KeepsTheConsolesSignalsFromANewThreadOnlyAndGivesTheMaskBack) {
+  auto maskOfThisThread = [] {
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    return mask;
+  };
+  const sigset_t before = maskOfThisThread();
+  sigset_t inThread;
+  {
+    const ConsoleSignalsHeldBack held;
+    std::thread([&] { inThread = maskOfThisThread(); }).join();
+  }
+  const sigset_t after = maskOfThisThread();
+  const std::vector<int> console = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+  for (int signo = 1; signo < NSIG; ++signo) {
+    const bool ofTheConsole = std::find(console.begin(), console.end(), signo) != console.end();
+    EXPECT_EQ(sigismember(&inThread, signo) == 1, ofTheConsole || sigismember(&before, signo) == 1) << signo;
+    EXPECT_EQ(sigismember(&after, signo), sigismember(&before, signo)) << signo;
+  }
 }
 
 }  // namespace

@@ -291,4 +291,8 @@ std::optional<Key> StdConsole::doReadKey() {
   return keyFromLine(*line);
 }
 
+// A Windows console's control events come on a thread of their own: there is no mask to set.
+ConsoleSignalsHeldBack::ConsoleSignalsHeldBack() = default;
+ConsoleSignalsHeldBack::~ConsoleSignalsHeldBack() = default;
+
 }  // namespace quorvex

@@ -183,9 +183,9 @@ pass_with() {
 }
 pass_floor() { pass_with pass-floor "$pass_floor"; }
 pass_pass() { pass_with run-pass "$run_pass"; }
-pass_turn() { pass_with run-pass "$run_pass" --no-conversion-thread; }
+pass_turn() { pass_with run-pass "$run_pass" --no-partner-thread; }
 pass_names=(cp floor pass turn)
-declare -A pass_labels=([cp]="cp + sync" [floor]="floor" [pass]="pass" [turn]="pass, no conversion thread")
+declare -A pass_labels=([cp]="cp + sync" [floor]="floor" [pass]="pass" [turn]="pass, no partner thread")
 
 # The contenders of a whole-run case, over the master installation $fs_work/master-game.
 whole_cp() {

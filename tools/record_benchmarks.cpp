@@ -78,7 +78,7 @@ BENCHMARK(BM_CurrentDateText);
 // conversion, without the host's file system; with a partner thread (1) or without (0).
 void BM_PlayerFilePassInMemory(benchmark::State& state) {
   const auto records = static_cast<std::size_t>(state.range(0));
-  const bool conversionThread = state.range(1) != 0;
+  const bool partnerThread = state.range(1) != 0;
   Bytes file(records * sizeof(PlayerRecordV17));
   SampleRandom random(1);
   for (std::size_t k = 0; k < records; ++k) {
@@ -98,7 +98,7 @@ void BM_PlayerFilePassInMemory(benchmark::State& state) {
     Host host{console, disk, clock};
     state.ResumeTiming();
     DataFilePass pass{std::string(row.names.data), std::string(row.names.temporary), row.conversion, row.form,
-                      row.layouts.written, carried, &codes, nullptr, RunSettings{conversionThread, kRecordsPerChunk}};
+                      row.layouts.written, carried, &codes, nullptr, RunSettings{partnerThread, kRecordsPerChunk}};
     benchmark::DoNotOptimize(convertDataFile(host, pass));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records));

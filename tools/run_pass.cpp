@@ -2,9 +2,9 @@
 // at the files before it, no questions, no other file. tools/benchmark.sh times it against copying
 // the same file, to measure the pass apart from the rest of a run.
 //
-//   run-pass [--no-conversion-thread] [--records-per-chunk N] DIR
+//   run-pass [--no-partner-thread] [--records-per-chunk N] DIR
 //
-// --no-conversion-thread: the records are converted on the pass's own thread, as on a system that
+// --no-partner-thread: the records are converted on the pass's own thread, as on a system that
 // cannot start a thread. --records-per-chunk N: chunks of at most N records (1,000 by default).
 //
 // Gives 0 when the file was replaced by its conversion; otherwise prints what the pass showed.
@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
   bool wrong = false;
   for (std::size_t k = 0; k < arguments.size() && !wrong; ++k) {
     const std::string_view argument = arguments[k];
-    if (argument == "--no-conversion-thread") {
-      settings.conversionThread = false;
+    if (argument == "--no-partner-thread") {
+      settings.partnerThread = false;
     } else if (argument == "--records-per-chunk" && k + 1 < arguments.size()) {
       // A whole number of records, 1 or more, and nothing behind it.
       const std::string_view value = arguments[++k];
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     }
   }
   if (wrong || directory.empty()) {
-    std::cerr << "usage: run-pass [--no-conversion-thread] [--records-per-chunk N] DIR\n";
+    std::cerr << "usage: run-pass [--no-partner-thread] [--records-per-chunk N] DIR\n";
     return 2;
   }
   testsupport::ScriptedConsole console;

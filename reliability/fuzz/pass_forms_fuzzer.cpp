@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const RowOutcome other = convertInRow(row, form, clockTurn);
   const std::string difference = outcomeDifference(oneThread, other);
   FUZZ_CHECK(difference.empty(), "%s in chunks of %zu, the clock turning at reading %d:\n%s",
-             form.conversionThread ? "a partner thread" : "no conversion thread", form.recordsPerChunk, clockTurn,
+             form.partnerThread ? "a partner thread" : "no partner thread", form.recordsPerChunk, clockTurn,
              difference.c_str());
   return 0;
 }
