@@ -37,7 +37,9 @@ ChunkOutcome convertChunkInOrder(Carried& carried, RecordChunk& chunk, DateSourc
 //     order;
 //   - a failure is told at the failed chunk's turn to be written: a read that failed, or a refused
 //     record, after the chunk before it is written (and the chunk after it read), as on one thread;
-//     the pass then ends, and no step after it is made.
+//     the pass then ends, and no step after it is made. A step that throws (a system without the
+//     memory for it) ends the pass at once, even a conversion ahead of the write before it, and
+//     what it threw is thrown again on the pass's thread.
 // Every step is made under the turn that the one before it handed on (a mutex and a condition), so
 // the pass's files, the console and the carried state are only ever used by one thread at a time.
 class ChunksInTurn {
