@@ -21,10 +21,10 @@ using namespace quorvex::testsupport;
 namespace quorvex {
 namespace {
 
-// A record kind with what makes the real ones hard to convert on two threads: a text
-// whose bytes behind it carry over from record to record, a code drawn for each record, today's date
-// for the records whose text length is even (the others keep the day of the record before them), and
-// a byte that is never written. An old record whose length byte is 0xEE is refused.
+// A record kind with what makes the real ones hard to convert on two threads: a text whose bytes
+// behind it carry over from record to record, a code drawn for each record, today's date for the
+// records whose text length is even (the others keep the day of the record before them), and a byte
+// that is never written. An old record whose length byte is 0xEE is refused.
 struct OldRecord {
   CountedString<3> text;
 };

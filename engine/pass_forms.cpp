@@ -58,12 +58,10 @@ class ChunksInTurn {
 
   // Ends the pass for both threads: what ended it has been told, or is thrown.
   void end(std::exception_ptr failure = nullptr) {
-    {
-      std::lock_guard lock(mutex_);
+    hand([&] {
       ended_ = true;
       if (failure && !failure_) failure_ = failure;
-    }
-    turn_.notify_all();
+    });
   }
   std::exception_ptr failure() {
     std::lock_guard lock(mutex_);
@@ -103,6 +101,7 @@ class ChunksInTurn {
     turn_.wait(lock, due);
     return !ended_ && !never();
   }
+  // Makes the step under the turn and hands the turn on, to a thread that sleeps or watches.
   template <typename Step>
   void hand(Step step) {
     {
@@ -169,15 +168,15 @@ class ChunksInTurn {
   const std::uint64_t chunks_;
   std::mutex mutex_;
   std::condition_variable turn_;
-  std::uint64_t reads_ = 0;             // the chunks whose read has been made
+  std::uint64_t reads_ = 0;              // the chunks whose read has been made
   std::optional<std::uint64_t> unread_;  // the chunk whose read failed
-  std::uint64_t converted_ = 0;         // the chunks whose conversion has been made, in order
-  bool stopped_ = false;                // a record was refused: no chunk after it is converted
-  std::uint64_t written_ = 0;           // the chunks written
+  std::uint64_t converted_ = 0;          // the chunks whose conversion has been made, in order
+  bool stopped_ = false;                 // a record was refused: no chunk after it is converted
+  std::uint64_t written_ = 0;            // the chunks written
   bool ended_ = false;
   std::exception_ptr failure_;
-  std::atomic<std::uint64_t> steps_{0};  // the steps handed on so far, for a thread that watches for one
-  std::array<Before, 2> before_;  // of the last chunk each thread converted
+  std::atomic<std::uint64_t> steps_{0};  // the steps handed on so far, for a thread that watches
+  std::array<Before, 2> before_;         // of the last chunk each thread converted
 };
 
 }  // namespace

@@ -46,14 +46,14 @@ bool textsHold(const Record& record) {
 
 }  // namespace player_checks
 
-// The first ranged field, in layout order, whose value lies outside its range; for an array, its
-// first element that does, named with its number ("bytes_0272[4]"). Every ranged field lies up to
-// byte_1297, where every player layout bears the same names, so this one walk serves the check of a
-// record before its conversion and the marks of every layout.
 // The refusal of element k (from 0) of a ranged array. Built out of line: the walk below then stays
 // small enough to be compiled into the caller, where the fields without a range drop out of it.
 RangeViolation elementRangeViolation(std::string_view field, std::size_t k, Byte value, const ByteRange& range);
 
+// The first ranged field, in layout order, whose value lies outside its range; for an array, its
+// first element that does, named with its number ("bytes_0272[4]"). Every ranged field lies up to
+// byte_1297, where every player layout bears the same names, so this one walk serves the check of a
+// record before its conversion and the marks of every layout.
 template <typename Record>
 std::optional<RangeViolation> findPlayerRangeViolation(const Record& record) {
   std::optional<RangeViolation> violation;

@@ -109,9 +109,11 @@ void blendTextBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
   constexpr std::size_t kBlocks = (Count + sizeof(Block) - 1) / sizeof(Block);
   constexpr Block kLanes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   const Block limit = Block{} + static_cast<std::uint8_t>(n);
+  // Where block k starts: every 16 bytes, the last one ending at `Count`.
+  const auto blockAt = [](std::size_t k) { return std::min(k * sizeof(Block), Count - sizeof(Block)); };
   std::array<Block, kBlocks> blended;
   for (std::size_t k = 0; k < kBlocks; ++k) {
-    const std::size_t at = std::min(k * sizeof(Block), Count - sizeof(Block));
+    const std::size_t at = blockAt(k);
     Block in;
     Block out;
     std::memcpy(&in, from + at, sizeof in);
@@ -120,7 +122,7 @@ void blendTextBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
     blended[k] = (in & take) | (out & ~take);
   }
   for (std::size_t k = 0; k < kBlocks; ++k) {
-    std::memcpy(to + std::min(k * sizeof(Block), Count - sizeof(Block)), &blended[k], sizeof(Block));
+    std::memcpy(to + blockAt(k), &blended[k], sizeof(Block));
   }
 }
 

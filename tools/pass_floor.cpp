@@ -6,8 +6,8 @@
 // records left as their buffer holds them: bytes of its own, written once through the first chunk's
 // view, so that the system copies them from memory of the program's own as it copies the pass's
 // records, and not from the one page of zeros that an untouched buffer maps (a later chunk lies up to
-// a page further into the buffer, so its last part page, one in about 330, is still that page). tools/benchmark.sh times it beside the pass, as the floor that
-// the pass's own I/O sets.
+// a page further into the buffer, so its last part page, one in about 330, is still that page).
+// tools/benchmark.sh times it beside the pass, as the floor that the pass's own I/O sets.
 //
 //   pass-floor DIR
 //
