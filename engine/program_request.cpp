@@ -11,6 +11,8 @@ RunSettings withRequest(RunSettings settings, const ProgramRequest& request) {
   settings.backupDirectory = request.line.backup;
   settings.programName = request.name;
   settings.gameDirectory = request.line.directory;
+  settings.gameVersion = request.line.gameVersion;
+  settings.stampedBy = request.stampedBy;
   return settings;
 }
 

@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+
 namespace quorvex {
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 constexpr int kCheckOption = 256;
 constexpr int kBackupOption = 257;
 constexpr int kRestoreOption = 258;
+constexpr int kGameVersionOption = 259;
 
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -18,6 +21,7 @@ const option kLongOptions[] = {
     {"check", no_argument, nullptr, kCheckOption},
     {"backup", required_argument, nullptr, kBackupOption},
     {"restore", required_argument, nullptr, kRestoreOption},
+    {"game-version", required_argument, nullptr, kGameVersionOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -45,7 +49,8 @@ bool isUnknownShortOption(int letter) {
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             const std::vector<std::string_view>& gameVersions) {
   // getopt_long wants a writable argv that starts with the program's name.
   std::vector<std::string> words;
   words.reserve(arguments.size() + 1);
@@ -61,6 +66,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   std::string directory;
   std::string backup;
   std::string restore;
+  std::string gameVersion;
   std::string error;
   opterr = 0;  // the errors are the program's own
   optind = 0;  // a fresh scan, however often this runs
@@ -92,13 +98,28 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
               std::string("option '") + (option == kBackupOption ? "--backup" : "--restore") + "' needs a directory";
         }
         break;
+      case kGameVersionOption:
+        gameVersion = optarg;
+        if (error.empty() &&
+            std::find(gameVersions.begin(), gameVersions.end(), std::string_view(gameVersion)) == gameVersions.end()) {
+          error = "option '--game-version' takes ";
+          for (std::size_t k = 0; k < gameVersions.size(); ++k) {
+            error += (k == 0 ? "" : " or ") + std::string(gameVersions[k]);
+          }
+          if (gameVersions.empty()) error += "no version";
+          error += ", not '" + gameVersion + "'";
+        }
+        break;
       case ':':
         // MinGW's getopt_long says ':' too for a value given to an option that takes none (--check=yes),
         // where the GNU one says '?': both are an option this program does not know.
         if (error.empty() && std::string_view(argv[optind - 1]).find('=') != std::string_view::npos) {
           error = "unknown option '" + writtenOption(argv[optind - 1], optopt) + "'";
         }
-        if (error.empty()) error = "option '" + writtenOption(argv[optind - 1], optopt) + "' needs a directory";
+        if (error.empty()) {
+          error = "option '" + writtenOption(argv[optind - 1], optopt) + "' needs " +
+                  (optopt == kGameVersionOption ? "a version" : "a directory");
+        }
         break;
       default:
         if (error.empty()) {
@@ -114,11 +135,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   if (error.empty() && !backup.empty() && !restore.empty()) {
     error = "options '--backup' and '--restore' do not go together";
   }
+  if (error.empty() && !gameVersion.empty() && !restore.empty()) {
+    error = "options '--game-version' and '--restore' do not go together";
+  }
 
   CommandLine line;
   line.directory = directory;
   line.backup = backup;
   line.restore = restore;
+  line.gameVersion = gameVersion;
   if (help) {
     line.action = CommandLine::Action::Help;
   } else if (version) {
@@ -175,6 +200,9 @@ std::string usageText(const ProgramSummary& p, std::string_view name) {
          "      --backup=DIR     keep every file the run replaces or deletes, as it was,\n"
          "                       in DIR (new or empty; relative to the game directory)\n"
          "      --restore=DIR    put back the game that a run with --backup=DIR kept\n"
+         "      --game-version=V take the game for version V (" + std::string(p.fromVersion) + " or " +
+         std::string(p.toVersion) + "), whatever\n"
+         "                       its stamp or its files say\n"
 #ifdef _WIN32
          "  -h, --help, /?       show this text and end\n"
 #else

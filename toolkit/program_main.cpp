@@ -28,7 +28,8 @@ int endAfterStandardStreams(bool windowCloses, int status) {
 }  // namespace
 
 int programMain(int argc, char** argv, const ProgramEntry& program) {
-  const CommandLine line = parseCommandLine(programArguments(argc, argv));
+  const CommandLine line = parseCommandLine(programArguments(argc, argv),
+                                            {program.summary.fromVersion, program.summary.toVersion});
   // The texts name the program as it was started, whatever its file is called.
   const std::string name = programName(programStartedAs(argc, argv), program.summary.installedName);
   // A console window made for this program alone closes as it ends: every way to the end waits for
@@ -64,7 +65,8 @@ int programMain(int argc, char** argv, const ProgramEntry& program) {
   SystemClock clock;
   Host host{console, disk, clock};
   const auto body = line.action == CommandLine::Action::Check ? program.check : program.run;
-  const ProgramRequest request{line, name};
+  const ProgramRequest request{line, name,
+                               std::string(program.summary.installedName) + " " + std::string(program.summary.version)};
   const int status = runWithFatalStop(console, [&] { return body(host, request); });
   // A screen that ended at "*Press a key*" has been read; one whose output failed shows nothing more.
   if (windowCloses && console.shownSinceLastRead() && !console.outputLost()) holdWindowForKey(console, status);

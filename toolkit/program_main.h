@@ -15,6 +15,7 @@ namespace quorvex {
 struct ProgramRequest {
   const CommandLine& line;
   std::string name;
+  std::string stampedBy;  // the program and its version, as the game's stamp names them
 };
 
 struct ProgramEntry {
