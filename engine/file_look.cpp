@@ -277,7 +277,7 @@ DataFileLook lookAtOpenFile(Disk& disk, FileHandle handle, std::uint64_t size, c
   if (look.state == FileState::Undecided) {
     if (readByChecks(disk, handle, size, layouts, look.asOld, failedOp) != 0) return failed(failedOp);
   }
-  if (forNewGame && look.state == FileState::Old && !look.alsoReadsAsNew && size % layouts.oldSize == 0 &&
+  if (forNewGame && look.state == FileState::Old && size % layouts.oldSize == 0 &&
       (layouts.written == RecordsWritten::AsMany || size == layouts.oldSize)) {
     Reading marked;
     if (readAsOld(disk, handle, size, layouts, true, marked, failedOp) != 0) return failed(failedOp);

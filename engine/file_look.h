@@ -147,9 +147,8 @@ struct DataFileLook {
   // Undecided: the file read as old records by the checks of their conversion, which a game that is
   // old takes it for.
   OldReading asOld;
-  // Old, looked at for a game that is new: whether it shows the old layout on its own, as a file put
-  // back from before the run does: whole old records (one, for a file of one record), each reading as
-  // old, and not reading as new.
+  // Old, looked at for a game that is new: whether it holds whole old records (one, for a file of one
+  // record), each reading as old, as a file put back from before the run does.
   bool oldOnItsOwn = false;
   // Old by its size: its whole records read as new ones too (with a part record behind them).
   bool alsoReadsAsNew = false;

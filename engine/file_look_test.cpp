@@ -162,10 +162,9 @@ TEST(FileLook, ALayoutWithNothingToCheckIsReadOnlyAsFarAsItsNewReadingBreaks) {
   EXPECT_EQ(disk.operations(), 5u);  // open, size, seek, the first piece, close
 }
 
-// Old records whose whole new reading holds as well, their size saying old: new records with a part
-// record whose size happens to fit. Such a file is old on its size alone, but does not show the old
-// layout on its own, and a game that is new takes it for no file put back from before the run.
-TEST(FileLook, AFileTheSizeSaysIsOldButThatReadsAsNewDoesNotShowTheOldLayoutOnItsOwn) {
+// Old records whose whole new reading holds as well, their size saying old: they may be new records
+// with a part record whose size happens to fit, which the look says for the game's judgement.
+TEST(FileLook, AFileTheSizeSaysIsOldIsToldWhetherItReadsAsNewAndAsOldOnItsOwn) {
   const Bytes readsBoth = Bytes(12 + 8, 0);  // 20 bytes: 5 old records; 3 new ones and a part of 2
   MemoryDisk disk;
   disk.addFile("DATA\\A.DAT", readsBoth);
@@ -174,9 +173,10 @@ TEST(FileLook, AFileTheSizeSaysIsOldButThatReadsAsNewDoesNotShowTheOldLayoutOnIt
   const DataFileLook both = lookAtDataFile(disk, "DATA\\A.DAT", kLayouts, /*forNewGame=*/true);
   EXPECT_EQ(both.state, FileState::Old);
   EXPECT_TRUE(both.alsoReadsAsNew);
-  EXPECT_FALSE(both.oldOnItsOwn);
+  EXPECT_TRUE(both.oldOnItsOwn);
   const DataFileLook old = lookAtDataFile(disk, "DATA\\B.DAT", kLayouts, /*forNewGame=*/true);
   EXPECT_EQ(old.state, FileState::Old);
+  EXPECT_FALSE(old.alsoReadsAsNew);
   EXPECT_TRUE(old.oldOnItsOwn);
   // Old by its size and its checks, but a record breaks the old marks: not on its own.
   const DataFileLook unmarked = lookAtDataFile(disk, "DATA\\C.DAT", kLayouts, /*forNewGame=*/true);

@@ -111,7 +111,7 @@ class Assessor {
     return config ? text + " and " + std::string(kConfigFile) : text;
   }
 
-  std::string stampText() const {
+  std::string stampLine() const {
     const VersionStamp& stamp = a_.look.stamp.stamp;
     return std::string(kStampFile) + " says the game is " + stamp.version + ": " + stamp.program + " made it so on " +
            isoDateText(stamp.date) + ".";
@@ -134,7 +134,7 @@ class Assessor {
     const std::string newVersion(plan_.newVersion);
     const std::string giveIt = "give the game's version with --game-version=" + oldVersion + " or " + newVersion;
     if (!look.declaredVersion.empty()) {
-      if (look.stamp.state == StampState::Stamped) writeWrapped(finding(), Colour::White, stampText());
+      if (look.stamp.state == StampState::Stamped) writeWrapped(finding(), Colour::White, stampLine());
       writeWrapped(finding(), Colour::White,
                    "--game-version=" + look.declaredVersion + ": the run takes the game for " + look.declaredVersion +
                        (look.stamp.state == StampState::Missing ? "." : ", whatever QUORVEX.VER says."));
@@ -157,11 +157,11 @@ class Assessor {
           for (const OtherGameVersion& other : plan_.otherGameVersions) {
             if (other.version == judgement.version) advice = std::string(other.advice);
           }
-          versionProblem(stampText(), advice + " If the stamp is wrong, " + giveIt + ".",
+          versionProblem(stampLine(), advice + " If the stamp is wrong, " + giveIt + ".",
                          std::string(kStampFile) + " says the game is " + judgement.version);
           return false;
         }
-        line(kStampFile, Colour::Green, stampText().substr(kStampFile.size()));
+        line(kStampFile, Colour::Green, stampLine().substr(kStampFile.size()));
         return true;
       case StampState::Missing:
         break;
@@ -213,9 +213,11 @@ class Assessor {
   void assessStamp() {
     if (!a_.somethingToConvert || !writesStamp(a_.look)) return;
     if (a_.look.stamp.state != StampState::Missing) checkReplaceable(kStampFile, /*opensForWriting=*/false);
+    // At its longest: a program's name takes at most 64 characters.
+    const std::uint64_t bytes = stampText(stampOf(a_, plan_, std::string(64, 'x'), CalendarDate{})).size();
     a_.newFiles.push_back({std::string(kTempStampFile),
                            a_.look.stamp.state == StampState::Missing ? std::string() : std::string(kStampFile),
-                           kStampLimit});
+                           bytes});
   }
 
   void assessStaleFiles() {

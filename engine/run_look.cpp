@@ -1,5 +1,6 @@
 #include "engine/run_look.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/room_figures.h"
@@ -311,6 +312,25 @@ void judgeByWitnesses(GameLook& look, const ProgramPlan& plan) {
   }
 }
 
+// The records the stamp says its run converted in a file, where it names the file.
+std::optional<std::uint64_t> stampedRecords(const GameLook& look, std::string_view name) {
+  if (look.stamp.state != StampState::Stamped) return std::nullopt;
+  for (const VersionStamp::Converted& file : look.stamp.stamp.converted) {
+    if (!file.lines && file.name == name) return file.count;
+  }
+  return std::nullopt;
+}
+
+// Whether an old file in a game that is new shows the old layout on its own: whole old records that
+// read as such, and either no reading as new records with a part record behind them (which a crash
+// cut tail behind new records gives) or as many records as the stamp's run converted in it, as the
+// file a backup kept has.
+bool showsOldOnItsOwn(const GameLook& look, const LookedAtFile& file) {
+  if (!file.look.oldOnItsOwn) return false;
+  if (!file.look.alsoReadsAsNew) return true;
+  return stampedRecords(look, file.row.names.data) == file.look.records;
+}
+
 // Each file as the game's version has it. In a game that is new, an old file is converted only where
 // it shows the old layout on its own; in one that is old, a file in doubt is read as old records, as
 // the conversion reads any file, unless it reads as new ones too and only the files' word says old.
@@ -321,7 +341,7 @@ void applyJudgement(GameLook& look) {
   for (LookedAtFile& file : look.files) {
     DataFileLook& f = file.look;
     if (judgement.decided() && judgement.isNew) {
-      if (f.state == FileState::Old && !f.oldOnItsOwn) {
+      if (f.state == FileState::Old && !showsOldOnItsOwn(look, file)) {
         f.state = FileState::Undecided;
         f.doubt = Doubt::NotOldOnItsOwn;
       }
