@@ -3,6 +3,8 @@
 #include <string>
 
 #include "converter/converter_run.h"
+#include "converter/converter_plan.h"
+#include "engine/game_assessment.h"
 #include "testsupport/memory_disk.h"
 #include "testsupport/read_only_directory_disk.h"
 #include "testsupport/scripted_console.h"
@@ -111,7 +113,8 @@ TEST(ConverterCheckTest, AFinishedGameHasNothingToConvert) {
   EXPECT_EQ(run.check(), 0);
   EXPECT_EQ(run.console.transcript(),
             kHeading +
-                "{LightCyan}QUORVEX.VER{Green} says the game is 0.18: quorvex-converter made it so on 2026-12-20.\n"
+                "{LightCyan}QUORVEX.VER{Green} says the game is 0.18 (" + stampingProgram(converterPlan()) +
+                ", 2026-12-20).\n"
                 "{LightCyan}DATA\\USERS.DAT{Green} is already in 0.18 format.\n"
                 "{LightCyan}DATA\\NPCS.DAT{Green} is already in 0.18 format.\n"
                 "{LightCyan}DATA\\KING.DAT{Green} is already in 0.18 format.\n"

@@ -1,4 +1,6 @@
 #include "converter/converter_run.h"
+#include "converter/converter_plan.h"
+#include "engine/game_assessment.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +110,7 @@ TEST(ConverterRunTest, TheWholeRunTextsAndColours) {
   // The game's stamp, byte for byte: what the run converted, by whom and when.
   EXPECT_EQ(game.disk.contents("QUORVEX.VER"),
             bytesOf("Quorvex game version: the game ignores this file\r\nversion\t0.18\r\n"
-                    "program\tquorvex-converter\r\ndate\t2026-12-20\r\n"
+                    "program\t" + stampingProgram(converterPlan()) + "\r\ndate\t2026-12-20\r\n"
                     "records\t2\tDATA\\USERS.DAT\r\nrecords\t1\tDATA\\NPCS.DAT\r\nrecords\t1\tDATA\\KING.DAT\r\n"
                     "records\t2\tDATA\\MAIL.DAT\r\nrecords\t1\tDATA\\RQUESTS.DAT\r\nrecords\t3\tDATA\\DRINKS.DAT\r\n"
                     "records\t1\tDATA\\PLMARKET.DAT\r\nrecords\t1\tDATA\\WANTED.DAT\r\nend\r\n"));

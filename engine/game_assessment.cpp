@@ -113,8 +113,8 @@ class Assessor {
 
   std::string stampLine() const {
     const VersionStamp& stamp = a_.look.stamp.stamp;
-    return std::string(kStampFile) + " says the game is " + stamp.version + ": " + stamp.program + " made it so on " +
-           isoDateText(stamp.date) + ".";
+    return std::string(kStampFile) + " says the game is " + stamp.version + " (" + stamp.program + ", " +
+           isoDateText(stamp.date) + ").";
   }
 
   // The problem of a judgement that leaves the run nothing to go by, with the way forward.
@@ -213,8 +213,7 @@ class Assessor {
   void assessStamp() {
     if (!a_.somethingToConvert || !writesStamp(a_.look)) return;
     if (a_.look.stamp.state != StampState::Missing) checkReplaceable(kStampFile, /*opensForWriting=*/false);
-    // At its longest: a program's name takes at most 64 characters.
-    const std::uint64_t bytes = stampText(stampOf(a_, plan_, std::string(64, 'x'), CalendarDate{})).size();
+    const std::uint64_t bytes = stampText(stampOf(a_, plan_, stampingProgram(plan_), CalendarDate{})).size();
     a_.newFiles.push_back({std::string(kTempStampFile),
                            a_.look.stamp.state == StampState::Missing ? std::string() : std::string(kStampFile),
                            bytes});
@@ -569,6 +568,8 @@ Assessment assessGame(Host& host, const ProgramPlan& plan, std::string_view back
   Assessor(host, plan, backupDirectory, declaredVersion, assessment).run();
   return assessment;
 }
+
+std::string stampingProgram(const ProgramPlan& plan) { return installedNameOf(plan) + " " + QUORVEX_VERSION; }
 
 bool writesStamp(const GameLook& look) {
   return !(look.judgement.from == VersionFrom::Stamp && look.judgement.isNew);

@@ -73,6 +73,9 @@ Assessment assessGame(Host& host, const ProgramPlan& plan, std::string_view back
 // new already, which keeps the stamp it has.
 bool writesStamp(const GameLook& look);
 
+// The program as the stamp names it, with its version: "quorvex-converter 1.0.0".
+std::string stampingProgram(const ProgramPlan& plan);
+
 // The stamp a run that commits writes: the new version, the program, the day, and what it converts.
 VersionStamp stampOf(const Assessment& assessment, const ProgramPlan& plan, std::string_view program,
                      const CalendarDate& date);

@@ -12,7 +12,6 @@ RunSettings withRequest(RunSettings settings, const ProgramRequest& request) {
   settings.programName = request.name;
   settings.gameDirectory = request.line.directory;
   settings.gameVersion = request.line.gameVersion;
-  settings.stampedBy = request.stampedBy;
   return settings;
 }
 

@@ -69,9 +69,7 @@ Prepared prepare(Host& host, const ProgramPlan& plan, const RunSettings& setting
   if (!prepareConfig(host, plan, assessment.look, commit)) failedVerdict = true;
   // The stamp goes in with the rest, so that it says the game is new exactly when the game is.
   if (!commit.empty() && writesStamp(assessment.look)) {
-    const VersionStamp stamp =
-        stampOf(assessment, plan, settings.stampedBy.empty() ? installedNameOf(plan) : settings.stampedBy,
-                host.clock.today());
+    const VersionStamp stamp = stampOf(assessment, plan, stampingProgram(plan), host.clock.today());
     commit.replace(prepareStamp(host, stamp));
   }
   return Prepared::Everything;

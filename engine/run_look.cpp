@@ -1,5 +1,6 @@
 #include "engine/run_look.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -295,7 +296,13 @@ void judgeByWitnesses(GameLook& look, const ProgramPlan& plan) {
   }
   const bool old = !judgement.oldWitnesses.empty();
   const bool converted = !judgement.newWitnesses.empty();
-  if (old && converted) {
+  const bool other = std::any_of(look.files.begin(), look.files.end(), [](const LookedAtFile& file) {
+    return file.look.state == FileState::OtherVersion;
+  });
+  if (other) {
+    // The file of another version tells the operator what the game is, and stops the run on its own.
+    judgement.from = VersionFrom::OtherVersion;
+  } else if (old && converted) {
     judgement.from = VersionFrom::FilesDisagree;
   } else if (old || converted) {
     judgement.from = VersionFrom::Files;

@@ -47,6 +47,7 @@ enum class VersionFrom {
   FilesDisagree,  // some files tell one version and some the other
   NoneTells,      // no file can tell it
   NothingTells,   // no file can, and none needs to: no configuration, no file in doubt
+  OtherVersion,   // a data file holds records of another version: the game is none of this program's
   StampRefused,   // QUORVEX.VER names another version, or is no stamp that can be read
 };
 

@@ -27,9 +27,6 @@ struct RunSettings {
   // --game-version=VERSION: the game's version as the operator gives it, which goes before the stamp
   // and the files' own word; empty for none.
   std::string gameVersion{};
-  // The program and its version as the stamp names them ("quorvex-converter 1.0.0"); the program's
-  // installed name where empty.
-  std::string stampedBy{};
 };
 
 }  // namespace quorvex

@@ -83,7 +83,7 @@ GameFiles gamePart(const GameFiles& files, const Place& place) {
 }
 
 bool isTemporary(const std::string& name) {
-  return name.ends_with(".TMP") || name.ends_with("$") || name == "TEMP.CFG";
+  return name.ends_with(".TMP") || name.ends_with("$") || name == "TEMP.CFG" || name == "TEMP.VER";
 }
 GameFiles withoutTemporaries(GameFiles files) {
   std::erase_if(files, [](const auto& file) { return isTemporary(file.first); });

@@ -65,8 +65,7 @@ int programMain(int argc, char** argv, const ProgramEntry& program) {
   SystemClock clock;
   Host host{console, disk, clock};
   const auto body = line.action == CommandLine::Action::Check ? program.check : program.run;
-  const ProgramRequest request{line, name,
-                               std::string(program.summary.installedName) + " " + std::string(program.summary.version)};
+  const ProgramRequest request{line, name};
   const int status = runWithFatalStop(console, [&] { return body(host, request); });
   // A screen that ended at "*Press a key*" has been read; one whose output failed shows nothing more.
   if (windowCloses && console.shownSinceLastRead() && !console.outputLost()) holdWindowForKey(console, status);

@@ -15,7 +15,6 @@ namespace quorvex {
 struct ProgramRequest {
   const CommandLine& line;
   std::string name;
-  std::string stampedBy;  // the program and its version, as the game's stamp names them
 };
 
 struct ProgramEntry {

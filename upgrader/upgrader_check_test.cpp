@@ -7,6 +7,8 @@
 #include "testsupport/scripted_console.h"
 #include "testsupport/set_clock.h"
 #include "upgrader/upgrader_run.h"
+#include "upgrader/upgrader_plan.h"
+#include "engine/game_assessment.h"
 
 using namespace quorvex::testsupport;
 
@@ -75,8 +77,8 @@ TEST(UpgraderCheckTest, AnOldGameCanGoAheadAndAnUpgradedOneHasNothingToConvert) 
     ASSERT_EQ(runUpgrader(host), 0);
   }
   EXPECT_EQ(game.check(), std::make_pair(0, kHeading +
-                                                "{LightCyan}QUORVEX.VER{Green} says the game is 0.20: "
-                                                "quorvex-upgrader made it so on 2026-12-20.\n"
+                                                "{LightCyan}QUORVEX.VER{Green} says the game is 0.20 (" +
+                                                stampingProgram(upgraderPlan()) + ", 2026-12-20).\n" +
                                                 "{LightCyan}DATA\\USERS.DAT{Green} is already in 0.20 format.\n"
                                                 "{LightCyan}DATA\\NPCS.DAT{Green} is already in 0.20 format.\n"
                                                 "{LightCyan}QUORVEX.CFG{Green} is already in 0.20 format.\n"

@@ -1,4 +1,6 @@
 #include "upgrader/upgrader_run.h"
+#include "upgrader/upgrader_plan.h"
+#include "engine/game_assessment.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +80,7 @@ TEST(UpgraderRunTest, TheWholeRunTextsAndColours) {
   for (const char* name : kSectionFiles) EXPECT_EQ(game.disk.contents(name), bytesOf(name)) << name;
   EXPECT_EQ(game.disk.contents("QUORVEX.VER"),
             bytesOf("Quorvex game version: the game ignores this file\r\nversion\t0.20\r\n"
-                    "program\tquorvex-upgrader\r\ndate\t2026-12-20\r\n"
+                    "program\t" + stampingProgram(upgraderPlan()) + "\r\ndate\t2026-12-20\r\n"
                     "records\t3\tDATA\\USERS.DAT\r\nrecords\t1\tDATA\\NPCS.DAT\r\nend\r\n"));
   EXPECT_EQ(game.disk.fileNames().size(), 9u);
 }
