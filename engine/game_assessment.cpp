@@ -455,6 +455,12 @@ class Assessor {
       if (!file.replacing.empty()) names.push_back(file.replacing);
     }
     for (std::string_view stale : a_.staleFiles) names.emplace_back(stale);
+    // The stamp goes into the backup wherever the game has one, replaced or not: the restore then puts
+    // back the stamp the game had, and takes one that the backup does not hold for one the run made.
+    if (a_.look.stamp.state != StampState::Missing &&
+        std::find(names.begin(), names.end(), kStampFile) == names.end()) {
+      names.emplace_back(kStampFile);
+    }
     std::vector<std::string> problems;
     backup.files = lookAtKeptFiles(disk, names, problems);
     for (const std::string& problem : problems) {
