@@ -2,6 +2,7 @@
 
 #include "engine/program_run.h"
 #include "engine/restore.h"
+#include "engine/run_steps.h"
 
 namespace quorvex {
 
@@ -11,13 +12,22 @@ RunSettings withRequest(RunSettings settings, const ProgramRequest& request) {
   settings.backupDirectory = request.line.backup;
   settings.programName = request.name;
   settings.gameDirectory = request.line.directory;
+  settings.answersFile = request.line.answers;
+  settings.defaults = request.line.defaults;
+  settings.saveAnswersFile = request.line.saveAnswers;
   return settings;
 }
 
 }  // namespace
 
 int runAsRequested(Host& host, const ProgramPlan& plan, const ProgramRequest& request, RunSettings settings) {
-  if (!request.line.restore.empty()) return restoreProgram(host, plan, request.line.restore);
+  if (!request.line.restore.empty()) {
+    try {
+      return restoreProgram(host, plan, request.line.restore);
+    } catch (const RefusedAnswer& refused) {
+      return endWithRefusedAnswer(host.console, refused);
+    }
+  }
   return runProgram(host, plan, withRequest(std::move(settings), request));
 }
 

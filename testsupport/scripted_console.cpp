@@ -37,6 +37,7 @@ std::optional<Key> ScriptedConsole::doReadKey() {
   if (input_.empty()) return std::nullopt;
   Input next = std::move(input_.front());
   input_.pop_front();
+  lastKeyFromLine_ = !next.isKey;
   if (next.isKey) return next.key;
   std::string line = withoutControlCharacters(next.line);
   return line.empty() ? kEnterKey : static_cast<unsigned char>(line.front());
