@@ -206,7 +206,7 @@ std::string usageText(const ProgramSummary& p, std::string_view name) {
          "      --restore=DIR    put back the game that a run with --backup=DIR kept\n"
          "      --answers=FILE   take the answers from FILE, OPTION=VALUE lines (150=5)\n"
          "      --defaults       give every question not answered so its default\n"
-         "      --save-answers=FILE  after the run, keep its answers in FILE (new or empty)\n"
+         "      --save-answers=FILE  keep the run's answers in FILE (new or empty)\n"
 #ifdef _WIN32
          "  -h, --help, /?       show this text and end\n"
 #else
