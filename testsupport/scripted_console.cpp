@@ -39,8 +39,8 @@ std::optional<Key> ScriptedConsole::doReadKey() {
   input_.pop_front();
   lastKeyFromLine_ = !next.isKey;
   if (next.isKey) return next.key;
-  std::string line = withoutControlCharacters(next.line);
-  return line.empty() ? kEnterKey : static_cast<unsigned char>(line.front());
+  // As the real console takes a key from a piped line: the line as it came, control characters and all.
+  return keyFromLine(next.line);
 }
 
 std::string ScriptedConsole::text() const {

@@ -20,7 +20,7 @@ class ScriptedConsole final : public Console {
 
   ScriptedConsole() = default;
   // Each answer is one line, as from an answers file: a line read takes it whole and echoes it with
-  // a line end; a key read takes its first character (an empty line is Enter) and echoes nothing.
+  // a line end; a key read takes the key the line stands for (keyFromLine) and echoes nothing.
   explicit ScriptedConsole(std::vector<std::string> answers);
 
   void addAnswer(std::string line) { input_.push_back({false, 0, std::move(line)}); }
