@@ -311,18 +311,25 @@ std::optional<std::string> savedAnswersRefusal(Disk& disk, const std::string& pa
 bool saveAnswersFile(Host& host, const std::string& path, std::string_view text) {
   Console& console = host.console;
   Disk& disk = host.disk;
-  // Looked at again: the file may have come since the run began.
-  if (const std::optional<std::string> refusal = savedAnswersRefusal(disk, path)) {
-    showFileLine(console, path, Colour::LightRed, " " + *refusal + ": the answers were not written.");
+  const std::optional<std::string> name = placedName(disk, path);
+  if (!name) {
+    showFileLine(console, path, Colour::LightRed, " names no file: the answers were not written.");
     return false;
   }
-  const std::string name = *placedName(disk, path);
-  Replacement saved(disk, name, outsideName(kSavedAnswersTemporary));
+  Replacement saved(disk, *name, outsideName(kSavedAnswersTemporary));
   int error = saved.create();
   if (error == 0) error = writeText(disk, saved.handle(), text);
   // The close makes the answers durable; the rename keeps the temporary file's private mode.
   if (const int closed = saved.close(); error == 0) error = closed;
-  if (error == 0) error = disk.renameAsIs(saved.temporary(), saved.replaced());
+  // Looked at again right before the rename, which would follow a link: the file may have come
+  // since the run began.
+  if (error == 0) {
+    if (const std::optional<std::string> refusal = savedAnswersRefusal(disk, path)) {
+      showFileLine(console, path, Colour::LightRed, " " + *refusal + ": the answers were not written.");
+      return false;
+    }
+    error = disk.renameAsIs(saved.temporary(), saved.replaced());
+  }
   if (error != 0) {
     showFileLine(console, path, Colour::LightRed,
                  " could not be written (error " + std::to_string(error) + "): the answers were not kept.");

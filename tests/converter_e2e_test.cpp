@@ -440,6 +440,53 @@ TEST(ConverterProgram, OnATerminalAsAnOperatorWouldRunIt) {
   EXPECT_TRUE(screen.ends_with("*Press a key*\r\n\x1b[39m")) << screen.substr(screen.size() - 40);
 }
 
+// With --answers and --defaults on the terminal: the confirmation is the one key the operator
+// presses; the questions stand on the screen in their colours with the file's answers, the
+// keyboard's other keys still do nothing, and the saved answers are the file's and the defaults.
+TEST(ConverterProgram, OnATerminalTheAnswersFileAnswersEveryQuestion) {
+  GameDirectory game, kept;
+  makeGame(game);
+  kept.write("answers.txt", answersByOption("\n"));
+  PtySession run(kConverter,
+                 {"--answers=" + kept.path() + "/answers.txt", "--defaults", "--save-answers=" + kept.path() + "/saved.txt"},
+                 {.workingDirectory = game.path()});
+  ASSERT_TRUE(run.waitForOutput("Go ahead with Conversion ? (Y/[N])"));
+  run.sendKey("x");  // does nothing at the keyboard
+  run.sendKey("y");
+  ASSERT_TRUE(run.waitForOutput("*Press a key*"));
+  run.sendKey(" ");
+  ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.output();
+  expectConvertedGame(game);
+  const std::string& screen = run.output();
+  for (const char* shown : {"\x1b[37mOption 12.\r\n\x1b[32mName of Challenges place [Default is Anchor road]\r\n"
+                            ":Harbour Gate\r\n",
+                            "\x1b[37mOption 155.\r\nAllow players to visit the Whore house ? ([Y]/N)\x1b[32m No\r\n",
+                            "\x1b[32mThe answers of this run are in \x1b[96m"}) {
+    EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+  }
+  const std::optional<Bytes> saved = kept.read("saved.txt");
+  ASSERT_TRUE(saved);
+  EXPECT_NE(std::string(saved->begin(), saved->end()).find("\n155=N\n"), std::string::npos);
+}
+
+// A name for the saved answers that is a symbolic link, even to an empty file: refused before
+// anything changes, and the file it leads to left alone.
+TEST(ConverterProgram, TheSavedAnswersNeverGoThroughALink) {
+  GameDirectory game, kept;
+  makeGame(game);
+  kept.write("target.txt", "");
+  std::filesystem::create_symlink(kept.path() + "/target.txt", kept.path() + "/saved.txt");
+  const auto before = filesBelow(game.path());
+  PipedRun run = runPiped(kConverter, {"--save-answers=" + kept.path() + "/saved.txt"}, answersFile(),
+                          {.workingDirectory = game.path()});
+  EXPECT_EQ(run.status, ExitStatus::exited(1));
+  EXPECT_NE(run.output.find("/saved.txt is a symbolic link: the answers need a file of their own, new or empty.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(filesBelow(game.path()), before);
+  EXPECT_EQ(kept.read("target.txt"), Bytes{});
+}
+
 // With --backup on the terminal: the line of the backup's making and the two end lines in their
 // colours; then --restore there, its list, its question answered by a key, and the game as before.
 TEST(ConverterProgram, OnATerminalABackupIsKeptAndPutBack) {
