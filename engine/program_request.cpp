@@ -2,7 +2,6 @@
 
 #include "engine/program_run.h"
 #include "engine/restore.h"
-#include "engine/run_steps.h"
 
 namespace quorvex {
 
@@ -21,13 +20,7 @@ RunSettings withRequest(RunSettings settings, const ProgramRequest& request) {
 }  // namespace
 
 int runAsRequested(Host& host, const ProgramPlan& plan, const ProgramRequest& request, RunSettings settings) {
-  if (!request.line.restore.empty()) {
-    try {
-      return restoreProgram(host, plan, request.line.restore);
-    } catch (const RefusedAnswer& refused) {
-      return endWithRefusedAnswer(host.console, refused);
-    }
-  }
+  if (!request.line.restore.empty()) return restoreProgram(host, plan, request.line.restore);
   return runProgram(host, plan, withRequest(std::move(settings), request));
 }
 
