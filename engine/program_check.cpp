@@ -68,7 +68,7 @@ int checkProgram(Host& host, const ProgramPlan& plan, const RunSettings& setting
     writeLineColored(console, Colour::White,
                      " records changes of an interrupted run: a run puts them in place first, then looks again.");
   }
-  const Assessment assessment = assessGame(host, plan, settings.backupDirectory);
+  const Assessment assessment = assessGame(host, plan, settings.backupDirectory, settings.gameVersion);
   for (const auto& finding : assessment.findings) finding->text.showOn(console);
   const std::optional<std::string> answersReason = checkAnswers(host, plan, settings);
   writeBlankLine(console);

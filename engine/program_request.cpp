@@ -14,6 +14,7 @@ RunSettings withRequest(RunSettings settings, const ProgramRequest& request) {
   settings.answersFile = request.line.answers;
   settings.defaults = request.line.defaults;
   settings.saveAnswersFile = request.line.saveAnswers;
+  settings.gameVersion = request.line.gameVersion;
   return settings;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/option_answers.h"
 #include "engine/run_look.h"
 #include "engine/run_steps.h"
+#include "engine/version_stamp.h"
 #include "toolkit/command_line.h"
 #include "toolkit/fatal_stop.h"
 #include "toolkit/interrupted_run.h"
@@ -41,11 +42,8 @@ bool prepareConfig(Host& host, const ProgramPlan& plan, const GameLook& look, co
     case ConfigAction::AlreadyConverted:
       reportAlreadyConverted(console, kConfigFile, plan.newVersion);
       return true;
-    case ConfigAction::LeftAsItIs:
-      // It cannot show whether it holds the options, and no data file holds records that could tell:
-      // adding them could add them twice.
-      writeColored(console, Colour::LightCyan, kConfigFile);
-      writeLineColored(console, Colour::LightRed, " left as it is: check " + optionsNamed(plan.options) + ".");
+    case ConfigAction::NotDecided:
+      // The look refuses a game whose version it cannot tell: the run never comes here with one.
       return false;
     case ConfigAction::Convert:
       break;
@@ -78,16 +76,18 @@ Prepared prepare(Host& host, const ProgramPlan& plan, const RunSettings& setting
   // ones are missing.
   for (const DataFileNames& file : plan.alsoLookedFor) reportIfNotFound(host, file.data);
   if (!prepareConfig(host, plan, assessment.look, answers.preset, commit, answers.taken)) failedVerdict = true;
+  // The stamp goes in with the rest, so that it says the game is new exactly when the game is.
+  if (!commit.empty() && writesStamp(assessment.look)) {
+    const VersionStamp stamp = stampOf(assessment, plan, stampingProgram(plan), host.clock.today());
+    commit.replace(prepareStamp(host, stamp));
+  }
   return Prepared::Everything;
 }
 
 // The command that puts a backup back, as the operator would type it where the run was started.
 std::string restoreCommand(const ProgramPlan& plan, const RunSettings& settings) {
   std::string program = settings.programName;
-  if (program.empty()) {
-    program = "quorvex-";
-    for (char c : plan.title) program += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
+  if (program.empty()) program = installedNameOf(plan);
   if (!settings.gameDirectory.empty()) program += " -C " + shellWord(settings.gameDirectory);
   return program + " --restore=" + shellWord(settings.backupDirectory);
 }
@@ -153,7 +153,7 @@ int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
 
   // Every file is looked at before anything changes, as the check looks at it: whatever the check
   // names as a reason the run cannot go ahead stops the run here, with the game exactly as it was.
-  const Assessment assessment = assessGame(host, plan, settings.backupDirectory);
+  const Assessment assessment = assessGame(host, plan, settings.backupDirectory, settings.gameVersion);
   if (!assessment.canGoAhead()) {
     reportProblems(console, assessment);
     return endWithNothingChanged(console);

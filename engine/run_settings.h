@@ -30,6 +30,9 @@ struct RunSettings {
   bool defaults = false;
   // --save-answers=FILE: where a run that committed writes the answers it took; empty for nowhere.
   std::string saveAnswersFile{};
+  // --game-version=VERSION: the game's version as the operator gives it, which goes before the stamp
+  // and the files' own word; empty for none.
+  std::string gameVersion{};
 };
 
 }  // namespace quorvex

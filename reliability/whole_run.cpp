@@ -34,7 +34,9 @@ GameFiles filesOn(const MemoryDisk& disk) {
 
 std::string sizeText(const Bytes& bytes) { return std::to_string(bytes.size()) + " bytes"; }
 
-bool isTemporaryFile(const std::string& name) { return name.ends_with(".TMP") || name == "TEMP.CFG"; }
+bool isTemporaryFile(const std::string& name) {
+  return name.ends_with(".TMP") || name == "TEMP.CFG" || name == "TEMP.VER";
+}
 
 }  // namespace
 

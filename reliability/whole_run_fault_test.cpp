@@ -48,7 +48,9 @@ void expectFailureTold(const RunOutcome& run) {
   }
 }
 
-bool isTemporaryFile(const std::string& name) { return name.ends_with(".TMP") || name == "TEMP.CFG"; }
+bool isTemporaryFile(const std::string& name) {
+  return name.ends_with(".TMP") || name == "TEMP.CFG" || name == "TEMP.VER";
+}
 
 // A run that met a failure leaves no temporary file of its own behind: any there afterwards is one
 // that an earlier run left, exactly as it was.
@@ -344,7 +346,7 @@ TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
   const GameFiles game = loopGame(program, GetParam().shape, GetParam().settings);
   GameFiles withLeftovers = game;
   for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP", "DATA\\KING.TMP", "DATA\\WANTED.TMP", "TEMP.CFG",
-                           "QXCOMMIT.TMP"}) {
+                           "TEMP.VER", "QXCOMMIT.TMP"}) {
     withLeftovers[name] = Bytes(20000, 0xEE);
   }
   const RunOutcome clean = runWholeProgram(program, game, DiskSetup{.settings = GetParam().settings});
@@ -353,7 +355,7 @@ TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
   EXPECT_EQ(textDifference(clean.text, run.text), "");
   EXPECT_EQ(differences(withoutTemporaryFiles(clean.files), withoutTemporaryFiles(run.files)), "");
   // Those of its own files the run erases; another program's (the upgrader has no King file) it leaves.
-  for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP", "TEMP.CFG", "QXCOMMIT.TMP"}) {
+  for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP", "TEMP.CFG", "TEMP.VER", "QXCOMMIT.TMP"}) {
     EXPECT_EQ(run.files.count(name), 0u) << name;
   }
 }
