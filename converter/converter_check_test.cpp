@@ -104,7 +104,7 @@ TEST(ConverterCheckTest, AFinishedGameHasNothingToConvert) {
   addOldGame(run.memory);
   {
     // The confirmation, Enter at every question but option 150 (1..15), and the final key.
-    ScriptedConsole answered({"Y", "", "", "", "", "", "5"});
+    ScriptedConsole answered({"Y", "", "", "", "", "5"});
     for (int i = 0; i < 60; ++i) answered.addAnswer("");
     Host converting{answered, run.memory, run.clock};
     ASSERT_EQ(runConverter(converting), 0);

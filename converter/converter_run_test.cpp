@@ -132,7 +132,7 @@ TEST(ConverterRunTest, CodesAreDrawnPlayersFirstThenNonPlayerCharacters) {
 
 TEST(ConverterRunTest, DecliningTouchesNothing) {
   for (const char* answer : {"N", "", "n"}) {
-    Installation game({"q", answer});
+    Installation game({answer});
     auto before = game.disk.durableFiles();
     EXPECT_EQ(game.run(), 0);
     EXPECT_EQ(game.console.transcript(), kStartScreen + " No\n\n\n{LightRed}Aborted.\n") << answer;

@@ -9,6 +9,7 @@
 #include "engine/config_update.h"
 #include "engine/data_files_step.h"
 #include "engine/game_assessment.h"
+#include "engine/option_answers.h"
 #include "engine/run_look.h"
 #include "engine/run_steps.h"
 #include "engine/version_stamp.h"
@@ -31,7 +32,8 @@ int endWithCommitUnfinished(Console& console) {
 
 // What the run does with QUORVEX.CFG, as the look decided it: the update goes into the commit. Gives
 // false when the run must end with the failure verdict.
-bool prepareConfig(Host& host, const ProgramPlan& plan, const GameLook& look, Commit& commit) {
+bool prepareConfig(Host& host, const ProgramPlan& plan, const GameLook& look, const PresetAnswers& preset,
+                   Commit& commit, std::vector<ConfigInsertion>& answered) {
   Console& console = host.console;
   switch (look.configAction) {
     case ConfigAction::NotThere:
@@ -46,8 +48,9 @@ bool prepareConfig(Host& host, const ProgramPlan& plan, const GameLook& look, Co
     case ConfigAction::Convert:
       break;
   }
-  PreparedConfig prepared = prepareConfigUpdate(host, plan.newVersion, plan.options);
+  PreparedConfig prepared = prepareConfigUpdate(host, plan.newVersion, plan.options, preset);
   commit.replace(std::move(prepared.replacement));
+  answered = std::move(prepared.insertions);
   return prepared.complete;
 }
 
@@ -56,8 +59,14 @@ bool prepareConfig(Host& host, const ProgramPlan& plan, const GameLook& look, Co
 // here; a failure, or answers that run out, leave it exactly as it was.
 enum class Prepared { Everything, Failed };
 
+// The answers given beforehand, and those the questions took.
+struct RunAnswers {
+  PresetAnswers preset;
+  std::vector<ConfigInsertion> taken;
+};
+
 Prepared prepare(Host& host, const ProgramPlan& plan, const RunSettings& settings, const Assessment& assessment,
-                 Commit& commit, bool& failedVerdict) {
+                 Commit& commit, bool& failedVerdict, RunAnswers& answers) {
   for (std::string_view name : assessment.staleFiles) {
     reportStaleFile(host.console, name);
     commit.deleteFile(name);
@@ -66,7 +75,7 @@ Prepared prepare(Host& host, const ProgramPlan& plan, const RunSettings& setting
   // The game's other data files: this version leaves them as they are, but the operator is told which
   // ones are missing.
   for (const DataFileNames& file : plan.alsoLookedFor) reportIfNotFound(host, file.data);
-  if (!prepareConfig(host, plan, assessment.look, commit)) failedVerdict = true;
+  if (!prepareConfig(host, plan, assessment.look, answers.preset, commit, answers.taken)) failedVerdict = true;
   // The stamp goes in with the rest, so that it says the game is new exactly when the game is.
   if (!commit.empty() && writesStamp(assessment.look)) {
     const VersionStamp stamp = stampOf(assessment, plan, stampingProgram(plan), host.clock.today());
@@ -83,12 +92,48 @@ std::string restoreCommand(const ProgramPlan& plan, const RunSettings& settings)
   return program + " --restore=" + shellWord(settings.backupDirectory);
 }
 
-}  // namespace
+// The answers of --answers and --defaults, the file read whole, and the place of --save-answers,
+// before the confirmation: a wrong line or a taken place stops the run before anything changes.
+bool takeAnswersBeforehand(Host& host, const ProgramPlan& plan, const RunSettings& settings, RunAnswers& answers) {
+  if (!settings.answersFile.empty()) {
+    std::optional<PresetAnswers> read = readAnswersFile(host, settings.answersFile, plan.options, settings.defaults);
+    if (!read) return false;
+    answers.preset = std::move(*read);
+  }
+  answers.preset.defaults = settings.defaults;
+  if (!settings.saveAnswersFile.empty()) {
+    if (const std::optional<std::string> refusal = savedAnswersRefusal(host.disk, settings.saveAnswersFile)) {
+      writeColored(host.console, Colour::LightCyan, visibleText(settings.saveAnswersFile));
+      writeLineColored(host.console, Colour::LightRed, " " + *refusal + ".");
+      return false;
+    }
+  }
+  return true;
+}
 
-int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
+// The answers the run took, where --save-answers asks for them: false when they could not be written.
+bool keepAnswers(Host& host, const ProgramPlan& plan, const RunSettings& settings, const RunAnswers& answers) {
+  if (settings.saveAnswersFile.empty()) return true;
+  if (answers.taken.empty()) {
+    writeColored(host.console, Colour::LightCyan, visibleText(settings.saveAnswersFile));
+    writeLineColored(host.console, Colour::Green, " not written: the run asked no questions.");
+    writeBlankLine(host.console);
+    return true;
+  }
+  std::string program = settings.programName;
+  if (program.empty()) program = std::string(plan.title);
+  return saveAnswersFile(host, settings.saveAnswersFile,
+                         answersText(program + " " + std::string(plan.oldVersion) + " to " +
+                                         std::string(plan.newVersion),
+                                     plan.options, answers.taken));
+}
+
+int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
   Console& console = host.console;
   interrupted_run::runBegins();
   showStartScreen(console, plan.title, plan.oldVersion, plan.newVersion);
+  RunAnswers answers;
+  if (!takeAnswersBeforehand(host, plan, settings, answers)) return endWithNothingChanged(console);
   if (!confirmRun(console, plan.intro, listedFiles(plan))) return 0;
 
   // An earlier run's commit that a crash cut short is finished before anything else, so that the game
@@ -119,7 +164,7 @@ int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings)
   std::optional<BackupStaging> backup;
   Commit commit(host);
   try {
-    if (prepare(host, plan, settings, assessment, commit, failedVerdict) == Prepared::Failed) {
+    if (prepare(host, plan, settings, assessment, commit, failedVerdict, answers) == Prepared::Failed) {
       return endWithNothingChanged(console);
     }
   } catch (const FatalStop& stop) {
@@ -149,8 +194,20 @@ int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings)
       writeBlankLine(console);
     }
   }
+  bool answersKept = true;
+  if (outcome == Commit::Outcome::Committed) answersKept = keepAnswers(host, plan, settings, answers);
   pressAKey(console);
-  return failedVerdict ? 1 : 0;
+  return failedVerdict || !answersKept ? 1 : 0;
+}
+
+}  // namespace
+
+int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
+  try {
+    return runSteps(host, plan, settings);
+  } catch (const RefusedAnswer& refused) {
+    return endWithRefusedAnswer(host.console, refused);
+  }
 }
 
 }  // namespace quorvex

@@ -359,7 +359,11 @@ int restoreProgram(Host& host, const ProgramPlan& plan, std::string_view directo
       reportProblems(console, first);
       return endWithNothingChanged(console);
     }
-    if (!confirmRestore(console, directory, first)) return 0;
+    try {
+      if (!confirmRestore(console, directory, first)) return 0;
+    } catch (const RefusedAnswer& refused) {
+      return endWithRefusedAnswer(console, refused);
+    }
   }
 
   // As a run: an earlier commit cut short is finished first, and leftovers go.
