@@ -86,7 +86,7 @@ if [[ ! -x /usr/bin/time ]]; then
 fi
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_SANITIZE=OFF -DQUORVEX_TESTS=OFF >/dev/null
-if ! cmake --build "$build" -j"$(nproc)" --target converter make-sample run-pass pass-floor >"$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j"$(nproc)" --target converter make-sample run-pass pass-floor run-floor >"$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   exit 1
 fi
@@ -94,6 +94,7 @@ converter="$build/converter/converter"
 make_sample="$build/tools/make-sample"
 run_pass="$build/tools/run-pass"
 pass_floor="$build/tools/pass-floor"
+run_floor="$build/tools/run-floor"
 answers="$top/reliability/answers/converter.txt"
 
 loop_mount=""
@@ -232,8 +233,19 @@ whole_with() {
 whole_run() { whole_with "the converter's run"; }
 # The same run keeping the old game with --backup=DIR, DIR beside the game on its file system.
 whole_backup() { whole_with "the converter's run with --backup" --backup="$fs_work/old-game"; }
-whole_names=(cp run backup)
-declare -A whole_labels=([cp]="cp + sync" [run]="converter run" [backup]="converter run, --backup")
+# The whole run's own least disk work (tools/run_floor.cpp) over the same fresh copy, in both forms:
+# writes through the cache with writeback started behind them, and direct writes, eight in flight.
+whole_floor_with() {
+  rm -rf "$fs_work/game" && cp -r "$fs_work/master-game" "$fs_work/game"
+  settle
+  timed "$run_floor" --form "$1" "$fs_work/game"
+  rm -rf "$fs_work/game"
+}
+whole_floor() { whole_floor_with a; }
+whole_direct() { whole_floor_with b; }
+whole_names=(cp floor direct run backup)
+declare -A whole_labels=([cp]="cp + sync" [floor]="floor, cached writes" [direct]="floor, direct writes"
+                         [run]="converter run" [backup]="converter run, --backup")
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 least() { sort -g | head -n 1; }
