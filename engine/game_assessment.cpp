@@ -9,6 +9,7 @@
 
 #include "engine/backup_names.h"
 #include "engine/commit.h"
+#include "engine/own_record.h"
 #include "engine/room_figures.h"
 #include "records/game_files.h"
 #include "toolkit/alerts.h"
@@ -269,6 +270,10 @@ class Assessor {
   // commit record claims them): the room they take is the run's.
   void assessLeftovers() {
     if (commitRecorded(host_.disk)) return;
+    if (const std::string refusal = refusedBackupRecord(host_.disk); !refusal.empty()) {
+      line(kBackupRecord, Colour::LightRed, refusal + ": a run takes no orders from it.", true);
+      reason(recordRefusedReason(kBackupRecord, refusal));
+    }
     if (const std::string unfinished = unfinishedBackupDirectory(host_.disk); !unfinished.empty()) {
       line(kBackupRecord, Colour::Green,
            " is left from an earlier run's backup in " + unfinished + ": the run takes away what it began there.");

@@ -12,6 +12,7 @@
 #include "engine/backup_names.h"
 #include "engine/commit.h"
 #include "engine/game_assessment.h"
+#include "engine/own_record.h"
 #include "engine/room_figures.h"
 #include "engine/run_look.h"
 #include "engine/run_steps.h"
@@ -335,7 +336,7 @@ int restoreProgram(Host& host, const ProgramPlan& plan, std::string_view directo
   }
 
   // As a run: an earlier commit cut short is finished first, and leftovers go.
-  switch (finishRecordedCommit(host)) {
+  switch (finishRecordedCommit(host, plan)) {
     case RecordedCommit::Unfinished:
       writeBlankLine(console);
       pressAKey(console);
@@ -345,7 +346,7 @@ int restoreProgram(Host& host, const ProgramPlan& plan, std::string_view directo
     case RecordedCommit::Finished: break;
   }
   eraseLeftovers(host.disk, temporaryFilesOf(plan));
-  eraseBackupLeftovers(host, plan);
+  if (!eraseBackupLeftovers(host, plan)) return endWithNothingChanged(console);
 
   // The look again, now that nothing is left half done: the one the restore goes by.
   const RestoreLook look = lookAtRestore(host, plan, directory);
@@ -379,6 +380,13 @@ int checkRestore(Host& host, const ProgramPlan& plan, std::string_view directory
                    "What a restore from " + std::string(directory) + " would put back. This check changes nothing.");
   writeBlankLine(console);
   if (commitRecorded(host.disk)) {
+    if (const std::string refusal = refusedCommitRecord(host.disk, plan); !refusal.empty()) {
+      tellRecordRefused(console, kCommitRecord, refusal);
+      writeBlankLine(console);
+      writeLineColored(console, Colour::LightRed,
+                       "The restore cannot go ahead: " + recordRefusedReason(kCommitRecord, refusal) + ".");
+      return 1;
+    }
     writeColored(console, Colour::LightCyan, kCommitRecord);
     writeLineColored(console, Colour::White,
                      " records changes of an interrupted run: a restore puts them in place first, then looks again.");

@@ -41,6 +41,7 @@ class ForwardingDisk : public Disk {
     return below_.roomTaken(name, bytes, fileSystem);
   }
   int lookAtLink(std::string_view name, LinkLook& look) override { return below_.lookAtLink(name, look); }
+  int lookAtFile(std::string_view name, FileFacts& facts) override { return below_.lookAtFile(name, facts); }
   int room(std::string_view name, std::string_view replacing, DiskRoom& room) override {
     return below_.room(name, replacing, room);
   }

@@ -92,6 +92,10 @@ class PrefixDisk final : public Disk {
   }
   int renameAsIs(std::string_view, std::string_view) override { return kAccessDenied; }
   int makeNameDurable(std::string_view) override { return kAccessDenied; }
+  int lookAtFile(std::string_view name, FileFacts& facts) override {
+    facts = {};
+    return name == name_ ? 0 : kFileNotFound;
+  }
 
  private:
   static constexpr FileHandle kHandle = 1;

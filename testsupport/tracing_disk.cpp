@@ -125,6 +125,12 @@ int TracingDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uin
   return operations_[at].result = ForwardingDisk::roomTaken(name, bytes, fileSystem);
 }
 
+int TracingDisk::lookAtFile(std::string_view name, FileFacts& facts) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::LookAtFile, std::string(name));
+  return operations_[at].result = ForwardingDisk::lookAtFile(name, facts);
+}
+
 int TracingDisk::lookAtLink(std::string_view name, LinkLook& look) {
   const std::size_t at = operations_.size();
   note(DiskOp::LookAtLink, std::string(name));

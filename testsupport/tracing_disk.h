@@ -57,6 +57,7 @@ class TracingDisk final : public ForwardingDisk {
   int countEntries(std::string_view name, std::uint64_t& entries) override;
   int renameAsIs(std::string_view from, std::string_view to) override;
   int makeNameDurable(std::string_view name) override;
+  int lookAtFile(std::string_view name, FileFacts& facts) override;
 
  private:
   // Records the operation before it runs, so that one that throws (a crash) is in the record too.

@@ -60,6 +60,22 @@ struct LinkLook {
   std::string fileOwner;   // the owner of the file the chain leads to ("" when it leads nowhere)
 };
 
+// What the host tells of the entry under a name, its last component not followed (but for the outside
+// directory itself, which is the directory its host path leads to): who may have written it, and its
+// identity, the two numbers that only the same file or directory gives. A file that holds one of the
+// run's own records counts only when it is a regular file of one link that no one but the user the run
+// works as (or root) could have written: a record that another user wrote is no order to this run.
+struct FileFacts {
+  enum class Kind { File, Directory, Link, Other } kind = Kind::File;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t links = 1;
+  bool ownedByRunner = true;    // by the user the run works as, or by root
+  bool othersMayWrite = false;  // a user besides its owner (and root) may write it
+  std::string owner;            // its owner, as the operator knows the user
+  bool sameAs(const FileFacts& other) const { return device == other.device && inode == other.inode; }
+};
+
 // What a Disk can be asked to do; MemoryDisk counts and fails operations by these kinds. A write at
 // an offset is a Write like any other.
 enum class DiskOp {
@@ -89,6 +105,7 @@ enum class DiskOp {
   CountEntries,
   RenameAsIs,
   MakeNameDurable,
+  LookAtFile,
 };
 std::string_view diskOpName(DiskOp op);
 
@@ -196,6 +213,8 @@ class Disk {
   // this the entry that names it, for a file that must still be found after a power cut although it
   // never takes another name.
   virtual int makeNameDurable(std::string_view name) = 0;
+  // What the host tells of the file or directory under `name` (2 when there is none).
+  virtual int lookAtFile(std::string_view name, FileFacts& facts) = 0;
 };
 
 }  // namespace quorvex

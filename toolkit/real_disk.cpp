@@ -6,6 +6,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #if defined(__linux__) && !defined(QUORVEX_PLAIN_POSIX)
 #include <sys/vfs.h>
 #endif
@@ -71,6 +73,26 @@ int errorNumber(int error, Doing doing) {
 }
 
 bool readOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+// Whether the group of a file is its owner's alone: the owner's own group, of which no other user is
+// named a member. A file that such a group may write is written by its owner only.
+bool privateGroup(const struct stat& info) {
+  const struct passwd* owner = ::getpwuid(info.st_uid);
+  if (owner == nullptr || owner->pw_gid != info.st_gid) return false;
+  const std::string ownerName = owner->pw_name;
+  const struct group* group = ::getgrgid(info.st_gid);
+  if (group == nullptr) return true;
+  for (char** member = group->gr_mem; *member != nullptr; ++member) {
+    if (ownerName != *member) return false;
+  }
+  return true;
+}
+
+// Whether a user besides the file's owner and root may write it.
+bool othersMayWrite(const struct stat& info) {
+  if ((info.st_mode & S_IWOTH) != 0) return true;
+  return (info.st_mode & S_IWGRP) != 0 && !privateGroup(info);
+}
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -822,6 +844,25 @@ int RealDisk::lookAtLink(std::string_view name, LinkLook& look) {
   if (found.error != 0) return found.error;
   if (!found.exists || !S_ISLNK(found.info.st_mode)) return 0;
   return judgeLinkChain(found.path, ::geteuid(), look);
+}
+
+int RealDisk::lookAtFile(std::string_view name, FileFacts& facts) {
+  facts = {};
+  const Found found = state_->find(name, /*followLast=*/name == kOutside);
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  const struct stat& info = found.info;
+  facts.kind = S_ISREG(info.st_mode)   ? FileFacts::Kind::File
+               : S_ISDIR(info.st_mode) ? FileFacts::Kind::Directory
+               : S_ISLNK(info.st_mode) ? FileFacts::Kind::Link
+                                       : FileFacts::Kind::Other;
+  facts.device = static_cast<std::uint64_t>(info.st_dev);
+  facts.inode = static_cast<std::uint64_t>(info.st_ino);
+  facts.links = static_cast<std::uint64_t>(info.st_nlink);
+  facts.ownedByRunner = info.st_uid == ::geteuid() || info.st_uid == 0;
+  facts.othersMayWrite = othersMayWrite(info);
+  facts.owner = userName(info.st_uid);
+  return 0;
 }
 
 int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& room) {

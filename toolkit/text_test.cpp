@@ -76,6 +76,22 @@ TEST(RepeatTextTest, RepeatsAndCutsAt255Characters) {
   EXPECT_EQ(repeatText(300, "\u2500").size(), 255u * 3);
 }
 
+// Every byte that a terminal could take as an order is shown as its code; printable text, the line
+// end, UTF-8 characters and the game's own 8-bit characters stay as they are.
+TEST(VisibleTextTest, ShowsEveryControlCharacterAsItsCode) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"DATA\\USERS.DAT line\n", "DATA\\USERS.DAT line\n"},
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+      {"a\tb\rc\x7f", "a\\x09b\\x0dc\\x7f"},
+      {"\x9b" "2J", "\\x9b2J"},                  // a C1 control as one byte
+      {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},          // and as UTF-8
+      {"\xe2\x94\x80 \xc3\xa9", "\xe2\x94\x80 \xc3\xa9"},  // ─ and é stay
+      {"\xb0\xdb", "\xb0\xdb"},                  // the game's own block characters stay
+      {std::string("\0x", 2), "\\x00x"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(visibleText(text), shown) << text;
+}
+
 TEST(UpperCaseTest, TurnsOnlyTheLettersAToZ) {
   EXPECT_EQ(upperCase("abc xyz"), "ABC XYZ");
   EXPECT_EQ(upperCase("09.,!?[]{}"), "09.,!?[]{}");

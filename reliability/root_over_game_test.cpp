@@ -1,0 +1,228 @@
+// Root's run over a game that another user owns, against what that user can put in the game
+// directory for it: records of the run's own that the user wrote or planted (with names outside the
+// game, root's directories, escape sequences), records that others may write, FIFOs and links under
+// a record's name. Each run and each check refuses before any step, naming the file; root's files
+// beside the game keep every byte, their owner, mode and times, and nothing is made beside them; the
+// game stays as it was; no byte of the record reaches the screen as an order to the terminal.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "reliability/workspace.h"
+#include "testsupport/bytes.h"
+#include "toolkit/link_chain.h"
+
+namespace quorvex::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kNothingChanged = "\nNothing was changed.\n*Press a key*\n";
+constexpr std::string_view kCommitHeading = "Quorvex maintenance: the changes of a run\r\n";
+constexpr std::string_view kBackupHeading = "Quorvex maintenance: a backup in the making\r\n";
+
+// A file or directory as the test compares it: its bytes, owner, mode and times.
+struct Stamp {
+  std::string bytes;
+  uid_t owner;
+  mode_t mode;
+  timespec modified, changed;
+  bool operator==(const Stamp& other) const {
+    return bytes == other.bytes && owner == other.owner && mode == other.mode &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+// Every entry below `directory` (itself included), by its path there.
+std::map<std::string, Stamp> stampsBelow(const fs::path& directory) {
+  std::map<std::string, Stamp> stamps;
+  auto stamp = [&](const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) throw std::runtime_error("lstat of " + path.string() + " failed");
+    std::string bytes;
+    if (S_ISREG(info.st_mode)) {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    stamps[path.lexically_relative(directory).string()] = {bytes, info.st_uid, info.st_mode, info.st_mtim,
+                                                           info.st_ctim};
+  };
+  stamp(directory);
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) stamp(entry.path());
+  return stamps;
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A run as root, in a workspace made for another user.
+ProgramRun runAsRoot(const ProgramUnderTest& program, const Workspace& workspace,
+                     std::vector<std::string> arguments = {}) {
+  ChildOptions options = workspace.options(program.answers);
+  options.user.reset();
+  options.group.reset();
+  options.arguments = std::move(arguments);
+  return runProgram(program, workspace, options);
+}
+
+struct Attack {
+  const char* what;
+  // Puts what the game's user (or an earlier state of the game) leaves in the game directory; `roots`
+  // is root's directory beside the game.
+  std::function<void(const Workspace&, const Account& owner, const fs::path& roots)> plant;
+  std::string refused;  // the refusal line's beginning: the file's name and why
+};
+
+// A record file written by the game's user (owner), or by root with the mode given.
+void plantRecord(const Workspace& w, const std::string& name, std::string_view text, const Account* owner,
+                 mode_t mode = 0644) {
+  const fs::path path = w.path(name);
+  writeFile(path, text);
+  if (owner != nullptr) giveTo(path, *owner);
+  if (::chmod(path.c_str(), mode) != 0) throw std::runtime_error("chmod failed");
+}
+
+TEST(RootOverGameTest, RecordsTheGamesUserCouldWriteAreRefusedBeforeAnyStep) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  const ProgramUnderTest& program = theConverter();
+  const Account owner = unprivilegedAccount();
+  const std::string nobody = userName(owner.user);
+  const GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  const std::string commit(kCommitHeading);
+  const Attack attacks[] = {
+      {"a commit record of the game user's that erases root's file",
+       [&](const Workspace& w, const Account& o, const fs::path&) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "afterwards\t..\\roots\\victim\r\nend\r\n", &o);
+       },
+       "QXCOMMIT.JNL is a file of " + nobody + "'s, not of the user this run works as"},
+      {"a commit record of the game user's that moves root's file into the game",
+       [&](const Workspace& w, const Account& o, const fs::path&) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "move\t..\\roots\\secret\tQUORVEX.CFG\r\nend\r\n", &o);
+       },
+       "QXCOMMIT.JNL is a file of " + nobody + "'s, not of the user this run works as"},
+      {"a backup record of the game user's that names root's directory",
+       [&](const Workspace& w, const Account& o, const fs::path& roots) {
+         plantRecord(w, "QXBACKUP.JNL",
+                     std::string(kBackupHeading) + "directory\t" + roots.string() + "\r\nmade\tyes\r\nend\r\n", &o);
+       },
+       "QXBACKUP.JNL is a file of " + nobody + "'s, not of the user this run works as"},
+      {"a commit record of root's that names a file outside the game",
+       [&](const Workspace& w, const Account&, const fs::path&) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "delete\t..\\roots\\victim\r\nend\r\n", nullptr);
+       },
+       "QXCOMMIT.JNL names ..\\roots\\victim, which no commit of this program changes"},
+      {"a commit record of root's whose replacement leads outside the game",
+       [&](const Workspace& w, const Account&, const fs::path& roots) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "replace\tDATA\\USERS.TMP\t" + roots.string() + "\r\nend\r\n",
+                     nullptr);
+       },
+       "QXCOMMIT.JNL names DATA\\USERS.TMP and "},
+      {"a commit record of root's with a backup directory that is not the one it went to",
+       [&](const Workspace& w, const Account&, const fs::path& roots) {
+         plantRecord(w, "QXCOMMIT.JNL",
+                     commit + "outside\t1\t2\t" + roots.string() + "\r\nmove\t:\\DATA\\USERS.DA$\t:\\DATA\\USERS.DAT\r\nend\r\n",
+                     nullptr);
+       },
+       "QXCOMMIT.JNL names " + std::string("/") /* the path follows */},
+      {"a commit record of root's that others may write",
+       [&](const Workspace& w, const Account&, const fs::path&) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "end\r\n", nullptr, 0666);
+       },
+       "QXCOMMIT.JNL may be written by users besides its owner"},
+      {"a FIFO as the commit record",
+       [&](const Workspace& w, const Account& o, const fs::path&) {
+         const fs::path path = w.path("QXCOMMIT.JNL");
+         if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+         giveTo(path, o);
+       },
+       "QXCOMMIT.JNL is no regular file"},
+      {"a link to root's file as the commit record",
+       [&](const Workspace& w, const Account& o, const fs::path& roots) {
+         const fs::path path = w.path("QXCOMMIT.JNL");
+         fs::create_symlink(roots / "victim", path);
+         giveTo(path, o);
+       },
+       "QXCOMMIT.JNL is no regular file"},
+      {"a backup record of root's whose directory is not the one it went to",
+       [&](const Workspace& w, const Account&, const fs::path& roots) {
+         plantRecord(w, "QXBACKUP.JNL",
+                     std::string(kBackupHeading) + "directory\t" + roots.string() +
+                         "\r\nmade\tno\r\nend\r\nidentity\t1\t2\r\n",
+                     nullptr);
+       },
+       "QXBACKUP.JNL names " + std::string("/")},
+      {"escape sequences in a record's names",
+       [&](const Workspace& w, const Account&, const fs::path&) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "delete\t\x1b]0;owned\x07\x9b" "2J\r\nend\r\n", nullptr);
+       },
+       "QXCOMMIT.JNL names \\x1b]0;owned\\x07\\x9b2J, which no commit of this program changes"},
+  };
+  for (const Attack& attack : attacks) {
+    SCOPED_TRACE(attack.what);
+    Workspace workspace(game, owner);
+    const fs::path roots = workspace.outside("roots");
+    fs::create_directories(roots / "DATA");
+    writeFile(roots / "victim", "root's own file");
+    writeFile(roots / "secret", "root's secret");
+    writeFile(roots / "QUORVEX.CF$", "root's file of a backup's name");
+    writeFile(roots / "DATA" / "USERS.DA$", "root's file of a backup's name");
+    ASSERT_EQ(::chmod(roots.c_str(), 0700), 0);
+    attack.plant(workspace, owner, roots);
+    const GameFiles before = workspace.files();
+    const auto rootsBefore = stampsBelow(roots);
+
+    const ProgramRun check = runAsRoot(program, workspace, {"--check"});
+    EXPECT_EQ(check.exit, ChildExit::exited(1)) << check.screen << check.errors;
+    EXPECT_NE(check.screen.find(attack.refused), std::string::npos) << check.screen;
+    EXPECT_NE(check.screen.find("The run cannot go ahead: " + attack.refused.substr(0, 12)), std::string::npos)
+        << check.screen;
+
+    const ProgramRun run = runAsRoot(program, workspace);
+    EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen << run.errors;
+    EXPECT_NE(run.screen.find(attack.refused), std::string::npos) << run.screen;
+    EXPECT_TRUE(run.screen.ends_with(kNothingChanged)) << run.screen;
+    for (const std::string* screen : {&check.screen, &run.screen}) {
+      EXPECT_EQ(screen->find_first_of("\x1b\x07\x9b"), std::string::npos) << "a control character reached the screen";
+    }
+    EXPECT_EQ(differences(before, workspace.files()), "");
+    EXPECT_TRUE(stampsBelow(roots) == rootsBefore) << "root's directory was touched";
+  }
+}
+
+// The same records, written by the game's user who runs the program over their own game, are that
+// user's own: a commit that one of their runs recorded is finished, and one of root's directories
+// named in a backup's record is still refused when it is not the directory the backup went to.
+TEST(RootOverGameTest, TheGamesUserFinishesACommitTheirOwnRunRecorded) {
+  const ProgramUnderTest& program = theConverter();
+  const bool root = ::geteuid() == 0;
+  const std::optional<Account> owner = root ? std::optional<Account>(unprivilegedAccount()) : std::nullopt;
+  GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  const testsupport::Bytes newPlayers = testsupport::bytesOf("new players");
+  game["DATA\\USERS.TMP"] = newPlayers;
+  game["QXCOMMIT.JNL"] =
+      testsupport::bytesOf(std::string(kCommitHeading) + "replace\tDATA\\USERS.TMP\tDATA\\USERS.DAT\r\nend\r\n");
+  Workspace workspace(game, owner);
+  ASSERT_EQ(::chmod(workspace.path("QXCOMMIT.JNL").c_str(), 0644), 0);
+  const ProgramRun run = runProgram(program, workspace, workspace.options({"Y"}));
+  EXPECT_NE(run.screen.find("The changes of an interrupted run were put in place first."), std::string::npos)
+      << run.screen;
+  const GameFiles after = workspace.files();
+  EXPECT_EQ(after.count("QXCOMMIT.JNL"), 0u);
+  ASSERT_EQ(after.count("DATA\\USERS.DAT"), 1u);
+  EXPECT_EQ(after.at("DATA\\USERS.DAT"), newPlayers);
+}
+
+}  // namespace
+}  // namespace quorvex::reliability
