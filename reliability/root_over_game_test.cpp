@@ -201,6 +201,71 @@ TEST(RootOverGameTest, RecordsTheGamesUserCouldWriteAreRefusedBeforeAnyStep) {
   }
 }
 
+// A backup of the game user's, made by their own run, in which they then put links to root's files
+// (one of the same size as the file it stands for) and root's directory: root's restore from it
+// reads none of them, refuses, and puts nothing of root's into the game.
+TEST(RootOverGameTest, ARestoreReadsNoLinkOfTheBackup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  const ProgramUnderTest& program = theConverter();
+  const Account owner = unprivilegedAccount();
+  const GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  struct Swap {
+    const char* what;
+    std::function<void(const fs::path& backup, const fs::path& roots)> plant;
+    std::string refused;  // the check's line
+  };
+  const Swap swaps[] = {
+      {"QUORVEX.CFG a link to root's file of its size",
+       [](const fs::path& backup, const fs::path& roots) {
+         fs::copy_file(backup / "QUORVEX.CFG", roots / "secret", fs::copy_options::overwrite_existing);
+         fs::remove(backup / "QUORVEX.CFG");
+         fs::create_symlink(roots / "secret", backup / "QUORVEX.CFG");
+       },
+       "../bak/QUORVEX.CFG cannot be read.\n"},
+      {"DATA a link to root's directory of the same files",
+       [](const fs::path& backup, const fs::path& roots) {
+         fs::copy(backup / "DATA", roots / "DATA", fs::copy_options::overwrite_existing);
+         fs::remove_all(backup / "DATA");
+         fs::create_symlink(roots / "DATA", backup / "DATA");
+       },
+       "../bak/DATA/USERS.DAT is missing from the backup.\n"},
+  };
+  for (const Swap& swap : swaps) {
+    SCOPED_TRACE(swap.what);
+    Workspace workspace(game, owner);
+    fs::create_directories(workspace.outside("bak"));
+    giveTo(workspace.outside("bak"), owner);
+    ChildOptions backupRun = workspace.options(program.answers);
+    backupRun.arguments = {"--backup=../bak"};
+    const ProgramRun made = runProgram(program, workspace, backupRun);
+    ASSERT_EQ(made.exit, ChildExit::exited(0)) << made.screen << made.errors;
+    const fs::path backup = workspace.outside("bak");
+    const fs::path roots = workspace.outside("roots");
+    fs::create_directories(roots);
+    swap.plant(backup, roots);
+    for (const auto& entry : fs::recursive_directory_iterator(roots)) {
+      ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() ? 0700 : 0600), 0);
+    }
+    ASSERT_EQ(::chmod(roots.c_str(), 0700), 0);
+    for (const auto& entry : fs::directory_iterator(backup)) {
+      if (entry.is_symlink()) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), owner.user, owner.group), 0);
+      }
+    }
+    const GameFiles before = workspace.files();
+    const auto rootsBefore = stampsBelow(roots);
+
+    const ProgramRun check = runAsRoot(program, workspace, {"--check", "--restore=../bak"});
+    EXPECT_EQ(check.exit, ChildExit::exited(1)) << check.screen << check.errors;
+    EXPECT_NE(check.screen.find(swap.refused), std::string::npos) << check.screen;
+    const ProgramRun restore = runAsRoot(program, workspace, {"--restore=../bak"});
+    EXPECT_EQ(restore.exit, ChildExit::exited(1)) << restore.screen << restore.errors;
+    EXPECT_TRUE(restore.screen.ends_with(kNothingChanged)) << restore.screen;
+    EXPECT_EQ(differences(before, workspace.files()), "");
+    EXPECT_TRUE(stampsBelow(roots) == rootsBefore) << "root's directory was touched";
+  }
+}
+
 // The same records, written by the game's user who runs the program over their own game, are that
 // user's own: a commit that one of their runs recorded is finished, and one of root's directories
 // named in a backup's record is still refused when it is not the directory the backup went to.

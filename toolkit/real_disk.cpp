@@ -88,6 +88,34 @@ bool privateGroup(const struct stat& info) {
   return true;
 }
 
+// Opens the regular file at `path` that a look found as `looked`, without blocking (a FIFO or a
+// device put under the name would hold an open, or a read, until someone else acts), and only when
+// the file opened is the very one looked at: one put under the name since is not read. Without
+// `follow`, a link under the name is refused, not followed. Gives the descriptor, or -1 with the
+// error number in `error`.
+int openLookedAt(const std::string& path, int flags, const struct stat& looked, bool follow, int& error) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  if (fd < 0) {
+    error = errno == ELOOP ? kAccessDenied : -errno;
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != looked.st_dev ||
+      info.st_ino != looked.st_ino) {
+    ::close(fd);
+    error = kAccessDenied;
+    return -1;
+  }
+  // Blocking again for the reads and writes, which a regular file never holds anyway.
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    ::close(fd);
+    error = kAccessDenied;
+    return -1;
+  }
+  return fd;
+}
+
 // Whether a user besides the file's owner and root may write it.
 bool othersMayWrite(const struct stat& info) {
   if ((info.st_mode & S_IWOTH) != 0) return true;
@@ -403,7 +431,8 @@ struct RealDisk::State {
       return result;
     }
     std::string directory = base;
-    if (isOutsideName(name)) {
+    const bool outsideTree = isOutsideName(name);
+    if (outsideTree) {
       if (outside.empty()) {
         result.error = kPathNotFound;
         return result;
@@ -442,7 +471,8 @@ struct RealDisk::State {
         result.error = kPathNotFound;
         return result;
       }
-      if (int error = findEntry(directory, component, path, info, exists); error != 0) {
+      // Below the outside directory (a backup), a link on the way is no directory of its tree.
+      if (int error = findEntry(directory, component, path, info, exists, /*follow=*/!outsideTree); error != 0) {
         result.error = error == kFileNotFound ? kPathNotFound : error;
         return result;
       }
@@ -519,10 +549,13 @@ int RealDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   if (!S_ISREG(found.info.st_mode)) return kAccessDenied;
   const bool writable = mode == OpenMode::ReadWrite;
   if (writable && readOnly(found.info)) return kAccessDenied;
-  const int fd = ::open(found.path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return errorNumber(errno, Doing::Naming);
+  // A file of the outside directory (a backup) is read only as the regular file it is there: a
+  // link in a backup is no file of the game's.
+  int error = 0;
+  const int fd = openLookedAt(found.path, writable ? O_RDWR : O_RDONLY, found.info, !isOutsideName(name), error);
+  if (fd < 0) return error < 0 ? errorNumber(-error, Doing::Naming) : error;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (writable && readOnly(info))) {
+  if (::fstat(fd, &info) != 0 || (writable && readOnly(info))) {
     ::close(fd);
     return kAccessDenied;
   }
@@ -938,13 +971,14 @@ int takeOverStamp(int fd, const struct stat& file) {
   return 0;
 }
 
-// Copies the bytes of `from` into `to`, made new, with its stamp; durable when it gives 0, gone when
-// it does not.
-int copyFile(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errorNumber(errno, Doing::Naming);
+// Copies the bytes of `from`, the file a look found as `looked`, into `to`, made new, with its stamp;
+// durable when it gives 0, gone when it does not.
+int copyFile(const std::string& from, const struct stat& looked, bool follow, const std::string& to) {
+  int opened = 0;
+  const int in = openLookedAt(from, O_RDONLY, looked, follow, opened);
+  if (in < 0) return opened < 0 ? errorNumber(-opened, Doing::Naming) : opened;
   struct stat file {};
-  if (::fstat(in, &file) != 0 || !S_ISREG(file.st_mode)) {
+  if (::fstat(in, &file) != 0) {
     ::close(in);
     return kAccessDenied;
   }
@@ -1006,7 +1040,7 @@ int RealDisk::duplicate(std::string_view from, std::string_view to, std::string_
     }
     if (!refusedAsLink(errno)) return errorNumber(errno, Doing::Naming);
   }
-  if (int error = copyFile(source.path, target.path); error != 0) return error;
+  if (int error = copyFile(source.path, source.info, !isOutsideName(from), target.path); error != 0) return error;
   syncDirectory(target.directory);
   return 0;
 }
