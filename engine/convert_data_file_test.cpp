@@ -233,7 +233,8 @@ std::string expectedAlert(DiskOp op, int nth, bool player) {
     case DiskOp::CountEntries:
     case DiskOp::RenameAsIs:
     case DiskOp::MakeNameDurable:
-    case DiskOp::LookAtFile: break;
+    case DiskOp::LookAtFile:
+    case DiskOp::Allocated: break;
   }
   return "?";
 }

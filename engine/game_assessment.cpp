@@ -135,6 +135,7 @@ class Assessor {
       case FileState::Refused:
       case FileState::Undecided:
       case FileState::Failed:
+      case FileState::Hollow:
         reportFileProblem(finding(true), file);
         reason(std::string(name) + (look.state == FileState::Unreadable ? " does not open" : " cannot be converted"));
         return;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/room_figures.h"
 #include "toolkit/alerts.h"
 #include "toolkit/output.h"
 #include "toolkit/prompts.h"
@@ -76,6 +77,13 @@ void reportFileProblem(Console& console, const LookedAtFile& file) {
     case FileState::Failed:
       alertFailedLook(console, look.failedOp, file.row.names.data);
       return;
+    case FileState::Hollow:
+      writeColored(console, Colour::LightCyan, file.row.names.data);
+      writeLineColored(console, Colour::LightRed,
+                       " holds " + groupedNumber(look.size) + " bytes, but they take only " +
+                           groupedNumber(look.allocated) +
+                           " on the disk: most of it is holes, which no game writes. Restore it from the backup.");
+      return;
     default:
       return;
   }
@@ -87,7 +95,7 @@ namespace {
 // one that cannot be converted.
 bool isProblem(const DataFileLook& look) {
   return look.state == FileState::OtherVersion || look.state == FileState::Refused || look.state == FileState::Failed ||
-         look.state == FileState::Unreadable || look.state == FileState::Undecided;
+         look.state == FileState::Unreadable || look.state == FileState::Undecided || look.state == FileState::Hollow;
 }
 
 std::string linesText(std::int32_t lines) { return plainNumberText(lines) + (lines == 1 ? " line" : " lines"); }

@@ -266,6 +266,43 @@ TEST(RootOverGameTest, ARestoreReadsNoLinkOfTheBackup) {
   }
 }
 
+// A data file of 4 GiB that takes next to no room (holes) is named by the check and refused by the
+// run, at once, without its bytes being read or written out.
+TEST(RootOverGameTest, AHollowDataFileIsNamedAndRefusedWithoutBeingRead) {
+  const ProgramUnderTest& program = theConverter();
+  const std::optional<Account> owner =
+      ::geteuid() == 0 ? std::optional<Account>(unprivilegedAccount()) : std::nullopt;
+  Workspace workspace(sampleGame(sampleOf(program, 3, 2)), owner);
+  const fs::path users = workspace.path("DATA\\USERS.DAT");
+  // The other files as they were: reading the hollow one would read all its zeros.
+  GameFiles before = workspace.files();
+  before.erase("DATA\\USERS.DAT");
+  ASSERT_EQ(::truncate(users.c_str(), off_t{4} << 30), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(users.c_str(), &info), 0);
+  if (info.st_blocks * 512 > (off_t{4} << 30) / 16) GTEST_SKIP() << "this file system keeps no holes";
+  const std::string named = "DATA\\USERS.DAT holds 4,294,967,296 bytes, but they take only ";
+  const ProgramRun check = runProgram(program, workspace, [&] {
+    ChildOptions options = workspace.options({});
+    options.arguments = {"--check"};
+    return options;
+  }());
+  EXPECT_EQ(check.exit, ChildExit::exited(1)) << check.screen;
+  EXPECT_NE(check.screen.find(named), std::string::npos) << check.screen;
+  EXPECT_NE(check.screen.find("The run cannot go ahead: DATA\\USERS.DAT cannot be converted.\n"), std::string::npos)
+      << check.screen;
+  const ProgramRun run = runProgram(program, workspace);
+  EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen;
+  EXPECT_NE(run.screen.find(named), std::string::npos) << run.screen;
+  EXPECT_TRUE(run.screen.ends_with(kNothingChanged)) << run.screen;
+  ASSERT_EQ(::stat(users.c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, off_t{4} << 30);
+  ASSERT_EQ(::truncate(users.c_str(), 0), 0);
+  GameFiles after = workspace.files();
+  after.erase("DATA\\USERS.DAT");
+  EXPECT_EQ(differences(before, after), "");
+}
+
 // The same records, written by the game's user who runs the program over their own game, are that
 // user's own: a commit that one of their runs recorded is finished, and one of root's directories
 // named in a backup's record is still refused when it is not the directory the backup went to.

@@ -15,6 +15,7 @@ struct Inode {
   Bytes durable;
   bool readOnly = false;
   std::uint64_t reserved = 0;  // room set aside by reserve()
+  std::optional<std::uint64_t> allocated;  // the room its bytes take, where a test has it hold holes
 };
 
 struct FileEntry {
@@ -480,6 +481,21 @@ int MemoryDisk::size(FileHandle handle, std::uint64_t& bytes) {
   if (!file) return kFileNotOpen;
   bytes = file->inode->current.size();
   return 0;
+}
+
+int MemoryDisk::allocated(FileHandle handle, std::uint64_t& bytes) {
+  bytes = 0;
+  if (auto error = state_->begin(DiskOp::Allocated, state_->handleName(handle))) return *error;
+  const OpenFile* file = state_->handle(handle);
+  if (!file) return kFileNotOpen;
+  bytes = file->inode->allocated.value_or((file->inode->current.size() + 4095) / 4096 * 4096);
+  return 0;
+}
+
+void MemoryDisk::setAllocated(std::string_view name, std::uint64_t bytes) {
+  auto it = state_->files.find(keyOf(name));
+  if (it == state_->files.end()) throw std::logic_error("MemoryDisk: no file " + std::string(name));
+  it->second.inode->allocated = bytes;
 }
 
 int MemoryDisk::seek(FileHandle handle, std::uint64_t position) {

@@ -82,6 +82,12 @@ int TracingDisk::size(FileHandle handle, std::uint64_t& bytes) {
   return operations_[at].result = ForwardingDisk::size(handle, bytes);
 }
 
+int TracingDisk::allocated(FileHandle handle, std::uint64_t& bytes) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Allocated, nameOf(handle), handle);
+  return operations_[at].result = ForwardingDisk::allocated(handle, bytes);
+}
+
 int TracingDisk::seek(FileHandle handle, std::uint64_t position) {
   const std::size_t at = operations_.size();
   note(DiskOp::Seek, nameOf(handle), handle);

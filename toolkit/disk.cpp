@@ -31,6 +31,7 @@ std::string_view diskOpName(DiskOp op) {
     case DiskOp::RenameAsIs: return "rename-as-is";
     case DiskOp::MakeNameDurable: return "make-name-durable";
     case DiskOp::LookAtFile: return "look-at-file";
+    case DiskOp::Allocated: return "allocated";
   }
   return "operation";
 }

@@ -106,6 +106,7 @@ enum class DiskOp {
   RenameAsIs,
   MakeNameDurable,
   LookAtFile,
+  Allocated,
 };
 std::string_view diskOpName(DiskOp op);
 
@@ -147,6 +148,9 @@ class Disk {
   // Hands every buffered byte of the file to the system.
   virtual int flush(FileHandle handle) = 0;
   virtual int size(FileHandle handle, std::uint64_t& bytes) = 0;
+  // The room the open file's bytes take on the disk: less than its size for a file with holes, which
+  // read as zeros without being there.
+  virtual int allocated(FileHandle handle, std::uint64_t& bytes) = 0;
   virtual int seek(FileHandle handle, std::uint64_t position) = 0;
   // Flushes, makes a written file durable (fsync) and closes. The handle is gone even on failure.
   virtual int close(FileHandle handle) = 0;

@@ -691,6 +691,17 @@ int RealDisk::size(FileHandle handle, std::uint64_t& bytes) {
   return 0;
 }
 
+int RealDisk::allocated(FileHandle handle, std::uint64_t& bytes) {
+  bytes = 0;
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (int error = file->flushPending(); error != 0) return error;
+  struct stat info {};
+  if (::fstat(file->fd, &info) != 0) return errorNumber(errno, Doing::Reading);
+  bytes = static_cast<std::uint64_t>(info.st_blocks) * 512;
+  return 0;
+}
+
 int RealDisk::seek(FileHandle handle, std::uint64_t position) {
   OpenFile* file = state_->handle(handle);
   return file == nullptr ? kFileNotOpen : file->seek(position);

@@ -40,6 +40,7 @@ class RealDisk final : public Disk {
   int dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   int flush(FileHandle handle) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
+  int allocated(FileHandle handle, std::uint64_t& bytes) override;
   int seek(FileHandle handle, std::uint64_t position) override;
   int close(FileHandle handle) override;
   int checkErasable(std::string_view name) override;

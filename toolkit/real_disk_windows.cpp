@@ -394,6 +394,19 @@ int RealDisk::size(FileHandle handle, std::uint64_t& bytes) {
   return 0;
 }
 
+int RealDisk::allocated(FileHandle handle, std::uint64_t& bytes) {
+  bytes = 0;
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (int error = file->flushPending(); error != 0) return error;
+  FILE_STANDARD_INFO info{};
+  if (!GetFileInformationByHandleEx(file->file, FileStandardInfo, &info, sizeof info)) {
+    return lastError(Win32Activity::Reading);
+  }
+  bytes = static_cast<std::uint64_t>(info.AllocationSize.QuadPart);
+  return 0;
+}
+
 int RealDisk::seek(FileHandle handle, std::uint64_t position) {
   OpenFile* file = state_->handle(handle);
   return file == nullptr ? kFileNotOpen : file->seek(position);
