@@ -97,7 +97,7 @@ class Assessor {
       if (host_.disk.checkErasable(name) == 0) {
         line(name, Colour::Green, " will be deleted.");
         a_.staleFiles.push_back(name);
-      } else {
+      } else if (!refusedOnTheWay(name)) {
         line(name, Colour::LightRed, " cannot be deleted.", true);
         reason(std::string(name) + " cannot be deleted");
       }
@@ -131,6 +131,10 @@ class Assessor {
         }
         return;
       case FileState::Unreadable:
+        // Behind a link the run does not follow, a file that does not open for this user is the
+        // link's to tell.
+        if (refusedOnTheWay(name)) return;
+        [[fallthrough]];
       case FileState::OtherVersion:
       case FileState::Refused:
       case FileState::Undecided:
@@ -175,9 +179,12 @@ class Assessor {
   // A name that is a symbolic link the run may not follow: told, with where it leads and why. A look
   // that fails tells nothing here; the checks that follow meet the same failure.
   bool refusedLink(std::string_view name, std::string_view what) {
+    // Told once, wherever it is met first.
+    if (toldLinks_.count(upperCase(name)) != 0) return true;
     LinkLook link;
     if (host_.disk.lookAtLink(name, link) != 0 || !link.isLink || link.followed) return false;
-    const std::string leadsTo = link.fileOwner.empty() ? link.leadsTo + ", which is not there"
+    const std::string leadsTo = link.hidden              ? link.leadsTo + ", where this user may not look"
+                                : link.fileOwner.empty() ? link.leadsTo + ", which is not there"
                                                        : link.leadsTo + ", a " + std::string(what) + " of " +
                                                              link.fileOwner + "'s";
     line(name, Colour::LightRed,
@@ -186,7 +193,15 @@ class Assessor {
              " owner's.",
          true);
     reason(std::string(name) + " is a link that the run does not follow");
+    toldLinks_.insert(upperCase(name));
     return true;
+  }
+
+  // A link the run does not follow under the file's name or its directory's: behind it, a file that
+  // this user cannot open or erase is the link's to tell.
+  bool refusedOnTheWay(std::string_view name) {
+    const std::string directory = directoryOf(name);
+    return (!directory.empty() && refusedLink(directory, "directory")) || refusedLink(name, "file");
   }
 
   void checkReplaceable(std::string_view name, bool opensForWriting) {
@@ -422,7 +437,8 @@ class Assessor {
   const ProgramPlan& plan_;
   std::string_view backupDirectory_;
   Assessment& a_;
-  std::map<std::uint64_t, std::uint64_t> freed_;  // by file system: the room the leftovers give back
+  std::map<std::uint64_t, std::uint64_t> freed_;
+  std::set<std::string> toldLinks_;  // the links refused so far, by upper-case name  // by file system: the room the leftovers give back
 };
 
 }  // namespace

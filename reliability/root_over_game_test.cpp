@@ -106,18 +106,28 @@ TEST(RootOverGameTest, RecordsTheGamesUserCouldWriteAreRefusedBeforeAnyStep) {
        [&](const Workspace& w, const Account& o, const fs::path&) {
          plantRecord(w, "QXCOMMIT.JNL", commit + "afterwards\t..\\roots\\victim\r\nend\r\n", &o);
        },
-       "QXCOMMIT.JNL is a file of " + nobody + "'s, not of the user this run works as"},
+       "QXCOMMIT.JNL names ..\\roots\\victim, which no commit of this program erases"},
       {"a commit record of the game user's that moves root's file into the game",
        [&](const Workspace& w, const Account& o, const fs::path&) {
          plantRecord(w, "QXCOMMIT.JNL", commit + "move\t..\\roots\\secret\tQUORVEX.CFG\r\nend\r\n", &o);
        },
-       "QXCOMMIT.JNL is a file of " + nobody + "'s, not of the user this run works as"},
+       "QXCOMMIT.JNL names ..\\roots\\secret and QUORVEX.CFG, which no commit of this program changes"},
       {"a backup record of the game user's that names root's directory",
        [&](const Workspace& w, const Account& o, const fs::path& roots) {
          plantRecord(w, "QXBACKUP.JNL",
-                     std::string(kBackupHeading) + "directory\t" + roots.string() + "\r\nmade\tyes\r\nend\r\n", &o);
+                     std::string(kBackupHeading) + "directory\t" + roots.string() +
+                         "\r\nmade\tyes\r\nend\r\nidentity\t1\t2\r\n",
+                     &o);
        },
-       "QXBACKUP.JNL is a file of " + nobody + "'s, not of the user this run works as"},
+       "QXBACKUP.JNL names " + std::string("/")},
+      {"a commit record of a user's other than the game's",
+       [&](const Workspace& w, const Account&, const fs::path&) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "end\r\n", nullptr);
+         const fs::path path = w.path("QXCOMMIT.JNL");
+         // Neither root's nor the game user's: a third user's, as another account's record would be.
+         if (::chown(path.c_str(), 4242, 4242) != 0) throw std::runtime_error("chown failed");
+       },
+       "QXCOMMIT.JNL is a file of " + userName(4242) + "'s, not of the user this run works as"},
       {"a commit record of root's that names a file outside the game",
        [&](const Workspace& w, const Account&, const fs::path&) {
          plantRecord(w, "QXCOMMIT.JNL", commit + "delete\t..\\roots\\victim\r\nend\r\n", nullptr);
@@ -198,6 +208,37 @@ TEST(RootOverGameTest, RecordsTheGamesUserCouldWriteAreRefusedBeforeAnyStep) {
     }
     EXPECT_EQ(differences(before, workspace.files()), "");
     EXPECT_TRUE(stampsBelow(roots) == rootsBefore) << "root's directory was touched";
+  }
+}
+
+// A game directory, DATA or NODE that other users too may write: root's run refuses before it looks,
+// naming it, since the game user's rights could not keep those users from the files it works on.
+// The same game is the game user's own to convert, as ever.
+TEST(RootOverGameTest, ADirectoryOfTheGameThatOthersMayWriteIsRefusedBeforeTheLook) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  const ProgramUnderTest& program = theConverter();
+  const Account owner = unprivilegedAccount();
+  const std::string nobody = userName(owner.user);
+  const GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "The game directory is"}, {"DATA", "DATA is"}, {"NODE", "NODE is"}};
+  for (const auto& [directory, named] : cases) {
+    SCOPED_TRACE(named);
+    Workspace workspace(game, owner);
+    const fs::path path = directory.empty() ? workspace.gameDirectory() : workspace.path(directory);
+    ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+    const GameFiles before = workspace.files();
+    const std::string refusal = named + " writable by other users besides " + nobody + ", whose game this is: make it " +
+                                nobody + "'s alone (chmod go-w), or run the program as " + nobody +
+                                ".\nNothing was changed.\n";
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--check"}, std::vector<std::string>{}}) {
+      const ProgramRun run = runAsRoot(program, workspace, arguments);
+      EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen << run.errors;
+      EXPECT_EQ(run.screen, refusal);
+      EXPECT_EQ(differences(before, workspace.files()), "");
+    }
+    const ProgramRun own = runProgram(program, workspace);
+    EXPECT_EQ(own.exit, ChildExit::exited(0)) << own.screen << own.errors;
   }
 }
 

@@ -58,6 +58,7 @@ struct LinkLook {
   std::string leadsTo;     // where the chain ends, as the host names it
   std::string linkOwner;   // the owner of the first link that may not be followed
   std::string fileOwner;   // the owner of the file the chain leads to ("" when it leads nowhere)
+  bool hidden = false;     // it leads into a directory this user may not look into
 };
 
 // What the host tells of the entry under a name, its last component not followed (but for the outside

@@ -6,8 +6,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #if defined(__linux__) && !defined(QUORVEX_PLAIN_POSIX)
 #include <sys/vfs.h>
 #endif
@@ -74,20 +72,6 @@ int errorNumber(int error, Doing doing) {
 
 bool readOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
 
-// Whether the group of a file is its owner's alone: the owner's own group, of which no other user is
-// named a member. A file that such a group may write is written by its owner only.
-bool privateGroup(const struct stat& info) {
-  const struct passwd* owner = ::getpwuid(info.st_uid);
-  if (owner == nullptr || owner->pw_gid != info.st_gid) return false;
-  const std::string ownerName = owner->pw_name;
-  const struct group* group = ::getgrgid(info.st_gid);
-  if (group == nullptr) return true;
-  for (char** member = group->gr_mem; *member != nullptr; ++member) {
-    if (ownerName != *member) return false;
-  }
-  return true;
-}
-
 // Opens the regular file at `path` that a look found as `looked`, without blocking (a FIFO or a
 // device put under the name would hold an open, or a read, until someone else acts), and only when
 // the file opened is the very one looked at: one put under the name since is not read. Without
@@ -116,11 +100,6 @@ int openLookedAt(const std::string& path, int flags, const struct stat& looked, 
   return fd;
 }
 
-// Whether a user besides the file's owner and root may write it.
-bool othersMayWrite(const struct stat& info) {
-  if ((info.st_mode & S_IWOTH) != 0) return true;
-  return (info.st_mode & S_IWGRP) != 0 && !privateGroup(info);
-}
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -389,6 +368,9 @@ int giveHint(Hint hint, [[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t 
 
 struct RealDisk::State {
   std::string base;  // the game directory; "" for the current one
+  // The user the program was started as: links are judged for that user's files, also once the run
+  // works with a game user's rights.
+  uid_t startedAs = ::geteuid();
   // Declared before the files, so that it is still there when they are closed.
   HintThread hints{giveHint};
   std::string outside;  // the outside directory as placed, "" before it is
@@ -887,7 +869,7 @@ int RealDisk::lookAtLink(std::string_view name, LinkLook& look) {
   const Found found = state_->find(name, /*followLast=*/false);
   if (found.error != 0) return found.error;
   if (!found.exists || !S_ISLNK(found.info.st_mode)) return 0;
-  return judgeLinkChain(found.path, ::geteuid(), look);
+  return judgeLinkChain(found.path, state_->startedAs, look);
 }
 
 int RealDisk::lookAtFile(std::string_view name, FileFacts& facts) {
@@ -904,7 +886,7 @@ int RealDisk::lookAtFile(std::string_view name, FileFacts& facts) {
   facts.inode = static_cast<std::uint64_t>(info.st_ino);
   facts.links = static_cast<std::uint64_t>(info.st_nlink);
   facts.ownedByRunner = info.st_uid == ::geteuid() || info.st_uid == 0;
-  facts.othersMayWrite = othersMayWrite(info);
+  facts.othersMayWrite = writableByOthers(info);
   facts.owner = userName(info.st_uid);
   return 0;
 }
