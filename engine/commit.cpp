@@ -245,17 +245,54 @@ int stepRank(const CommitStep& step) {
 
 }  // namespace
 
+void Commit::lookAt(std::string_view name) {
+  const auto seen = [&](const std::string& one) {
+    return std::any_of(looked_.begin(), looked_.end(), [&](const Looked& each) { return each.name == one; });
+  };
+  std::vector<std::string> names{std::string(name)};
+  // The directory it lies in, by the name that looks at the directory itself ("DATA\\").
+  if (const std::size_t cut = name.rfind('\\'); cut != std::string_view::npos) {
+    names.push_back(std::string(name.substr(0, cut + 1)));
+  }
+  for (const std::string& each : names) {
+    if (seen(each)) continue;
+    Looked look{each, 0, {}};
+    look.error = host_.disk.lookAtFile(each, look.facts);
+    looked_.push_back(std::move(look));
+  }
+}
+
+bool Commit::unchangedSinceLooked() {
+  for (const Looked& before : looked_) {
+    FileFacts now;
+    const int error = host_.disk.lookAtFile(before.name, now);
+    const bool same = error == before.error &&
+                      (error != 0 || (now.kind == before.facts.kind && now.sameAs(before.facts)));
+    if (same) continue;
+    writeColored(host_.console, Colour::LightCyan, shownName(before.name, outside_));
+    writeLineColored(host_.console, Colour::LightRed,
+                     " changed while the run prepared its changes: the run puts none of them in place.");
+    return false;
+  }
+  return true;
+}
+
 void Commit::deleteFile(std::string_view name) {
   steps_.push_back({CommitStep::Kind::Delete, std::string(name), {}});
+  lookAt(name);
 }
 
 void Commit::replace(std::unique_ptr<Replacement> prepared) {
   steps_.push_back({CommitStep::Kind::Replace, prepared->replaced(), prepared->temporary()});
+  lookAt(prepared->replaced());
+  lookAt(prepared->temporary());
   replacements_.push_back(std::move(prepared));
 }
 
 void Commit::move(std::unique_ptr<Replacement> prepared) {
   steps_.push_back({CommitStep::Kind::Move, prepared->replaced(), prepared->temporary()});
+  lookAt(prepared->replaced());
+  lookAt(prepared->temporary());
   replacements_.push_back(std::move(prepared));
 }
 
@@ -263,6 +300,7 @@ Commit::Outcome Commit::run() {
   if (steps_.empty()) return Outcome::Committed;
   std::stable_sort(steps_.begin(), steps_.end(),
                    [](const CommitStep& a, const CommitStep& b) { return stepRank(a) < stepRank(b); });
+  if (!unchangedSinceLooked()) return Outcome::NotBegun;
   RecordedSteps record{steps_, outside_, {}, eraseAfterwards_};
   // The directory the moves go into is kept by its identity too, so that a later run finishes them
   // in that directory alone, not in another put under its path.

@@ -66,6 +66,17 @@ class Commit {
   Host& host_;
   std::vector<CommitStep> steps_;
   std::vector<std::unique_ptr<Replacement>> replacements_;
+  // What each name a step takes looked like when the step was prepared (the file, its temporary file
+  // and its directory): the commit begins only where each is still the same, so that a file or a
+  // directory swapped in since, during the questions, is not touched.
+  struct Looked {
+    std::string name;
+    int error = 0;
+    FileFacts facts;
+  };
+  void lookAt(std::string_view name);
+  bool unchangedSinceLooked();
+  std::vector<Looked> looked_;
   std::string outside_;
   std::vector<std::string> eraseAfterwards_;
   std::function<void()> whenRecorded_;
