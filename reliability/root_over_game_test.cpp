@@ -9,13 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <thread>
 #include <string>
 
+#include "reliability/answer_fifo.h"
 #include "reliability/workspace.h"
 #include "testsupport/bytes.h"
 #include "toolkit/link_chain.h"
@@ -342,6 +345,85 @@ TEST(RootOverGameTest, AHollowDataFileIsNamedAndRefusedWithoutBeingRead) {
   GameFiles after = workspace.files();
   after.erase("DATA\\USERS.DAT");
   EXPECT_EQ(differences(before, after), "");
+}
+
+// While root's run waits at its first question, with every data file prepared, the game's user swaps
+// a file the commit would take: the run puts none of its changes in place, names the file, and
+// leaves what was swapped in (and root's files) as it is.
+TEST(RootOverGameTest, AFileSwappedDuringTheQuestionsIsNotTouched) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  const ProgramUnderTest& program = theConverter();
+  const Account owner = unprivilegedAccount();
+  const GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  struct Swap {
+    const char* what;
+    std::function<void(const Workspace&, const fs::path& roots)> swap;
+    std::string named;
+  };
+  const Swap swaps[] = {
+      {"the data file for a link to root's file",
+       [](const Workspace& w, const fs::path& roots) {
+         const fs::path link = w.outside("link");
+         fs::create_symlink(roots / "victim", link);
+         fs::rename(link, w.path("DATA\\USERS.DAT"));
+       },
+       "DATA\\USERS.DAT"},
+      {"the temporary file for another (which the run erases as its own)",
+       [](const Workspace& w, const fs::path&) {
+         const fs::path other = w.path("DATA\\OTHER");
+         writeFile(other, "the game user's bytes");
+         fs::rename(other, w.path("DATA\\USERS.TMP"));
+       },
+       "DATA\\USERS.TMP"},
+      {"DATA for a copy of it",
+       [](const Workspace& w, const fs::path&) {
+         const fs::path data = w.path("DATA");
+         fs::copy(data, w.path("COPY"), fs::copy_options::recursive);
+         fs::rename(data, w.path("GONE"));
+         fs::rename(w.path("COPY"), data);
+       },
+       // The first of its files the commit would take: the stale ones come first.
+       "DATA\\QXINTRO1.ANS"},
+  };
+  for (const Swap& swap : swaps) {
+    SCOPED_TRACE(swap.what);
+    Workspace workspace(game, owner);
+    const fs::path roots = workspace.outside("roots");
+    fs::create_directories(roots);
+    writeFile(roots / "victim", "root's own file");
+    ASSERT_EQ(::chmod(roots.c_str(), 0700), 0);
+    const auto rootsBefore = stampsBelow(roots);
+    AnswerFifo answers(workspace.outside("answers"));
+    answers.put("Y\n");
+    ChildProcess child(workspace.program(program), ChildOptions{workspace.gameDirectory(), answers.path()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto atQuestion = [&] { return child.output().find("Option ") != std::string::npos && child.output().ends_with(":"); };
+    while (!atQuestion() && child.running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(atQuestion()) << child.output();
+    swap.swap(workspace, roots);
+    // The game as the swap left it, but for the run's own temporary files, which it erases as it ends.
+    const auto withoutTemporaries = [](GameFiles files) {
+      std::erase_if(files, [](const auto& file) { return file.first.ends_with(".TMP"); });
+      return files;
+    };
+    const GameFiles swapped = withoutTemporaries(workspace.files());
+    std::string rest;
+    for (std::size_t k = 1; k < program.answers.size(); ++k) rest += program.answers[k] + "\n";
+    answers.put(rest);
+    answers.close();
+    EXPECT_EQ(child.wait(), ChildExit::exited(1)) << child.output();
+    EXPECT_NE(child.output().find(swap.named + " changed while the run prepared its changes: the run puts none of them "
+                                              "in place.\n"),
+              std::string::npos)
+        << child.output();
+    EXPECT_TRUE(child.output().ends_with(kNothingChanged)) << child.output();
+    const GameFiles after = workspace.files();
+    EXPECT_EQ(after.count("QXCOMMIT.JNL"), 0u);
+    EXPECT_EQ(differences(swapped, withoutTemporaries(after)), "");
+    EXPECT_TRUE(stampsBelow(roots) == rootsBefore) << "root's directory was touched";
+  }
 }
 
 // The same records, written by the game's user who runs the program over their own game, are that
