@@ -217,7 +217,17 @@ class Assessor {
       return true;
     };
     if (refused(host_.disk.checkErasable(name), "it, or its directory, is read-only")) return;
-    if (opensForWriting) refused(host_.disk.checkWritable(name), "this user may not write it");
+    if (opensForWriting && refused(host_.disk.checkWritable(name), "this user may not write it")) return;
+    // The new file is this user's: one of another owner or group would not stay that owner's.
+    FileFacts facts;
+    if (host_.disk.lookAtFile(name, facts) == 0 && facts.kind == FileFacts::Kind::File && !facts.ownerKept) {
+      line(name, Colour::LightRed,
+           " is a file of " + facts.owner + "'s, or of a group this user is not in: the file this user makes in "
+           "its place could not keep its owner and group. Give it to the user who runs the program (chown), and "
+           "run again.",
+           true);
+      reason(std::string(name) + " cannot keep its owner");
+    }
   }
 
   void assessConfig() {

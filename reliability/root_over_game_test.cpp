@@ -245,6 +245,45 @@ TEST(RootOverGameTest, ADirectoryOfTheGameThatOthersMayWriteIsRefusedBeforeTheLo
   }
 }
 
+// A data file in the game user's game that belongs to a group that user is not in (or to another
+// owner, writable by them) could not keep its owner and group once that user's run replaced it:
+// the check names it, and root's run, which works as that user, refuses before anything changes.
+TEST(RootOverGameTest, AFileWhoseOwnerTheGameUserCannotKeepIsNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  const ProgramUnderTest& program = theConverter();
+  const Account owner = unprivilegedAccount();
+  const GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  struct Case {
+    const char* what;
+    uid_t user;
+    gid_t group;
+    mode_t mode;
+  };
+  for (const Case& c : {Case{"of root's group", owner.user, 0, 0644}, Case{"of root's, which all may write", 0, 0, 0666}}) {
+    SCOPED_TRACE(c.what);
+    Workspace workspace(game, owner);
+    const fs::path users = workspace.path("DATA\\USERS.DAT");
+    ASSERT_EQ(::chown(users.c_str(), c.user, c.group), 0);
+    ASSERT_EQ(::chmod(users.c_str(), c.mode), 0);
+    const GameFiles before = workspace.files();
+    const std::string named = "DATA\\USERS.DAT is a file of " + userName(c.user) +
+                              "'s, or of a group this user is not in: the file this user makes in its place could "
+                              "not keep its owner and group.";
+    const ProgramRun check = runAsRoot(program, workspace, {"--check"});
+    EXPECT_EQ(check.exit, ChildExit::exited(1)) << check.screen;
+    EXPECT_NE(check.screen.find(named), std::string::npos) << check.screen;
+    const ProgramRun run = runAsRoot(program, workspace);
+    EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen;
+    EXPECT_NE(run.screen.find(named), std::string::npos) << run.screen;
+    EXPECT_TRUE(run.screen.ends_with(kNothingChanged)) << run.screen;
+    EXPECT_EQ(differences(before, workspace.files()), "");
+    struct stat info {};
+    ASSERT_EQ(::stat(users.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.user);
+    EXPECT_EQ(info.st_gid, c.group);
+  }
+}
+
 // A backup of the game user's, made by their own run, in which they then put links to root's files
 // (one of the same size as the file it stands for) and root's directory: root's restore from it
 // reads none of them, refuses, and puts nothing of root's into the game.

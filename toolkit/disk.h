@@ -73,6 +73,7 @@ struct FileFacts {
   std::uint64_t links = 1;
   bool ownedByRunner = true;    // by the user the run works as, or by root
   bool othersMayWrite = false;  // a user besides its owner (and root) may write it
+  bool ownerKept = true;        // a file the run makes in its place can be given its owner and group
   std::string owner;            // its owner, as the operator knows the user
   bool sameAs(const FileFacts& other) const { return device == other.device && inode == other.inode; }
 };

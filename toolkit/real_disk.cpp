@@ -72,6 +72,16 @@ int errorNumber(int error, Doing doing) {
 
 bool readOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
 
+// Whether the process may give a file the group: its own, or one of its supplementary groups.
+bool inOwnGroups(gid_t group) {
+  if (group == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
 // Opens the regular file at `path` that a look found as `looked`, without blocking (a FIFO or a
 // device put under the name would hold an open, or a read, until someone else acts), and only when
 // the file opened is the very one looked at: one put under the name since is not read. Without
@@ -887,6 +897,7 @@ int RealDisk::lookAtFile(std::string_view name, FileFacts& facts) {
   facts.links = static_cast<std::uint64_t>(info.st_nlink);
   facts.ownedByRunner = info.st_uid == ::geteuid() || info.st_uid == 0;
   facts.othersMayWrite = writableByOthers(info);
+  facts.ownerKept = ::geteuid() == 0 || (info.st_uid == ::geteuid() && inOwnGroups(info.st_gid));
   facts.owner = userName(info.st_uid);
   return 0;
 }
