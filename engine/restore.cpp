@@ -20,6 +20,7 @@
 #include "toolkit/alerts.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/interrupted_run.h"
+#include "toolkit/open_file.h"
 #include "toolkit/output.h"
 #include "toolkit/prompts.h"
 #include "toolkit/replacement.h"
@@ -314,6 +315,22 @@ bool prepareCopies(Host& host, std::string_view directory, const RestoreLook& lo
       return false;
     }
     copy->adopt();
+    // The copy holds what the look found and the list names, or the backup's file changed since.
+    std::uint64_t copied = 0;
+    OpenFile copyFile(host.disk);
+    if (host.disk.open(copy->temporary(), OpenMode::Read, copyFile.handle) != 0 ||
+        host.disk.size(copyFile.handle, copied) != 0 || copyFile.close() != 0) {
+      alertNoRead(console, copy->temporary());
+      return false;
+    }
+    if (copied != file.bytes) {
+      console.endOpenLine();
+      writeColored(console, Colour::LightCyan, shownName(outsideName(file.name), directory));
+      writeLineColored(console, Colour::LightRed,
+                       " changed while the restore copied it: it holds " + groupedNumber(copied) +
+                           " bytes, where the backup's list says " + groupedNumber(file.bytes) + ".");
+      return false;
+    }
     writeLineColored(console, Colour::White, " DONE.");
     commit.move(std::move(copy));
   }
