@@ -8,6 +8,7 @@
 #include "engine/backup_names.h"
 #include "engine/own_record.h"
 #include "engine/small_text.h"
+#include "engine/version_stamp.h"
 #include "toolkit/alerts.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/interrupted_run.h"
@@ -101,9 +102,10 @@ std::optional<RecordedSteps> parseRecord(std::string_view text) {
 
 bool isThere(Disk& disk, std::string_view name) { return checkFile(disk, name) != FilePresence::Missing; }
 
-// Every step a commit of this program can record: its stale files' deletions, its data files' and
-// QUORVEX.CFG's replacements, the moves of a backup's files into their names there, and those of a
-// restore's copies into the game's. A recorded step that is none of these is no order of this
+// Every step a commit of this program can record: its stale files' deletions, its data files',
+// QUORVEX.CFG's and the version stamp's replacements, the moves of a backup's files into their names
+// there, those of a restore's copies into the game's, and a restore's deletion of a stamp the game
+// did not have before the run. A recorded step that is none of these is no order of this
 // program's, whoever wrote it: it could name any file of the host.
 std::vector<CommitStep> possibleSteps(const ProgramPlan& plan) {
   std::vector<CommitStep> steps;
@@ -112,6 +114,8 @@ std::vector<CommitStep> possibleSteps(const ProgramPlan& plan) {
     steps.push_back({CommitStep::Kind::Replace, std::string(row.names.data), std::string(row.names.temporary)});
   }
   steps.push_back({CommitStep::Kind::Replace, std::string(kConfigFile), std::string(kTempConfigFile)});
+  steps.push_back({CommitStep::Kind::Replace, std::string(kStampFile), std::string(kTempStampFile)});
+  steps.push_back({CommitStep::Kind::Delete, std::string(kStampFile), {}});
   std::vector<std::string> kept = keptNamesOf(plan);
   for (const std::string& name : kept) steps.push_back({CommitStep::Kind::Move, name, stagedNameOf(name)});
   kept.emplace_back(kBackupList);

@@ -180,7 +180,7 @@ TEST(RootOverGameTest, RecordsTheGamesUserCouldWriteAreRefusedBeforeAnyStep) {
        [&](const Workspace& w, const Account&, const fs::path&) {
          plantRecord(w, "QXCOMMIT.JNL", commit + "delete\t\x1b]0;owned\x07\x9b" "2J\r\nend\r\n", nullptr);
        },
-       "QXCOMMIT.JNL names \\x1b]0;owned\\x07\\x9b2J, which no commit of this program changes"},
+       "QXCOMMIT.JNL names ^[]0;owned^G\\x9b2J, which no commit of this program changes"},
   };
   for (const Attack& attack : attacks) {
     SCOPED_TRACE(attack.what);

@@ -15,7 +15,7 @@ void Console::write(std::string_view raw) {
   if (raw.empty()) return;
   // Names and lines from the game's files reach the screen through here: none of their bytes may be
   // an order to the terminal.
-  const std::string text = visibleText(raw);
+  const std::string text = visibleText(raw, /*keepLineEnds=*/true);
   doWrite(text);
   atLineStart_ = text.back() == '\n';
   if (text.find_first_not_of('\n') != std::string_view::npos) shownSinceLastRead_ = true;
@@ -34,13 +34,17 @@ std::optional<std::string> Console::readLine() {
   auto line = doReadLine();
   shownSinceLastRead_ = false;
   // The Enter that ended the line moved the cursor to the next line.
-  if (line) atLineStart_ = true;
+  if (line) {
+    atLineStart_ = true;
+    ++linesTaken_;
+  }
   return line;
 }
 
 std::optional<Key> Console::readKey() {
   auto key = doReadKey();
   shownSinceLastRead_ = false;
+  if (key && keyCameAsLine()) ++linesTaken_;
   return key;
 }
 

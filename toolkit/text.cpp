@@ -125,18 +125,19 @@ void appendEscaped(std::string& into, unsigned char byte) {
 
 }  // namespace
 
-std::string visibleText(std::string_view text) {
+std::string visibleText(std::string_view text, bool keepLineEnds) {
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
+    if ((byte == '\n' && keepLineEnds) || (byte >= 0x20 && byte < 0x7F)) {
       shown += static_cast<char>(byte);
       ++at;
       continue;
     }
     if (byte < 0x20 || byte == 0x7F) {
-      appendEscaped(shown, byte);
+      shown += '^';
+      shown += byte == 0x7F ? '?' : static_cast<char>(byte + 64);
       ++at;
       continue;
     }

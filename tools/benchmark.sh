@@ -53,7 +53,21 @@ while [[ $# -gt 0 ]]; do
     *) echo "usage: $0 [--quick] [--rounds N] [--work DIR] [--file-systems root|loop|both]" >&2; exit 2 ;;
   esac
 done
-work="${work:-$build/bench-data}"
+# The working files go where --work says only into a directory that is new or empty: the script takes
+# away what it made there and nothing else. Its own directory below build-bench is its alone.
+made_work=1
+if [[ -n "$work" ]]; then
+  if [[ -e "$work" ]]; then
+    if [[ ! -d "$work" || -n "$(ls -A "$work" 2>/dev/null)" ]]; then
+      echo "--work $work is not an empty directory: give a new or empty one, whose files the benchmark takes away again" >&2
+      exit 2
+    fi
+    made_work=0
+  fi
+else
+  work="$build/bench-data"
+  rm -rf "$work"
+fi
 if ((quick)); then rounds="${rounds:-3}"; else rounds="${rounds:-7}"; fi
 if ((!quick && rounds < 7)); then echo "a full run takes at least 7 rounds" >&2; exit 2; fi
 case "$file_systems" in
@@ -91,9 +105,13 @@ cleanup() {
   if [[ -n "$loop_device" ]]; then
     losetup -d "$loop_device" || echo "could not detach $loop_device (losetup -d $loop_device)" >&2
   fi
-  rm -rf "$work"
+  if ((made_work)); then
+    rm -rf "$work"
+  else
+    # It was empty before: everything in it now is the benchmark's.
+    find "$work" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
+  fi
 }
-rm -rf "$work"
 mkdir -p "$work"
 trap cleanup EXIT
 
