@@ -6,6 +6,7 @@
 
 #include "engine/backup_list.h"
 #include "engine/backup_names.h"
+#include "engine/own_record.h"
 #include "engine/small_text.h"
 #include "engine/version_stamp.h"
 #include "toolkit/alerts.h"
@@ -18,18 +19,27 @@ namespace quorvex {
 
 namespace {
 
-// The record of a backup in the making: where it goes, and whether the run makes its directory.
+// The record of a backup in the making: where it goes, and whether the run makes its directory; then,
+// once that directory is there, its device and inode, so that a later run takes away files in that
+// directory alone and not in another one put under its path since. The record is written whole
+// before the directory is made and the identity added behind its end once it is: a record without
+// it tells of a directory in which nothing was made yet.
 constexpr std::string_view kRecordHeading = "Quorvex maintenance: a backup in the making";
 constexpr std::string_view kRecordEnd = "end";
 
 struct BackupRecord {
   std::string directory;
   bool made = false;
+  std::optional<FileFacts> identity;
 };
 
 std::string recordText(const BackupRecord& record) {
   return std::string(kRecordHeading) + "\r\ndirectory\t" + record.directory + "\r\nmade\t" +
          (record.made ? "yes" : "no") + "\r\n" + std::string(kRecordEnd) + "\r\n";
+}
+
+std::string identityLine(const FileFacts& identity) {
+  return "identity\t" + std::to_string(identity.device) + "\t" + std::to_string(identity.inode) + "\r\n";
 }
 
 std::optional<BackupRecord> parseRecord(std::string_view text) {
@@ -38,14 +48,28 @@ std::optional<BackupRecord> parseRecord(std::string_view text) {
   text.remove_prefix(heading.size());
   const std::size_t end = text.find("\r\n");
   if (end == std::string_view::npos || end == 0) return std::nullopt;
-  BackupRecord record{std::string(text.substr(0, end)), false};
+  BackupRecord record{std::string(text.substr(0, end)), false, std::nullopt};
   text.remove_prefix(end + 2);
   const std::string made = "made\tyes\r\n" + std::string(kRecordEnd) + "\r\n";
   const std::string notMade = "made\tno\r\n" + std::string(kRecordEnd) + "\r\n";
-  if (text == made) {
+  if (text.starts_with(made)) {
     record.made = true;
-  } else if (text != notMade) {
+    text.remove_prefix(made.size());
+  } else if (text.starts_with(notMade)) {
+    text.remove_prefix(notMade.size());
+  } else {
     return std::nullopt;
+  }
+  // The identity, whole, or nothing of it (a crash cut its writing short).
+  constexpr std::string_view kIdentity = "identity\t";
+  if (text.starts_with(kIdentity) && text.ends_with("\r\n")) {
+    const std::string_view numbers = text.substr(kIdentity.size(), text.size() - kIdentity.size() - 2);
+    const std::size_t tab = numbers.find('\t');
+    FileFacts identity;
+    if (tab != std::string_view::npos && decimalNumber(numbers.substr(0, tab), identity.device) &&
+        decimalNumber(numbers.substr(tab + 1), identity.inode)) {
+      record.identity = identity;
+    }
   }
   return record;
 }
@@ -149,7 +173,7 @@ BackupStaging::~BackupStaging() {
 
 bool BackupStaging::writeRecord() {
   Disk& disk = host_.disk;
-  const BackupRecord record{look_.directory, look_.place.state == BackupDirectoryState::Missing};
+  const BackupRecord record{look_.directory, look_.place.state == BackupDirectoryState::Missing, std::nullopt};
   FileHandle handle = kNotOpen;
   if (disk.create(kBackupRecord, "", handle) != 0) {
     alertNoCreate(host_.console, kBackupRecord);
@@ -164,19 +188,40 @@ bool BackupStaging::writeRecord() {
   return true;
 }
 
-bool BackupStaging::makeDirectories() {
+bool BackupStaging::recordIdentity() {
   Disk& disk = host_.disk;
+  FileFacts identity;
+  if (disk.lookAtFile(std::string(kOutside), identity) != 0) {
+    alertNoRead(host_.console, look_.directory);
+    return false;
+  }
+  OpenFile record(disk);
+  std::uint64_t size = 0;
+  if (disk.open(kBackupRecord, OpenMode::ReadWrite, record.handle) != 0 || disk.size(record.handle, size) != 0 ||
+      disk.seek(record.handle, size) != 0 || writeText(disk, record.handle, identityLine(identity)) != 0 ||
+      record.close() != 0) {
+    alertNoWrite(host_.console, kBackupRecord);
+    return false;
+  }
+  return true;
+}
+
+bool BackupStaging::makeDirectory(const std::string& directory) {
+  if (host_.disk.makeDirectory(directory) != 0) {
+    alertNoCreate(host_.console, shownName(directory, look_.directory));
+    return false;
+  }
+  madeDirectories_.push_back(directory);
+  return true;
+}
+
+bool BackupStaging::makeDirectories() {
   std::vector<std::string> directories;
-  if (look_.place.state == BackupDirectoryState::Missing) directories.emplace_back(kOutside);
   std::vector<std::string> names;
   for (const KeptFile& file : look_.files) names.push_back(file.name);
   for (const std::string& directory : directoriesOf(names)) directories.push_back(outsideName(directory));
   for (const std::string& directory : directories) {
-    if (disk.makeDirectory(directory) != 0) {
-      alertNoCreate(host_.console, shownName(directory, look_.directory));
-      return false;
-    }
-    madeDirectories_.push_back(directory);
+    if (!makeDirectory(directory)) return false;
   }
   return true;
 }
@@ -188,7 +233,9 @@ bool BackupStaging::stage(Commit& commit) {
   writeColored(console, Colour::LightCyan, look_.directory);
   writeColored(console, Colour::Green, "...");
   disk.placeOutside(look_.directory);
-  if (!writeRecord() || !makeDirectories()) return false;
+  if (!writeRecord()) return false;
+  if (look_.place.state == BackupDirectoryState::Missing && !makeDirectory(std::string(kOutside))) return false;
+  if (!recordIdentity() || !makeDirectories()) return false;
   BackupList list{std::string(plan_.title), std::string(plan_.oldVersion), std::string(plan_.newVersion), {}};
   std::vector<std::unique_ptr<Replacement>> staged;
   for (const KeptFile& file : look_.files) {
@@ -228,21 +275,69 @@ bool BackupStaging::stage(Commit& commit) {
   return true;
 }
 
-std::string unfinishedBackupDirectory(Disk& disk) {
+namespace {
+
+// The record of an unfinished backup as a later run finds it, with why it takes no orders from it.
+struct FoundBackupRecord {
+  RecordJudgement judged;
+  std::optional<BackupRecord> record;  // a record of the run's own, read whole
+  std::string refusal;                 // why it is refused, as words after its name; "" for none
+  bool onlyDirectory = false;          // nothing was made in its directory before the record ended
+};
+
+FoundBackupRecord findBackupRecord(Disk& disk) {
+  FoundBackupRecord found;
+  found.judged = judgeOwnRecord(disk, kBackupRecord);
+  if (!found.judged.there) return found;
+  if (!found.judged.own()) {
+    found.refusal = found.judged.refusal;
+    return found;
+  }
   std::string text;
-  if (readSmallText(disk, kBackupRecord, text) != 0) return "";
-  const std::optional<BackupRecord> record = parseRecord(text);
-  return record ? record->directory : "";
+  // A record cut short by a crash was not whole before anything was made for it.
+  if (readSmallText(disk, kBackupRecord, text) != 0) return found;
+  found.record = parseRecord(text);
+  if (!found.record) return found;
+  // The files it made are taken away from the directory it made them in, not from another one put
+  // under its path since; one that is gone leaves nothing to take away.
+  disk.placeOutside(found.record->directory);
+  FileFacts now;
+  const int looked = disk.lookAtFile(std::string(kOutside), now);
+  if (looked == kFileNotFound || looked == kPathNotFound) {
+    found.record.reset();
+  } else if (!found.record->identity) {
+    // Nothing was made in it yet; only the directory itself, where the run made it, is taken away.
+    found.onlyDirectory = true;
+  } else if (looked != 0 || now.kind != FileFacts::Kind::Directory || !now.sameAs(*found.record->identity)) {
+    found.refusal = " names " + found.record->directory + ", which is no longer the directory the backup went to";
+    found.record.reset();
+  }
+  return found;
 }
 
-void eraseBackupLeftovers(Host& host, const ProgramPlan& plan) {
+}  // namespace
+
+std::string unfinishedBackupDirectory(Disk& disk) {
+  const FoundBackupRecord found = findBackupRecord(disk);
+  return found.record ? found.record->directory : "";
+}
+
+std::string refusedBackupRecord(Disk& disk) { return findBackupRecord(disk).refusal; }
+
+bool eraseBackupLeftovers(Host& host, const ProgramPlan& plan) {
   Disk& disk = host.disk;
-  if (checkFile(disk, kBackupRecord) == FilePresence::Missing) return;
-  std::string text;
-  const std::optional<BackupRecord> record =
-      readSmallText(disk, kBackupRecord, text) == 0 ? parseRecord(text) : std::nullopt;
-  // A record cut short by a crash was not whole before anything was made for it.
-  if (record) {
+  const FoundBackupRecord found = findBackupRecord(disk);
+  if (!found.judged.there) return true;
+  if (!found.refusal.empty()) {
+    tellRecordRefused(host.console, kBackupRecord, found.refusal);
+    return false;
+  }
+  if (const std::optional<BackupRecord>& record = found.record; record && found.onlyDirectory) {
+    std::uint64_t entries = 0;
+    if (record->made && disk.countEntries(std::string(kOutside), entries) == 0 && entries == 0) {
+      disk.removeDirectory(std::string(kOutside));
+    }
+  } else if (record) {
     disk.placeOutside(record->directory);
     std::vector<std::string> names = keptNamesOf(plan);
     for (const std::string& name : names) {
@@ -262,6 +357,7 @@ void eraseBackupLeftovers(Host& host, const ProgramPlan& plan) {
     }
   }
   disk.erase(kBackupRecord);
+  return true;
 }
 
 }  // namespace quorvex

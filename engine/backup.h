@@ -81,6 +81,8 @@ class BackupStaging {
 
  private:
   bool writeRecord();
+  bool recordIdentity();
+  bool makeDirectory(const std::string& directory);
   bool makeDirectories();
 
   Host& host_;
@@ -93,10 +95,15 @@ class BackupStaging {
 
 // What a backup that an earlier run began and never committed left (its record in the game directory
 // says where): its files under their own names there, the directories it made, and the record. Only
-// where no commit record claims it; silent, like the erasure of temporary files.
-void eraseBackupLeftovers(Host& host, const ProgramPlan& plan);
+// where no commit record claims it; silent, like the erasure of temporary files. A record that is not
+// the run's own, or whose directory is no longer the one it names, is refused with its line before
+// anything is erased, and gives false.
+bool eraseBackupLeftovers(Host& host, const ProgramPlan& plan);
 
 // Where an earlier run's unfinished backup went, as its record says: "" where there is no such record.
 std::string unfinishedBackupDirectory(Disk& disk);
+
+// Why eraseBackupLeftovers() would refuse the record there is, as words after its name; "" for none.
+std::string refusedBackupRecord(Disk& disk);
 
 }  // namespace quorvex

@@ -7,6 +7,7 @@
 
 #include "engine/backup_list.h"
 #include "engine/commit.h"
+#include "engine/program_plan.h"
 #include "testsupport/bytes.h"
 #include "testsupport/memory_disk.h"
 #include "testsupport/scripted_console.h"
@@ -23,15 +24,34 @@ using testsupport::SetClock;
 
 constexpr std::string_view kHeading = "Quorvex maintenance: the changes of a run\r\n";
 
+// A plan of one data file and one stale file: the names a record of it may hold.
+ProgramPlan smallPlan() {
+  ProgramPlan plan;
+  plan.title = "Converter";
+  plan.staleFiles = {"NODE\\ONLINERS.DAT"};
+  plan.dataFiles.push_back(DataFileRow{kUsersFile, {}, nullptr});
+  return plan;
+}
+
 struct Game {
   MemoryDisk disk;
   ScriptedConsole console;
   SetClock clock{CalendarDate{2026, 12, 20}};
   Host host{console, disk, clock};
+  ProgramPlan plan = smallPlan();
 
   Game() {
     disk.addFile("DATA\\USERS.DAT", bytesOf("old players"));
     disk.addFile("DATA\\USERS.TMP", bytesOf("new players"));
+  }
+
+  // The record's line for the outside directory at `path`, as the commit writes it.
+  std::string outsideLine(std::string_view path) {
+    disk.placeOutside(path);
+    FileFacts facts;
+    EXPECT_EQ(disk.lookAtFile(std::string(kOutside), facts), 0);
+    return "outside\t" + std::to_string(facts.device) + "\t" + std::to_string(facts.inode) + "\t" +
+           std::string(path) + "\r\n";
   }
 };
 
@@ -43,7 +63,7 @@ TEST(BackupCommitRecordTest, ARecordWithOrWithoutTheBackupsMovesIsFinished) {
     Game game;
     game.disk.addFile("QXCOMMIT.JNL",
                       bytesOf(std::string(kHeading) + "replace\tDATA\\USERS.TMP\tDATA\\USERS.DAT\r\nend\r\n"));
-    EXPECT_EQ(finishRecordedCommit(game.host), RecordedCommit::Finished) << game.console.text();
+    EXPECT_EQ(finishRecordedCommit(game.host, game.plan), RecordedCommit::Finished) << game.console.text();
     EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT"), bytesOf("new players"));
     EXPECT_FALSE(game.disk.hasFile("QXCOMMIT.JNL"));
   }
@@ -56,12 +76,12 @@ TEST(BackupCommitRecordTest, ARecordWithOrWithoutTheBackupsMovesIsFinished) {
     game.disk.addFile("QXBACKUP.JNL", bytesOf("the backup's record"));
     game.disk.addFile("QXCOMMIT.JNL",
                       bytesOf(std::string(kHeading) +
-                              "outside\tOLD\r\n"
+                              game.outsideLine("OLD") +
                               "move\t:\\DATA\\USERS.DA$\t:\\DATA\\USERS.DAT\r\n"
                               "move\t:\\QXBACKUP.TX$\t:\\QXBACKUP.TXT\r\n"
                               "replace\tDATA\\USERS.TMP\tDATA\\USERS.DAT\r\n"
                               "afterwards\tQXBACKUP.JNL\r\nend\r\n"));
-    EXPECT_EQ(finishRecordedCommit(game.host), RecordedCommit::Finished) << game.console.text();
+    EXPECT_EQ(finishRecordedCommit(game.host, game.plan), RecordedCommit::Finished) << game.console.text();
     EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT"), bytesOf("new players"));
     EXPECT_EQ(game.disk.contents("OLD\\DATA\\USERS.DAT"), bytesOf("old players"));
     EXPECT_EQ(game.disk.contents("OLD\\QXBACKUP.TXT"), bytesOf("the list"));
@@ -82,14 +102,72 @@ TEST(BackupCommitRecordTest, ARecordThatIsNotWholeOrNamesNoOutsideDirectoryIsNot
       {"a move with three names", "outside\tOLD\r\nmove\ta\tb\tc\r\n"},
       {"a move with one name", "outside\tOLD\r\nmove\t:\\DATA\\USERS.DA$\r\n"},
       {"an empty outside directory", "outside\t\r\n" + replace},
+      {"an outside directory without its identity", "outside\tOLD\r\n" + replace},
+      {"an identity that is no number", "outside\t1x\t2\tOLD\r\n" + replace},
       {"afterwards with two names", replace + "afterwards\tQXBACKUP.JNL\tX\r\n"},
   };
   for (const auto& [what, steps] : cases) {
     SCOPED_TRACE(what);
     Game game;
     game.disk.addFile("QXCOMMIT.JNL", bytesOf(std::string(kHeading) + steps + "end\r\n"));
-    EXPECT_EQ(finishRecordedCommit(game.host), RecordedCommit::Unreadable);
+    EXPECT_EQ(finishRecordedCommit(game.host, game.plan), RecordedCommit::Unreadable);
     EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT"), bytesOf("old players"));
+    EXPECT_TRUE(game.disk.hasFile("QXCOMMIT.JNL"));
+  }
+}
+
+// A record names only what a commit of the program changes, and is a file that no one but the user
+// the run works as could have written; anything else is refused with its line before any step,
+// whatever the rest of it holds.
+TEST(BackupCommitRecordTest, ARecordOfStrayNamesOrOfAnotherUserIsRefusedBeforeAnyStep) {
+  const std::string replace = "replace\tDATA\\USERS.TMP\tDATA\\USERS.DAT\r\n";
+  struct Case {
+    const char* what;
+    std::string steps;
+    std::string refusal;
+    FileFacts facts{};
+  };
+  FileFacts foreign;
+  foreign.ownedByRunner = false;
+  foreign.owner = "nobody";
+  FileFacts shared;
+  shared.othersMayWrite = true;
+  FileFacts linked;
+  linked.links = 2;
+  FileFacts fifo;
+  fifo.kind = FileFacts::Kind::Other;
+  const Case cases[] = {
+      {"a deletion of a file no commit deletes", "delete\t..\\secret\\victim\r\n" + replace,
+       "names ..\\secret\\victim, which no commit of this program changes"},
+      {"a deletion of a data file", "delete\tDATA\\USERS.DAT\r\n", "names DATA\\USERS.DAT"},
+      {"a replacement from another file", "replace\t..\\shadow\tQUORVEX.CFG\r\n", "names ..\\shadow and QUORVEX.CFG"},
+      {"a replacement of another file", "replace\tDATA\\USERS.TMP\t/root/.ssh/authorized_keys\r\n",
+       "names DATA\\USERS.TMP and /root/.ssh/authorized_keys"},
+      {"a move out of the game", "move\tDATA\\USERS.DAT\t..\\USERS.DAT\r\n", "names DATA\\USERS.DAT and"},
+      {"an erasure afterwards of another file", replace + "afterwards\t..\\..\\victim\r\n",
+       "names ..\\..\\victim, which no commit of this program erases"},
+      {"the outside directory of another identity", "outside\t7\t7\tOLD\r\nmove\t:\\QXBACKUP.TX$\t:\\QXBACKUP.TXT\r\n",
+       "names OLD as the backup's directory, which is no longer the directory the backup went to"},
+      {"a record of another user's", replace, "is a file of nobody's, not of the user this run works as", foreign},
+      {"a record others may write", replace, "may be written by users besides its owner", shared},
+      {"a record with a second name", replace, "has other names (links) besides this one", linked},
+      {"a record that is no regular file", replace, "is no regular file", fifo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    game.disk.addDirectory("OLD");
+    game.disk.addFile("QXCOMMIT.JNL", bytesOf(std::string(kHeading) + c.steps + "end\r\n"));
+    game.disk.setFileFacts("QXCOMMIT.JNL", c.facts);
+    EXPECT_EQ(refusedCommitRecord(game.disk, game.plan).find(c.refusal), 1u) << refusedCommitRecord(game.disk, game.plan);
+    const std::uint64_t before = game.disk.operations();
+    EXPECT_EQ(finishRecordedCommit(game.host, game.plan), RecordedCommit::Unreadable);
+    EXPECT_EQ(game.console.text(), "QXCOMMIT.JNL " + refusedCommitRecord(game.disk, game.plan).substr(1) +
+                                       ": a run takes no orders from it. If no run of this program as this user left "
+                                       "it, remove it and run again.\n");
+    EXPECT_GT(game.disk.operations(), before);
+    EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT"), bytesOf("old players"));
+    EXPECT_TRUE(game.disk.hasFile("DATA\\USERS.TMP"));
     EXPECT_TRUE(game.disk.hasFile("QXCOMMIT.JNL"));
   }
 }

@@ -4,33 +4,43 @@
 #include <optional>
 #include <utility>
 
+#include "engine/backup.h"
 #include "engine/backup_names.h"
+#include "engine/own_record.h"
 #include "engine/small_text.h"
+#include "engine/version_stamp.h"
 #include "toolkit/alerts.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/interrupted_run.h"
 #include "toolkit/open_file.h"
 #include "toolkit/output.h"
+#include "toolkit/text.h"
 
 namespace quorvex {
 
 namespace {
 
 // The record is lines of text: a heading, where the outside directory lies (when a step names a file
-// there), one line a step (its kind and its files, by tabs), the files to erase once the record is
-// gone, and an end line, without which it is no record.
+// there: its device and inode, then its path, by tabs), one line a step (its kind and its files, by
+// tabs), the files to erase once the record is gone, and an end line, without which it is no record.
 constexpr std::string_view kHeading = "Quorvex maintenance: the changes of a run";
 constexpr std::string_view kEnd = "end";
+// The refusal of a record whose text is no record at all.
+constexpr std::string_view kUnreadableRecord = " cannot be read as a record of this program's";
 
 struct RecordedSteps {
   std::vector<CommitStep> steps;
   std::string outside;
+  FileFacts outsideIdentity;  // the outside directory as it was when the record was written
   std::vector<std::string> afterwards;
 };
 
 std::string recordText(const RecordedSteps& record) {
   std::string text = std::string(kHeading) + "\r\n";
-  if (!record.outside.empty()) text += "outside\t" + record.outside + "\r\n";
+  if (!record.outside.empty()) {
+    text += "outside\t" + std::to_string(record.outsideIdentity.device) + "\t" +
+            std::to_string(record.outsideIdentity.inode) + "\t" + record.outside + "\r\n";
+  }
   for (const CommitStep& step : record.steps) {
     switch (step.kind) {
       case CommitStep::Kind::Delete: text += "delete\t" + step.file + "\r\n"; break;
@@ -40,6 +50,17 @@ std::string recordText(const RecordedSteps& record) {
   }
   for (const std::string& name : record.afterwards) text += "afterwards\t" + name + "\r\n";
   return text + std::string(kEnd) + "\r\n";
+}
+
+// "DEVICE\tINODE\tPATH", the path being the rest of the line (it may hold a tab of its own).
+bool parseOutside(std::string_view line, RecordedSteps& record) {
+  const std::size_t first = line.find('\t');
+  if (first == std::string_view::npos) return false;
+  const std::size_t second = line.find('\t', first + 1);
+  if (second == std::string_view::npos || second + 1 == line.size()) return false;
+  record.outside = line.substr(second + 1);
+  return decimalNumber(line.substr(0, first), record.outsideIdentity.device) &&
+         decimalNumber(line.substr(first + 1, second - first - 1), record.outsideIdentity.inode);
 }
 
 std::optional<RecordedSteps> parseRecord(std::string_view text) {
@@ -57,8 +78,8 @@ std::optional<RecordedSteps> parseRecord(std::string_view text) {
       record.steps.push_back({CommitStep::Kind::Delete, std::string(line), {}});
       continue;
     }
-    if (kind == "outside" && oneName && k == 1) {
-      record.outside = line;
+    if (kind == "outside" && k == 1) {
+      if (!parseOutside(line, record)) return std::nullopt;
       continue;
     }
     if (kind == "afterwards" && oneName) {
@@ -80,6 +101,60 @@ std::optional<RecordedSteps> parseRecord(std::string_view text) {
 }
 
 bool isThere(Disk& disk, std::string_view name) { return checkFile(disk, name) != FilePresence::Missing; }
+
+// Every step a commit of this program can record: its stale files' deletions, its data files',
+// QUORVEX.CFG's and the version stamp's replacements, the moves of a backup's files into their names
+// there, those of a restore's copies into the game's, and a restore's deletion of a stamp the game
+// did not have before the run. A recorded step that is none of these is no order of this
+// program's, whoever wrote it: it could name any file of the host.
+std::vector<CommitStep> possibleSteps(const ProgramPlan& plan) {
+  std::vector<CommitStep> steps;
+  for (std::string_view stale : plan.staleFiles) steps.push_back({CommitStep::Kind::Delete, std::string(stale), {}});
+  for (const DataFileRow& row : plan.dataFiles) {
+    steps.push_back({CommitStep::Kind::Replace, std::string(row.names.data), std::string(row.names.temporary)});
+  }
+  steps.push_back({CommitStep::Kind::Replace, std::string(kConfigFile), std::string(kTempConfigFile)});
+  steps.push_back({CommitStep::Kind::Replace, std::string(kStampFile), std::string(kTempStampFile)});
+  steps.push_back({CommitStep::Kind::Delete, std::string(kStampFile), {}});
+  std::vector<std::string> kept = keptNamesOf(plan);
+  for (const std::string& name : kept) steps.push_back({CommitStep::Kind::Move, name, stagedNameOf(name)});
+  kept.emplace_back(kBackupList);
+  for (const std::string& name : kept) {
+    steps.push_back({CommitStep::Kind::Move, outsideName(name), outsideName(stagedNameOf(name))});
+  }
+  return steps;
+}
+
+bool isPossibleStep(const CommitStep& step, const std::vector<CommitStep>& possible) {
+  return std::any_of(possible.begin(), possible.end(), [&](const CommitStep& one) {
+    return one.kind == step.kind && upperCase(one.file) == upperCase(step.file) &&
+           upperCase(one.temporary) == upperCase(step.temporary);
+  });
+}
+
+// Why the record's steps are no commit of this program's, as words after the record's name; "" when
+// every step is one. The outside directory must be the one the recording run worked in, the same
+// directory and not only the same path.
+std::string strayStepOf(Disk& disk, const ProgramPlan& plan, const RecordedSteps& record) {
+  const std::vector<CommitStep> possible = possibleSteps(plan);
+  for (const CommitStep& step : record.steps) {
+    if (!isPossibleStep(step, possible)) {
+      const std::string named = step.temporary.empty() ? step.file : step.temporary + " and " + step.file;
+      return " names " + named + ", which no commit of this program changes";
+    }
+  }
+  for (const std::string& name : record.afterwards) {
+    if (upperCase(name) != upperCase(kBackupRecord)) return " names " + name + ", which no commit of this program erases";
+  }
+  if (record.outside.empty()) return "";
+  disk.placeOutside(record.outside);
+  FileFacts now;
+  if (disk.lookAtFile(std::string(kOutside), now) != 0 || now.kind != FileFacts::Kind::Directory ||
+      !now.sameAs(record.outsideIdentity)) {
+    return " names " + record.outside + " as the backup's directory, which is no longer the directory the backup went to";
+  }
+  return "";
+}
 
 // Writes the record under its temporary name, durably, and renames it into place: whole or not there.
 // From the moment before that rename an interrupt leaves the temporary files for the next run.
@@ -174,17 +249,54 @@ int stepRank(const CommitStep& step) {
 
 }  // namespace
 
+void Commit::lookAt(std::string_view name) {
+  const auto seen = [&](const std::string& one) {
+    return std::any_of(looked_.begin(), looked_.end(), [&](const Looked& each) { return each.name == one; });
+  };
+  std::vector<std::string> names{std::string(name)};
+  // The directory it lies in, by the name that looks at the directory itself ("DATA\\").
+  if (const std::size_t cut = name.rfind('\\'); cut != std::string_view::npos) {
+    names.push_back(std::string(name.substr(0, cut + 1)));
+  }
+  for (const std::string& each : names) {
+    if (seen(each)) continue;
+    Looked look{each, 0, {}};
+    look.error = host_.disk.lookAtFile(each, look.facts);
+    looked_.push_back(std::move(look));
+  }
+}
+
+bool Commit::unchangedSinceLooked() {
+  for (const Looked& before : looked_) {
+    FileFacts now;
+    const int error = host_.disk.lookAtFile(before.name, now);
+    const bool same = error == before.error &&
+                      (error != 0 || (now.kind == before.facts.kind && now.sameAs(before.facts)));
+    if (same) continue;
+    writeColored(host_.console, Colour::LightCyan, shownName(before.name, outside_));
+    writeLineColored(host_.console, Colour::LightRed,
+                     " changed while the run prepared its changes: the run puts none of them in place.");
+    return false;
+  }
+  return true;
+}
+
 void Commit::deleteFile(std::string_view name) {
   steps_.push_back({CommitStep::Kind::Delete, std::string(name), {}});
+  lookAt(name);
 }
 
 void Commit::replace(std::unique_ptr<Replacement> prepared) {
   steps_.push_back({CommitStep::Kind::Replace, prepared->replaced(), prepared->temporary()});
+  lookAt(prepared->replaced());
+  lookAt(prepared->temporary());
   replacements_.push_back(std::move(prepared));
 }
 
 void Commit::move(std::unique_ptr<Replacement> prepared) {
   steps_.push_back({CommitStep::Kind::Move, prepared->replaced(), prepared->temporary()});
+  lookAt(prepared->replaced());
+  lookAt(prepared->temporary());
   replacements_.push_back(std::move(prepared));
 }
 
@@ -192,7 +304,14 @@ Commit::Outcome Commit::run() {
   if (steps_.empty()) return Outcome::Committed;
   std::stable_sort(steps_.begin(), steps_.end(),
                    [](const CommitStep& a, const CommitStep& b) { return stepRank(a) < stepRank(b); });
-  const RecordedSteps record{steps_, outside_, eraseAfterwards_};
+  if (!unchangedSinceLooked()) return Outcome::NotBegun;
+  RecordedSteps record{steps_, outside_, {}, eraseAfterwards_};
+  // The directory the moves go into is kept by its identity too, so that a later run finishes them
+  // in that directory alone, not in another put under its path.
+  if (!outside_.empty() && host_.disk.lookAtFile(std::string(kOutside), record.outsideIdentity) != 0) {
+    alertNoRead(host_.console, outside_);
+    return Outcome::NotBegun;
+  }
   if (!writeRecord(host_, record)) return Outcome::NotBegun;
   // From here the temporary files are the record's: should a step fail, the next run needs them.
   for (auto& replacement : replacements_) replacement->keep();
@@ -205,14 +324,33 @@ Commit::Outcome Commit::run() {
 
 bool commitRecorded(Disk& disk) { return isThere(disk, kCommitRecord); }
 
-RecordedCommit finishRecordedCommit(Host& host) {
-  Disk& disk = host.disk;
-  Console& console = host.console;
+namespace {
+
+// The record as a later run finds it: its steps, or why the run takes none of them.
+struct FoundRecord {
+  RecordedCommit state = RecordedCommit::None;  // None, Unreadable (refused or unreadable) or Unfinished
+  std::optional<RecordedSteps> record;
+  std::string refusal;      // words after the record's name: why it is refused
+  bool readFailed = false;  // it could not be read at all
+};
+
+FoundRecord findRecord(Disk& disk, const ProgramPlan& plan) {
+  FoundRecord found;
+  const RecordJudgement judged = judgeOwnRecord(disk, kCommitRecord);
+  if (!judged.there) return found;
+  found.state = RecordedCommit::Unreadable;
+  if (!judged.own()) {
+    found.refusal = judged.refusal;
+    return found;
+  }
   OpenFile file(disk);
   if (int error = disk.open(kCommitRecord, OpenMode::Read, file.handle); error != 0) {
-    if (error == kFileNotFound || error == kPathNotFound) return RecordedCommit::None;
-    alertNoRead(console, kCommitRecord);
-    return RecordedCommit::Unreadable;
+    if (error == kFileNotFound || error == kPathNotFound) {
+      found.state = RecordedCommit::None;
+    } else {
+      found.readFailed = true;
+    }
+    return found;
   }
   std::uint64_t size = 0;
   std::string text;
@@ -222,20 +360,51 @@ RecordedCommit finishRecordedCommit(Host& host) {
     if (disk.read(file.handle, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}, got) != 0) text.clear();
   }
   file.close();
-  const std::optional<RecordedSteps> record = parseRecord(text);
-  if (!record) {
+  found.record = parseRecord(text);
+  if (!found.record) {
+    found.refusal = kUnreadableRecord;
+    return found;
+  }
+  found.refusal = strayStepOf(disk, plan, *found.record);
+  if (found.refusal.empty()) found.state = RecordedCommit::Unfinished;
+  return found;
+}
+
+}  // namespace
+
+std::string refusedCommitRecord(Disk& disk, const ProgramPlan& plan) {
+  const FoundRecord found = findRecord(disk, plan);
+  if (found.readFailed) return " cannot be read";
+  return found.refusal;
+}
+
+RecordedCommit finishRecordedCommit(Host& host, const ProgramPlan& plan) {
+  Disk& disk = host.disk;
+  Console& console = host.console;
+  const FoundRecord found = findRecord(disk, plan);
+  if (found.state == RecordedCommit::None) return RecordedCommit::None;
+  if (found.readFailed) {
+    alertNoRead(console, kCommitRecord);
+    return RecordedCommit::Unreadable;
+  }
+  if (found.refusal == kUnreadableRecord) {
     tellRecordKept(console, "records the changes of an interrupted run, but cannot be read: restore the game from "
                             "its backup.");
     return RecordedCommit::Unreadable;
   }
+  if (!found.refusal.empty()) {
+    tellRecordRefused(console, kCommitRecord, found.refusal);
+    return RecordedCommit::Unreadable;
+  }
+  const RecordedSteps& record = *found.record;
   // A move or replacement still to take means the commit stopped at it or before it: its deletions may
   // not all be taken. None left means every step was taken before the record could go.
-  if (!record->outside.empty()) disk.placeOutside(record->outside);
+  if (!record.outside.empty()) disk.placeOutside(record.outside);
   bool pending = false;
-  for (const CommitStep& step : record->steps) {
+  for (const CommitStep& step : record.steps) {
     if (step.kind != CommitStep::Kind::Delete && isThere(disk, step.temporary)) pending = true;
   }
-  if ((pending && !takeSteps(host, *record, Taking::Again)) || !removeRecord(host, *record)) {
+  if ((pending && !takeSteps(host, record, Taking::Again)) || !removeRecord(host, record)) {
     tellRecordKept(console, "stays: the changes of an interrupted run could not all be put in place. Put right "
                             "what the line above says, and run again.");
     return RecordedCommit::Unfinished;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/program_plan.h"
 #include "toolkit/host.h"
 #include "toolkit/replacement.h"
 
@@ -65,6 +66,17 @@ class Commit {
   Host& host_;
   std::vector<CommitStep> steps_;
   std::vector<std::unique_ptr<Replacement>> replacements_;
+  // What each name a step takes looked like when the step was prepared (the file, its temporary file
+  // and its directory): the commit begins only where each is still the same, so that a file or a
+  // directory swapped in since, during the questions, is not touched.
+  struct Looked {
+    std::string name;
+    int error = 0;
+    FileFacts facts;
+  };
+  void lookAt(std::string_view name);
+  bool unchangedSinceLooked();
+  std::vector<Looked> looked_;
   std::string outside_;
   std::vector<std::string> eraseAfterwards_;
   std::function<void()> whenRecorded_;
@@ -78,8 +90,14 @@ enum class RecordedCommit {
   Unreadable,  // a record that cannot be read: told, and nothing done
 };
 
-// Finishes the commit an earlier run recorded and did not get to the end of, and says so in one line.
-RecordedCommit finishRecordedCommit(Host& host);
+// Finishes the commit an earlier run of this plan recorded and did not get to the end of, and says so
+// in one line. A record that is not the run's own, or that names a step no commit of the plan takes,
+// is refused (Unreadable) with its line, before any step.
+RecordedCommit finishRecordedCommit(Host& host, const ProgramPlan& plan);
+
+// Why finishRecordedCommit() would refuse the record there is, as words after its name ("" for none,
+// or for a record it takes): what the check says of it.
+std::string refusedCommitRecord(Disk& disk, const ProgramPlan& plan);
 
 // Whether there is a commit record, for the check to tell: it changes nothing.
 bool commitRecorded(Disk& disk);

@@ -232,7 +232,9 @@ std::string expectedAlert(DiskOp op, int nth, bool player) {
     case DiskOp::RemoveDirectory:
     case DiskOp::CountEntries:
     case DiskOp::RenameAsIs:
-    case DiskOp::MakeNameDurable: break;
+    case DiskOp::MakeNameDurable:
+    case DiskOp::LookAtFile:
+    case DiskOp::Allocated: break;
   }
   return "?";
 }

@@ -302,6 +302,19 @@ DataFileLook lookAtDataFile(Disk& disk, std::string_view name, const DataFileLay
   }
   std::uint64_t size = 0;
   if (disk.size(file.handle, size) != 0) return failed(DiskOp::Size);
+  // A file far larger than the room it takes is mostly holes: read, it would give zeros for as long
+  // as its size says, and the run would write every one of them out. Only a large file is asked.
+  if (size > kHollowFloor) {
+    std::uint64_t taken = 0;
+    if (disk.allocated(file.handle, taken) != 0) return failed(DiskOp::Allocated);
+    if (taken < size / kHollowRatio) {
+      DataFileLook look;
+      look.state = FileState::Hollow;
+      look.size = size;
+      look.allocated = taken;
+      return look;
+    }
+  }
   DataFileLook look = lookAtOpenFile(disk, file.handle, size, layouts, forNewGame);
   if (file.close() != 0 && look.state != FileState::Failed) return failed(DiskOp::Close);
   return look;

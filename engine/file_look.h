@@ -107,6 +107,7 @@ enum class FileState {
   Refused,       // of the old layout, but a record holds a value the new one cannot take
   Undecided,     // its bytes do not show which layout it is in: converting it might convert it twice
   Failed,        // it could not be read to its end
+  Hollow,        // far larger than the room it takes on the disk: holes, which no game writes
 };
 
 // Why the look could not tell a file's layout.
@@ -143,6 +144,7 @@ struct DataFileLook {
   std::uint64_t newPartBytes = 0;              // Undecided for NewWithPart: the part record's bytes
   std::uint64_t newRecords = 0;                // Undecided for NewWithPart: the whole new records
   DiskOp failedOp = DiskOp::Read;              // Failed: the operation that failed
+  std::uint64_t size = 0, allocated = 0;       // Hollow: its size, and the room its bytes take
   std::vector<std::uint8_t> lastRecord;        // New: the file's last record
   // Undecided: the file read as old records by the checks of their conversion, which a game that is
   // old takes it for.
@@ -158,6 +160,11 @@ struct DataFileLook {
 // and passed over when nothing else is left to convert. A file of which the pass always writes one
 // record is not: it gets that record.
 bool inEveryVersion(const DataFileLook& look, const DataFileLayouts& layouts);
+
+// A data file of more than kHollowFloor bytes whose bytes take less than one kHollowRatio-th of its
+// size on the disk is Hollow.
+inline constexpr std::uint64_t kHollowFloor = std::uint64_t{16} << 20;
+inline constexpr std::uint64_t kHollowRatio = 16;
 
 // `forNewGame`: the game is known to be new already (its stamp says so), and an old file must show the
 // old layout on its own to be converted: the look tells whether it does.

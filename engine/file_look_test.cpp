@@ -231,6 +231,42 @@ TEST(FileLook, AFileThatIsNotThereOrCannotBeReadToItsEnd) {
   }
 }
 
+// A large file whose bytes take far less room than its size is holes, and is told so without a
+// record read; a small one, or one whose room is most of its size, is looked at as ever, and a look
+// at its room that fails is a failed look.
+TEST(FileLook, ALargeFileOfHolesIsHollowWithoutARecordRead) {
+  const std::uint64_t large = kHollowFloor + 4;  // a whole number of old records
+  struct Case {
+    const char* what;
+    std::uint64_t size;
+    std::uint64_t allocated;
+    FileState state;
+  };
+  for (const Case& c : {Case{"large and all holes", large, 0, FileState::Hollow},
+                        Case{"large, a sixteenth short of its size", large, large / kHollowRatio - 1, FileState::Hollow},
+                        Case{"large, a sixteenth of its size there", large, large / kHollowRatio, FileState::Old},
+                        Case{"at the floor, all holes", kHollowFloor, 0, FileState::Old}}) {
+    SCOPED_TRACE(c.what);
+    MemoryDisk disk;
+    disk.addFile("DATA\\A.DAT", Bytes(static_cast<std::size_t>(c.size), 0));
+    disk.setAllocated("DATA\\A.DAT", c.allocated);
+    const DataFileLook look = lookAtDataFile(disk, "DATA\\A.DAT", kLayouts);
+    EXPECT_EQ(look.state, c.state);
+    if (c.state == FileState::Hollow) {
+      EXPECT_EQ(look.size, c.size);
+      EXPECT_EQ(look.allocated, c.allocated);
+      EXPECT_LT(disk.operations(), 6u) << "records were read";
+    }
+  }
+  MemoryDisk faulty;
+  faulty.addFile("DATA\\A.DAT", Bytes(static_cast<std::size_t>(large), 0));
+  faulty.injectFault({.nth = 1, .error = kAccessDenied, .op = DiskOp::Allocated});
+  const DataFileLook look = lookAtDataFile(faulty, "DATA\\A.DAT", kLayouts);
+  EXPECT_EQ(look.state, FileState::Failed);
+  EXPECT_EQ(look.failedOp, DiskOp::Allocated);
+  EXPECT_EQ(faulty.openHandles(), 0u);
+}
+
 Bytes crLfLines(int count, const std::string& tail = {}) {
   std::string text;
   for (int n = 1; n <= count; ++n) text += "line " + std::to_string(n) + "\r\n";

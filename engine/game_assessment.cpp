@@ -9,6 +9,7 @@
 
 #include "engine/backup_names.h"
 #include "engine/commit.h"
+#include "engine/own_record.h"
 #include "engine/room_figures.h"
 #include "records/game_files.h"
 #include "toolkit/alerts.h"
@@ -226,7 +227,7 @@ class Assessor {
       if (host_.disk.checkErasable(name) == 0) {
         line(name, Colour::Green, " will be deleted.");
         a_.staleFiles.push_back(name);
-      } else {
+      } else if (!refusedOnTheWay(name)) {
         line(name, Colour::LightRed, " cannot be deleted.", true);
         reason(std::string(name) + " cannot be deleted");
       }
@@ -260,10 +261,15 @@ class Assessor {
         }
         return;
       case FileState::Unreadable:
+        // Behind a link the run does not follow, a file that does not open for this user is the
+        // link's to tell.
+        if (refusedOnTheWay(name)) return;
+        [[fallthrough]];
       case FileState::OtherVersion:
       case FileState::Refused:
       case FileState::Undecided:
       case FileState::Failed:
+      case FileState::Hollow:
         reportFileProblem(finding(true), file, a_.look.judgement);
         reason(std::string(name) + (look.state == FileState::Unreadable ? " does not open" : " cannot be converted"));
         return;
@@ -303,9 +309,12 @@ class Assessor {
   // A name that is a symbolic link the run may not follow: told, with where it leads and why. A look
   // that fails tells nothing here; the checks that follow meet the same failure.
   bool refusedLink(std::string_view name, std::string_view what) {
+    // Told once, wherever it is met first.
+    if (toldLinks_.count(upperCase(name)) != 0) return true;
     LinkLook link;
     if (host_.disk.lookAtLink(name, link) != 0 || !link.isLink || link.followed) return false;
-    const std::string leadsTo = link.fileOwner.empty() ? link.leadsTo + ", which is not there"
+    const std::string leadsTo = link.hidden              ? link.leadsTo + ", where this user may not look"
+                                : link.fileOwner.empty() ? link.leadsTo + ", which is not there"
                                                        : link.leadsTo + ", a " + std::string(what) + " of " +
                                                              link.fileOwner + "'s";
     line(name, Colour::LightRed,
@@ -314,7 +323,15 @@ class Assessor {
              " owner's.",
          true);
     reason(std::string(name) + " is a link that the run does not follow");
+    toldLinks_.insert(upperCase(name));
     return true;
+  }
+
+  // A link the run does not follow under the file's name or its directory's: behind it, a file that
+  // this user cannot open or erase is the link's to tell.
+  bool refusedOnTheWay(std::string_view name) {
+    const std::string directory = directoryOf(name);
+    return (!directory.empty() && refusedLink(directory, "directory")) || refusedLink(name, "file");
   }
 
   void checkReplaceable(std::string_view name, bool opensForWriting) {
@@ -330,7 +347,17 @@ class Assessor {
       return true;
     };
     if (refused(host_.disk.checkErasable(name), "it, or its directory, is read-only")) return;
-    if (opensForWriting) refused(host_.disk.checkWritable(name), "this user may not write it");
+    if (opensForWriting && refused(host_.disk.checkWritable(name), "this user may not write it")) return;
+    // The new file is this user's: one of another owner or group would not stay that owner's.
+    FileFacts facts;
+    if (host_.disk.lookAtFile(name, facts) == 0 && facts.kind == FileFacts::Kind::File && !facts.ownerKept) {
+      line(name, Colour::LightRed,
+           " is a file of " + facts.owner + "'s, or of a group this user is not in: the file this user makes in "
+           "its place could not keep its owner and group. Give it to the user who runs the program (chown), and "
+           "run again.",
+           true);
+      reason(std::string(name) + " cannot keep its owner");
+    }
   }
 
   void assessConfig() {
@@ -398,6 +425,10 @@ class Assessor {
   // commit record claims them): the room they take is the run's.
   void assessLeftovers() {
     if (commitRecorded(host_.disk)) return;
+    if (const std::string refusal = refusedBackupRecord(host_.disk); !refusal.empty()) {
+      line(kBackupRecord, Colour::LightRed, refusal + ": a run takes no orders from it.", true);
+      reason(recordRefusedReason(kBackupRecord, refusal));
+    }
     if (const std::string unfinished = unfinishedBackupDirectory(host_.disk); !unfinished.empty()) {
       line(kBackupRecord, Colour::Green,
            " is left from an earlier run's backup in " + unfinished + ": the run takes away what it began there.");
@@ -553,6 +584,7 @@ class Assessor {
   std::string_view declaredVersion_;
   Assessment& a_;
   std::map<std::uint64_t, std::uint64_t> freed_;  // by file system: the room the leftovers give back
+  std::set<std::string> toldLinks_;               // the links refused so far, by upper-case name
 };
 
 }  // namespace

@@ -126,23 +126,6 @@ void showFileLine(Console& console, const std::string& path, Colour colour, std:
 
 }  // namespace
 
-std::string visibleText(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 32) {
-      shown += '^';
-      shown += static_cast<char>(code + 64);
-    } else if (code == 127) {
-      shown += "^?";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 std::string answerRule(const OptionQuestion& question) {
   switch (question.kind) {
     case AnswerKind::Number:

@@ -18,6 +18,7 @@
 #include "engine/config_copy.h"
 #include "engine/option_table.h"
 #include "toolkit/host.h"
+#include "toolkit/text.h"
 
 namespace quorvex {
 
@@ -54,9 +55,6 @@ AnswersParsed parseAnswers(std::string_view text, const OptionTable& table);
 // question its text as a comment and its OPTION=VALUE line, the value as an answer would give it.
 std::string answersText(std::string_view program, const OptionTable& table,
                         const std::vector<ConfigInsertion>& insertions);
-
-// Text from a file made fit for the screen: control characters shown as ^X.
-std::string visibleText(std::string_view text);
 
 // Reads the answers file at the host path `path` (relative to the game directory) through the disk,
 // whole, once. On a refusal, its line is shown and nothing is given.

@@ -5,6 +5,7 @@
 
 #include "engine/commit.h"
 #include "engine/game_assessment.h"
+#include "engine/own_record.h"
 #include "engine/option_answers.h"
 #include "toolkit/output.h"
 #include "toolkit/text.h"
@@ -64,6 +65,14 @@ int checkProgram(Host& host, const ProgramPlan& plan, const RunSettings& setting
   // A commit that a crash cut short is finished by the run before it looks; what follows is the game
   // as it stands now.
   if (commitRecorded(host.disk)) {
+    // A record the run would refuse stops it before anything else, so the check stops there too.
+    if (const std::string refusal = refusedCommitRecord(host.disk, plan); !refusal.empty()) {
+      tellRecordRefused(console, kCommitRecord, refusal);
+      writeBlankLine(console);
+      writeLineColored(console, Colour::LightRed,
+                       "The run cannot go ahead: " + recordRefusedReason(kCommitRecord, refusal) + ".");
+      return 1;
+    }
     writeColored(console, Colour::LightCyan, kCommitRecord);
     writeLineColored(console, Colour::White,
                      " records changes of an interrupted run: a run puts them in place first, then looks again.");

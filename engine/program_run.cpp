@@ -139,7 +139,7 @@ int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
   // An earlier run's commit that a crash cut short is finished before anything else, so that the game
   // is of one version again; without such a record, what an earlier run left of its temporary files
   // goes.
-  switch (finishRecordedCommit(host)) {
+  switch (finishRecordedCommit(host, plan)) {
     case RecordedCommit::Unfinished:
       return endWithCommitUnfinished(console);
     case RecordedCommit::Unreadable:
@@ -149,7 +149,7 @@ int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
       break;
   }
   eraseLeftovers(host.disk, temporaryFilesOf(plan));
-  eraseBackupLeftovers(host, plan);
+  if (!eraseBackupLeftovers(host, plan)) return endWithNothingChanged(console);
 
   // Every file is looked at before anything changes, as the check looks at it: whatever the check
   // names as a reason the run cannot go ahead stops the run here, with the game exactly as it was.

@@ -12,6 +12,7 @@
 #include "engine/backup_names.h"
 #include "engine/commit.h"
 #include "engine/game_assessment.h"
+#include "engine/own_record.h"
 #include "engine/room_figures.h"
 #include "engine/run_look.h"
 #include "engine/run_steps.h"
@@ -20,6 +21,7 @@
 #include "toolkit/alerts.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/interrupted_run.h"
+#include "toolkit/open_file.h"
 #include "toolkit/output.h"
 #include "toolkit/prompts.h"
 #include "toolkit/replacement.h"
@@ -340,6 +342,22 @@ bool prepareCopies(Host& host, std::string_view directory, const RestoreLook& lo
       return false;
     }
     copy->adopt();
+    // The copy holds what the look found and the list names, or the backup's file changed since.
+    std::uint64_t copied = 0;
+    OpenFile copyFile(host.disk);
+    if (host.disk.open(copy->temporary(), OpenMode::Read, copyFile.handle) != 0 ||
+        host.disk.size(copyFile.handle, copied) != 0 || copyFile.close() != 0) {
+      alertNoRead(console, copy->temporary());
+      return false;
+    }
+    if (copied != file.bytes) {
+      console.endOpenLine();
+      writeColored(console, Colour::LightCyan, shownName(outsideName(file.name), directory));
+      writeLineColored(console, Colour::LightRed,
+                       " changed while the restore copied it: it holds " + groupedNumber(copied) +
+                           " bytes, where the backup's list says " + groupedNumber(file.bytes) + ".");
+      return false;
+    }
     writeLineColored(console, Colour::White, " DONE.");
     commit.move(std::move(copy));
   }
@@ -367,7 +385,7 @@ int restoreProgram(Host& host, const ProgramPlan& plan, std::string_view directo
   }
 
   // As a run: an earlier commit cut short is finished first, and leftovers go.
-  switch (finishRecordedCommit(host)) {
+  switch (finishRecordedCommit(host, plan)) {
     case RecordedCommit::Unfinished:
       writeBlankLine(console);
       pressAKey(console);
@@ -377,7 +395,7 @@ int restoreProgram(Host& host, const ProgramPlan& plan, std::string_view directo
     case RecordedCommit::Finished: break;
   }
   eraseLeftovers(host.disk, temporaryFilesOf(plan));
-  eraseBackupLeftovers(host, plan);
+  if (!eraseBackupLeftovers(host, plan)) return endWithNothingChanged(console);
 
   // The look again, now that nothing is left half done: the one the restore goes by.
   const RestoreLook look = lookAtRestore(host, plan, directory);
@@ -411,6 +429,13 @@ int checkRestore(Host& host, const ProgramPlan& plan, std::string_view directory
                    "What a restore from " + std::string(directory) + " would put back. This check changes nothing.");
   writeBlankLine(console);
   if (commitRecorded(host.disk)) {
+    if (const std::string refusal = refusedCommitRecord(host.disk, plan); !refusal.empty()) {
+      tellRecordRefused(console, kCommitRecord, refusal);
+      writeBlankLine(console);
+      writeLineColored(console, Colour::LightRed,
+                       "The restore cannot go ahead: " + recordRefusedReason(kCommitRecord, refusal) + ".");
+      return 1;
+    }
     writeColored(console, Colour::LightCyan, kCommitRecord);
     writeLineColored(console, Colour::White,
                      " records changes of an interrupted run: a restore puts them in place first, then looks again.");

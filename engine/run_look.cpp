@@ -154,6 +154,13 @@ void reportFileProblem(Console& console, const LookedAtFile& file, const GameJud
     case FileState::Failed:
       alertFailedLook(console, look.failedOp, file.row.names.data);
       return;
+    case FileState::Hollow:
+      writeColored(console, Colour::LightCyan, file.row.names.data);
+      writeLineColored(console, Colour::LightRed,
+                       " holds " + groupedNumber(look.size) + " bytes, but they take only " +
+                           groupedNumber(look.allocated) +
+                           " on the disk: most of it is holes, which no game writes. Restore it from the backup.");
+      return;
     default:
       return;
   }

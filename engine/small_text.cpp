@@ -1,5 +1,6 @@
 #include "engine/small_text.h"
 
+#include <cstdint>
 #include <span>
 
 #include "toolkit/open_file.h"
@@ -21,6 +22,18 @@ int readSmallText(Disk& disk, std::string_view name, std::string& text, std::uin
     return error;
   }
   return file.close();
+}
+
+bool decimalNumber(std::string_view text, std::uint64_t& number) {
+  number = 0;
+  if (text.empty() || text.size() > 20) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (number > (UINT64_MAX - digit) / 10) return false;
+    number = number * 10 + digit;
+  }
+  return true;
 }
 
 int writeText(Disk& disk, FileHandle handle, std::string_view text) {

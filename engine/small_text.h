@@ -17,6 +17,10 @@ int readSmallText(Disk& disk, std::string_view name, std::string& text, std::uin
 // The lines of a text, each without its line end (CR LF or LF); a last line without one counts.
 std::vector<std::string_view> linesOf(std::string_view text);
 
+// The number that the whole of `text` spells in decimal digits, as a record writes one; false for
+// any other text or a number beyond 64 bits.
+bool decimalNumber(std::string_view text, std::uint64_t& number);
+
 // Writes `text` into `handle`, a file made new and open for writing.
 int writeText(Disk& disk, FileHandle handle, std::string_view text);
 

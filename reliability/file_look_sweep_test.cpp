@@ -82,6 +82,7 @@ std::string stateName(FileState state) {
     case FileState::OtherVersion: return "of another version";
     case FileState::Refused: return "refused";
     case FileState::Failed: return "failed";
+    case FileState::Hollow: return "hollow";
   }
   return "?";
 }

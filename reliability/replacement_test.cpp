@@ -65,9 +65,12 @@ TEST_P(OwnerTest, AsRootEveryReplacedFileKeepsItsOwnerGroupAndMode) {
     ASSERT_EQ(::chmod(workspace.path(name).c_str(), mode), 0) << name;
     modes[name] = mode;
   }
-  ASSERT_EQ(::chown(workspace.gameDirectory().c_str(), user, group), 0);
+  // The game's directories are the user's too: root's run works in them with that user's rights.
+  for (const fs::path& directory : {workspace.gameDirectory(), workspace.path("DATA"), workspace.path("NODE")}) {
+    ASSERT_EQ(::chown(directory.c_str(), user, group), 0) << directory;
+  }
   const ProgramRun run = runUnderUmask(program, workspace.options(program.answers), mask);
-  ASSERT_EQ(run.exit, ChildExit::exited(0)) << run.errors;
+  ASSERT_EQ(run.exit, ChildExit::exited(0)) << run.screen << run.errors;
   EXPECT_EQ(differences(clean.after, workspace.files()), "");
   for (const auto& [name, bytes] : workspace.files()) {
     SCOPED_TRACE(name);

@@ -30,6 +30,7 @@ class ForwardingDisk : public Disk {
   }
   int flush(FileHandle handle) override { return below_.flush(handle); }
   int size(FileHandle handle, std::uint64_t& bytes) override { return below_.size(handle, bytes); }
+  int allocated(FileHandle handle, std::uint64_t& bytes) override { return below_.allocated(handle, bytes); }
   int seek(FileHandle handle, std::uint64_t position) override { return below_.seek(handle, position); }
   int close(FileHandle handle) override { return below_.close(handle); }
   int checkErasable(std::string_view name) override { return below_.checkErasable(name); }
@@ -41,6 +42,7 @@ class ForwardingDisk : public Disk {
     return below_.roomTaken(name, bytes, fileSystem);
   }
   int lookAtLink(std::string_view name, LinkLook& look) override { return below_.lookAtLink(name, look); }
+  int lookAtFile(std::string_view name, FileFacts& facts) override { return below_.lookAtFile(name, facts); }
   int room(std::string_view name, std::string_view replacing, DiskRoom& room) override {
     return below_.room(name, replacing, room);
   }

@@ -1,6 +1,7 @@
 #include "testsupport/memory_disk.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace quorvex::testsupport {
@@ -14,6 +15,7 @@ struct Inode {
   Bytes durable;
   bool readOnly = false;
   std::uint64_t reserved = 0;  // room set aside by reserve()
+  std::optional<std::uint64_t> allocated;  // the room its bytes take, where a test has it hold holes
 };
 
 struct FileEntry {
@@ -66,6 +68,16 @@ struct MemoryDisk::State {
   std::uint64_t freeSpace = std::uint64_t{1} << 40;
   bool hardLinks = true;
   std::map<std::string, LinkLook> links;  // by keyOf(name): what lookAtLink() tells
+  std::map<std::string, FileFacts> facts;  // by keyOf(tree name): what lookAtFile() tells
+  // How often each directory was removed: one made anew under the same name is another directory,
+  // whose identity differs. A directory's identity is otherwise its name's, so that a disk made again
+  // from another's files (the run after a crash) has the same directories.
+  std::map<std::string, std::uint64_t> directoryRemovals;
+
+  std::uint64_t directoryIdentity(const std::string& key) const {
+    const auto removals = directoryRemovals.find(key);
+    return std::hash<std::string>{}(key) + (removals == directoryRemovals.end() ? 0 : removals->second);
+  }
   // The file systems of their own, by keyOf(directory), each with its number (from 1).
   std::map<std::string, std::pair<std::uint64_t, FileSystemSetup>> mounts;
   std::optional<std::string> outside;  // the tree name of the outside directory, once placed
@@ -471,6 +483,21 @@ int MemoryDisk::size(FileHandle handle, std::uint64_t& bytes) {
   return 0;
 }
 
+int MemoryDisk::allocated(FileHandle handle, std::uint64_t& bytes) {
+  bytes = 0;
+  if (auto error = state_->begin(DiskOp::Allocated, state_->handleName(handle))) return *error;
+  const OpenFile* file = state_->handle(handle);
+  if (!file) return kFileNotOpen;
+  bytes = file->inode->allocated.value_or((file->inode->current.size() + 4095) / 4096 * 4096);
+  return 0;
+}
+
+void MemoryDisk::setAllocated(std::string_view name, std::uint64_t bytes) {
+  auto it = state_->files.find(keyOf(name));
+  if (it == state_->files.end()) throw std::logic_error("MemoryDisk: no file " + std::string(name));
+  it->second.inode->allocated = bytes;
+}
+
 int MemoryDisk::seek(FileHandle handle, std::uint64_t position) {
   if (auto error = state_->begin(DiskOp::Seek, state_->handleName(handle))) return *error;
   OpenFile* file = state_->handle(handle);
@@ -563,6 +590,31 @@ int MemoryDisk::lookAtLink(std::string_view name, LinkLook& look) {
   return 0;
 }
 
+void MemoryDisk::setFileFacts(std::string_view name, FileFacts facts) {
+  state_->facts[keyOf(state_->treeName(name).value_or(std::string(name)))] = std::move(facts);
+}
+
+int MemoryDisk::lookAtFile(std::string_view name, FileFacts& facts) {
+  facts = {};
+  if (auto error = state_->begin(DiskOp::LookAtFile, name)) return *error;
+  const Place place = state_->find(name);
+  if (place.error != 0) return place.error;
+  if (place.kind == Kind::None) return kFileNotFound;
+  if (auto told = state_->facts.find(place.key); told != state_->facts.end()) facts = told->second;
+  facts.device = 0;
+  if (place.kind == Kind::Directory) {
+    facts.kind = FileFacts::Kind::Directory;
+    facts.inode = state_->directoryIdentity(place.key);
+    return 0;
+  }
+  const std::shared_ptr<Inode>& inode = state_->files.at(place.key).inode;
+  facts.inode = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(inode.get()));
+  std::uint64_t links = 0;
+  for (const auto& [key, entry] : state_->files) links += entry.inode == inode ? 1 : 0;
+  facts.links = std::max(facts.links, links);
+  return 0;
+}
+
 int MemoryDisk::erase(std::string_view name) {
   if (auto error = state_->begin(DiskOp::Erase, name)) return *error;
   const Place place = state_->find(name);
@@ -646,6 +698,7 @@ int MemoryDisk::removeDirectory(std::string_view name) {
   if (place.kind == Kind::None) return kFileNotFound;
   if (place.kind == Kind::File || place.key.empty() || state_->entriesOf(place.key) != 0) return kAccessDenied;
   state_->directories.erase(place.key);
+  ++state_->directoryRemovals[place.key];
   return 0;
 }
 

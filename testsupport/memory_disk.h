@@ -65,6 +65,11 @@ class MemoryDisk final : public Disk {
   // What lookAtLink() tells of a name, as a host with links would: this disk keeps no links itself, so
   // a name that is one stands for its file, and only the look tells.
   void setLink(std::string_view name, LinkLook look);
+  // What lookAtFile() tells of a name from now on, beside its identity, which is the disk's own: every
+  // file and directory of this disk is the runner's and written by no one else unless told so.
+  void setFileFacts(std::string_view name, FileFacts facts);
+  // The room allocated() tells the file's bytes take, as if it held holes; else its size in blocks.
+  void setAllocated(std::string_view name, std::uint64_t bytes);
 
   // The file's current contents, or nothing when there is no such file. Names compare without regard
   // to letter case; an outside name is looked for where the outside directory is placed.
@@ -103,6 +108,7 @@ class MemoryDisk final : public Disk {
   int dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   int flush(FileHandle handle) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
+  int allocated(FileHandle handle, std::uint64_t& bytes) override;
   int seek(FileHandle handle, std::uint64_t position) override;
   int close(FileHandle handle) override;
   int checkErasable(std::string_view name) override;
@@ -124,6 +130,7 @@ class MemoryDisk final : public Disk {
   int countEntries(std::string_view name, std::uint64_t& entries) override;
   int renameAsIs(std::string_view from, std::string_view to) override;
   int makeNameDurable(std::string_view name) override;
+  int lookAtFile(std::string_view name, FileFacts& facts) override;
 
  private:
   struct State;

@@ -56,6 +56,10 @@ class PrefixDisk final : public Disk {
     bytes = handle == kHandle ? size_ : 0;
     return handle == kHandle ? 0 : kFileNotOpen;
   }
+  int allocated(FileHandle handle, std::uint64_t& bytes) override {
+    bytes = handle == kHandle ? size_ : 0;
+    return handle == kHandle ? 0 : kFileNotOpen;
+  }
   int seek(FileHandle handle, std::uint64_t position) override {
     if (handle != kHandle) return kFileNotOpen;
     position_ = static_cast<std::size_t>(position);
@@ -92,6 +96,10 @@ class PrefixDisk final : public Disk {
   }
   int renameAsIs(std::string_view, std::string_view) override { return kAccessDenied; }
   int makeNameDurable(std::string_view) override { return kAccessDenied; }
+  int lookAtFile(std::string_view name, FileFacts& facts) override {
+    facts = {};
+    return name == name_ ? 0 : kFileNotFound;
+  }
 
  private:
   static constexpr FileHandle kHandle = 1;

@@ -82,6 +82,12 @@ int TracingDisk::size(FileHandle handle, std::uint64_t& bytes) {
   return operations_[at].result = ForwardingDisk::size(handle, bytes);
 }
 
+int TracingDisk::allocated(FileHandle handle, std::uint64_t& bytes) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::Allocated, nameOf(handle), handle);
+  return operations_[at].result = ForwardingDisk::allocated(handle, bytes);
+}
+
 int TracingDisk::seek(FileHandle handle, std::uint64_t position) {
   const std::size_t at = operations_.size();
   note(DiskOp::Seek, nameOf(handle), handle);
@@ -123,6 +129,12 @@ int TracingDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uin
   const std::size_t at = operations_.size();
   note(DiskOp::RoomTaken, std::string(name));
   return operations_[at].result = ForwardingDisk::roomTaken(name, bytes, fileSystem);
+}
+
+int TracingDisk::lookAtFile(std::string_view name, FileFacts& facts) {
+  const std::size_t at = operations_.size();
+  note(DiskOp::LookAtFile, std::string(name));
+  return operations_[at].result = ForwardingDisk::lookAtFile(name, facts);
 }
 
 int TracingDisk::lookAtLink(std::string_view name, LinkLook& look) {

@@ -39,6 +39,7 @@ class TracingDisk final : public ForwardingDisk {
   int dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   int flush(FileHandle handle) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
+  int allocated(FileHandle handle, std::uint64_t& bytes) override;
   int seek(FileHandle handle, std::uint64_t position) override;
   int close(FileHandle handle) override;
   int checkErasable(std::string_view name) override;
@@ -57,6 +58,7 @@ class TracingDisk final : public ForwardingDisk {
   int countEntries(std::string_view name, std::uint64_t& entries) override;
   int renameAsIs(std::string_view from, std::string_view to) override;
   int makeNameDurable(std::string_view name) override;
+  int lookAtFile(std::string_view name, FileFacts& facts) override;
 
  private:
   // Records the operation before it runs, so that one that throws (a crash) is in the record too.

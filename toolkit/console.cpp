@@ -1,5 +1,7 @@
 #include "toolkit/console.h"
 
+#include "toolkit/text.h"
+
 namespace quorvex {
 
 void Console::setColour(Colour colour) {
@@ -9,8 +11,11 @@ void Console::setColour(Colour colour) {
   doSetColour(colour);
 }
 
-void Console::write(std::string_view text) {
-  if (text.empty()) return;
+void Console::write(std::string_view raw) {
+  if (raw.empty()) return;
+  // Names and lines from the game's files reach the screen through here: none of their bytes may be
+  // an order to the terminal.
+  const std::string text = visibleText(raw, /*keepLineEnds=*/true);
   doWrite(text);
   atLineStart_ = text.back() == '\n';
   if (text.find_first_not_of('\n') != std::string_view::npos) shownSinceLastRead_ = true;

@@ -30,6 +30,8 @@ std::string_view diskOpName(DiskOp op) {
     case DiskOp::CountEntries: return "count-entries";
     case DiskOp::RenameAsIs: return "rename-as-is";
     case DiskOp::MakeNameDurable: return "make-name-durable";
+    case DiskOp::LookAtFile: return "look-at-file";
+    case DiskOp::Allocated: return "allocated";
   }
   return "operation";
 }

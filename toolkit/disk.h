@@ -58,6 +58,24 @@ struct LinkLook {
   std::string leadsTo;     // where the chain ends, as the host names it
   std::string linkOwner;   // the owner of the first link that may not be followed
   std::string fileOwner;   // the owner of the file the chain leads to ("" when it leads nowhere)
+  bool hidden = false;     // it leads into a directory this user may not look into
+};
+
+// What the host tells of the entry under a name, its last component not followed (but for the outside
+// directory itself, which is the directory its host path leads to): who may have written it, and its
+// identity, the two numbers that only the same file or directory gives. A file that holds one of the
+// run's own records counts only when it is a regular file of one link that no one but the user the run
+// works as (or root) could have written: a record that another user wrote is no order to this run.
+struct FileFacts {
+  enum class Kind { File, Directory, Link, Other } kind = Kind::File;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t links = 1;
+  bool ownedByRunner = true;    // by the user the run works as, or by root
+  bool othersMayWrite = false;  // a user besides its owner (and root) may write it
+  bool ownerKept = true;        // a file the run makes in its place can be given its owner and group
+  std::string owner;            // its owner, as the operator knows the user
+  bool sameAs(const FileFacts& other) const { return device == other.device && inode == other.inode; }
 };
 
 // What a Disk can be asked to do; MemoryDisk counts and fails operations by these kinds. A write at
@@ -89,6 +107,8 @@ enum class DiskOp {
   CountEntries,
   RenameAsIs,
   MakeNameDurable,
+  LookAtFile,
+  Allocated,
 };
 std::string_view diskOpName(DiskOp op);
 
@@ -130,6 +150,9 @@ class Disk {
   // Hands every buffered byte of the file to the system.
   virtual int flush(FileHandle handle) = 0;
   virtual int size(FileHandle handle, std::uint64_t& bytes) = 0;
+  // The room the open file's bytes take on the disk: less than its size for a file with holes, which
+  // read as zeros without being there.
+  virtual int allocated(FileHandle handle, std::uint64_t& bytes) = 0;
   virtual int seek(FileHandle handle, std::uint64_t position) = 0;
   // Flushes, makes a written file durable (fsync) and closes. The handle is gone even on failure.
   virtual int close(FileHandle handle) = 0;
@@ -196,6 +219,8 @@ class Disk {
   // this the entry that names it, for a file that must still be found after a power cut although it
   // never takes another name.
   virtual int makeNameDurable(std::string_view name) = 0;
+  // What the host tells of the file or directory under `name` (2 when there is none).
+  virtual int lookAtFile(std::string_view name, FileFacts& facts) = 0;
 };
 
 }  // namespace quorvex

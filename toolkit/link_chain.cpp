@@ -1,5 +1,6 @@
 #include "toolkit/link_chain.h"
 
+#include <grp.h>
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -68,7 +69,7 @@ int readLink(const std::string& path, std::string& target) {
 // is the link itself, the others those of its target's path. `final` is where the walk ends; `exists`
 // whether something is there.
 int walk(const std::string& directory, const std::string& link, std::vector<MetLink>& met, std::string& final,
-         bool& exists) {
+         bool& exists, bool& hidden) {
   struct stat info {};
   if (::lstat(link.c_str(), &info) != 0) return errorOfLook(errno);
   met.push_back({link, info.st_uid});
@@ -86,7 +87,9 @@ int walk(const std::string& directory, const std::string& link, std::vector<MetL
     }
     const std::string next = joined(at, component);
     if (::lstat(next.c_str(), &info) != 0) {
-      if (errno != ENOENT) return errorOfLook(errno);
+      // A directory this user may not look into: the chain goes where the run could not follow.
+      hidden = errno == EACCES;
+      if (errno != ENOENT && !hidden) return errorOfLook(errno);
       // The chain leads nowhere: a dangling link, or a directory on the way that is not there.
       final = next;
       for (const std::string& rest : pending) final = joined(final, rest);
@@ -108,7 +111,26 @@ int walk(const std::string& directory, const std::string& link, std::vector<MetL
   return 0;
 }
 
+// Whether the group of a file is its owner's alone: the owner's own group, of which no other user is
+// named a member. A file that such a group may write is written by its owner only.
+bool privateGroup(const struct stat& info) {
+  const struct passwd* owner = ::getpwuid(info.st_uid);
+  if (owner == nullptr || owner->pw_gid != info.st_gid) return false;
+  const std::string ownerName = owner->pw_name;
+  const struct group* group = ::getgrgid(info.st_gid);
+  if (group == nullptr) return true;
+  for (char** member = group->gr_mem; *member != nullptr; ++member) {
+    if (ownerName != *member) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool writableByOthers(const struct stat& info) {
+  if ((info.st_mode & S_IWOTH) != 0) return true;
+  return (info.st_mode & S_IWGRP) != 0 && !privateGroup(info);
+}
 
 std::string userName(uid_t user) {
   passwd entry {};
@@ -139,7 +161,7 @@ int judgeLinkChain(const std::string& path, uid_t runner, LinkLook& look) {
 
   std::vector<MetLink> met;
   bool exists = false;
-  if (int error = walk(directory, link, met, look.leadsTo, exists); error != 0) return error;
+  if (int error = walk(directory, link, met, look.leadsTo, exists, look.hidden); error != 0) return error;
   bool hasOwner = false;
   uid_t fileOwner = 0;
   if (exists && ::stat(look.leadsTo.c_str(), &info) == 0) {

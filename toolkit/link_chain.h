@@ -8,6 +8,7 @@
 // their own files pass.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -20,6 +21,10 @@ namespace quorvex {
 // a run with the effective user `runner`. Gives 0 and the look, or the error number of a failed look;
 // a `path` that is no link gives isLink false.
 int judgeLinkChain(const std::string& path, uid_t runner, LinkLook& look);
+
+// Whether a user besides the owner of the file (or directory) and root may write it: its mode lets
+// others write, or a group that is not its owner's alone.
+bool writableByOthers(const struct stat& info);
 
 // The user's name, or "user N" for a number the system has no name for.
 std::string userName(uid_t user);

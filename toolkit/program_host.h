@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "toolkit/console.h"
+#include "toolkit/disk.h"
 
 namespace quorvex {
 
@@ -16,6 +17,14 @@ std::string programStartedAs(int argc, char** argv);
 
 // Makes `directory` the current directory: "" when it is, otherwise the system's reason why not.
 std::string enterDirectory(const std::string& directory);
+
+// Where the program runs as root in a game directory that another user owns, it takes that user's
+// rights (and groups) for good, before it looks at anything, so that nothing the user can write in
+// the game may make it act with root's: the user's own rights are all a run in their game needs.
+// Gives "" when the run goes on, as that user or as it was started; otherwise the line that says why
+// it cannot (a directory of the game that other users too may write, which the user's rights cannot
+// keep from them), and nothing has changed. A host without such users gives "".
+std::string workWithGameUsersRights(Disk& disk);
 
 // Whether the console window that the program shows in closes as the program ends, before its last
 // lines could be read (see toolkit/closing_wait.h), as the console answers at the start. Never on

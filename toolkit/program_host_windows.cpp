@@ -85,6 +85,9 @@ std::string enterDirectory(const std::string& directory) {
   return SetCurrentDirectoryW(wideText(directory).c_str()) ? "" : win32Message(GetLastError());
 }
 
+// Windows keeps no such owner of a game directory: the run works with the rights it was started with.
+std::string workWithGameUsersRights(Disk&) { return ""; }
+
 bool consoleWindowClosesAtEnd() {
   ConsoleAnswers answers;
   // Only the count matters: a list too small for every process still gives the count.

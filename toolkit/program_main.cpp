@@ -62,6 +62,13 @@ int programMain(int argc, char** argv, const ProgramEntry& program) {
   if (!reportRunLock(lock)) return endAfterStandardStreams(windowCloses, 1);
   StdConsole console;
   RealDisk disk;
+  // After the lock and the console, before the first look: from here on root's run over a game of
+  // another user's works with that user's rights.
+  if (const std::string refusal = workWithGameUsersRights(disk); !refusal.empty()) {
+    console.setColour(Colour::LightRed);
+    console.write(refusal + "\nNothing was changed.\n");
+    return 1;
+  }
   SystemClock clock;
   Host host{console, disk, clock};
   const auto body = line.action == CommandLine::Action::Check ? program.check : program.run;

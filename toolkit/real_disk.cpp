@@ -72,6 +72,45 @@ int errorNumber(int error, Doing doing) {
 
 bool readOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
 
+// Whether the process may give a file the group: its own, or one of its supplementary groups.
+bool inOwnGroups(gid_t group) {
+  if (group == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// Opens the regular file at `path` that a look found as `looked`, without blocking (a FIFO or a
+// device put under the name would hold an open, or a read, until someone else acts), and only when
+// the file opened is the very one looked at: one put under the name since is not read. Without
+// `follow`, a link under the name is refused, not followed. Gives the descriptor, or -1 with the
+// error number in `error`.
+int openLookedAt(const std::string& path, int flags, const struct stat& looked, bool follow, int& error) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  if (fd < 0) {
+    error = errno == ELOOP ? kAccessDenied : -errno;
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != looked.st_dev ||
+      info.st_ino != looked.st_ino) {
+    ::close(fd);
+    error = kAccessDenied;
+    return -1;
+  }
+  // Blocking again for the reads and writes, which a regular file never holds anyway.
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    ::close(fd);
+    error = kAccessDenied;
+    return -1;
+  }
+  return fd;
+}
+
+
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -349,6 +388,9 @@ int giveHint(Hint hint, [[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t 
 
 struct RealDisk::State {
   std::string base;  // the game directory; "" for the current one
+  // The user the program was started as: links are judged for that user's files, also once the run
+  // works with a game user's rights.
+  uid_t startedAs = ::geteuid();
   // Declared before the files, so that it is still there when they are closed.
   HintThread hints{giveHint};
   std::string outside;  // the outside directory as placed, "" before it is
@@ -391,7 +433,8 @@ struct RealDisk::State {
       return result;
     }
     std::string directory = base;
-    if (isOutsideName(name)) {
+    const bool outsideTree = isOutsideName(name);
+    if (outsideTree) {
       if (outside.empty()) {
         result.error = kPathNotFound;
         return result;
@@ -430,7 +473,8 @@ struct RealDisk::State {
         result.error = kPathNotFound;
         return result;
       }
-      if (int error = findEntry(directory, component, path, info, exists); error != 0) {
+      // Below the outside directory (a backup), a link on the way is no directory of its tree.
+      if (int error = findEntry(directory, component, path, info, exists, /*follow=*/!outsideTree); error != 0) {
         result.error = error == kFileNotFound ? kPathNotFound : error;
         return result;
       }
@@ -507,10 +551,13 @@ int RealDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   if (!S_ISREG(found.info.st_mode)) return kAccessDenied;
   const bool writable = mode == OpenMode::ReadWrite;
   if (writable && readOnly(found.info)) return kAccessDenied;
-  const int fd = ::open(found.path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return errorNumber(errno, Doing::Naming);
+  // A file of the outside directory (a backup) is read only as the regular file it is there: a
+  // link in a backup is no file of the game's.
+  int error = 0;
+  const int fd = openLookedAt(found.path, writable ? O_RDWR : O_RDONLY, found.info, !isOutsideName(name), error);
+  if (fd < 0) return error < 0 ? errorNumber(-error, Doing::Naming) : error;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (writable && readOnly(info))) {
+  if (::fstat(fd, &info) != 0 || (writable && readOnly(info))) {
     ::close(fd);
     return kAccessDenied;
   }
@@ -643,6 +690,17 @@ int RealDisk::size(FileHandle handle, std::uint64_t& bytes) {
   struct stat info {};
   if (::fstat(file->fd, &info) != 0) return errorNumber(errno, Doing::Reading);
   bytes = static_cast<std::uint64_t>(info.st_size);
+  return 0;
+}
+
+int RealDisk::allocated(FileHandle handle, std::uint64_t& bytes) {
+  bytes = 0;
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (int error = file->flushPending(); error != 0) return error;
+  struct stat info {};
+  if (::fstat(file->fd, &info) != 0) return errorNumber(errno, Doing::Reading);
+  bytes = static_cast<std::uint64_t>(info.st_blocks) * 512;
   return 0;
 }
 
@@ -833,7 +891,27 @@ int RealDisk::lookAtLink(std::string_view name, LinkLook& look) {
   const Found found = state_->find(name, /*followLast=*/false);
   if (found.error != 0) return found.error;
   if (!found.exists || !S_ISLNK(found.info.st_mode)) return 0;
-  return judgeLinkChain(found.path, ::geteuid(), look);
+  return judgeLinkChain(found.path, state_->startedAs, look);
+}
+
+int RealDisk::lookAtFile(std::string_view name, FileFacts& facts) {
+  facts = {};
+  const Found found = state_->find(name, /*followLast=*/name == kOutside);
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  const struct stat& info = found.info;
+  facts.kind = S_ISREG(info.st_mode)   ? FileFacts::Kind::File
+               : S_ISDIR(info.st_mode) ? FileFacts::Kind::Directory
+               : S_ISLNK(info.st_mode) ? FileFacts::Kind::Link
+                                       : FileFacts::Kind::Other;
+  facts.device = static_cast<std::uint64_t>(info.st_dev);
+  facts.inode = static_cast<std::uint64_t>(info.st_ino);
+  facts.links = static_cast<std::uint64_t>(info.st_nlink);
+  facts.ownedByRunner = info.st_uid == ::geteuid() || info.st_uid == 0;
+  facts.othersMayWrite = writableByOthers(info);
+  facts.ownerKept = ::geteuid() == 0 || (info.st_uid == ::geteuid() && inOwnGroups(info.st_gid));
+  facts.owner = userName(info.st_uid);
+  return 0;
 }
 
 int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& room) {
@@ -909,13 +987,14 @@ int takeOverStamp(int fd, const struct stat& file) {
   return 0;
 }
 
-// Copies the bytes of `from` into `to`, made new, with its stamp; durable when it gives 0, gone when
-// it does not.
-int copyFile(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errorNumber(errno, Doing::Naming);
+// Copies the bytes of `from`, the file a look found as `looked`, into `to`, made new, with its stamp;
+// durable when it gives 0, gone when it does not.
+int copyFile(const std::string& from, const struct stat& looked, bool follow, const std::string& to) {
+  int opened = 0;
+  const int in = openLookedAt(from, O_RDONLY, looked, follow, opened);
+  if (in < 0) return opened < 0 ? errorNumber(-opened, Doing::Naming) : opened;
   struct stat file {};
-  if (::fstat(in, &file) != 0 || !S_ISREG(file.st_mode)) {
+  if (::fstat(in, &file) != 0) {
     ::close(in);
     return kAccessDenied;
   }
@@ -977,7 +1056,7 @@ int RealDisk::duplicate(std::string_view from, std::string_view to, std::string_
     }
     if (!refusedAsLink(errno)) return errorNumber(errno, Doing::Naming);
   }
-  if (int error = copyFile(source.path, target.path); error != 0) return error;
+  if (int error = copyFile(source.path, source.info, !isOutsideName(from), target.path); error != 0) return error;
   syncDirectory(target.directory);
   return 0;
 }

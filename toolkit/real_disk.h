@@ -40,6 +40,7 @@ class RealDisk final : public Disk {
   int dropCache(FileHandle handle, std::uint64_t offset, std::uint64_t length) override;
   int flush(FileHandle handle) override;
   int size(FileHandle handle, std::uint64_t& bytes) override;
+  int allocated(FileHandle handle, std::uint64_t& bytes) override;
   int seek(FileHandle handle, std::uint64_t position) override;
   int close(FileHandle handle) override;
   int checkErasable(std::string_view name) override;
@@ -61,6 +62,7 @@ class RealDisk final : public Disk {
   int countEntries(std::string_view name, std::uint64_t& entries) override;
   int renameAsIs(std::string_view from, std::string_view to) override;
   int makeNameDurable(std::string_view name) override;
+  int lookAtFile(std::string_view name, FileFacts& facts) override;
 
   // The host path a DOS name maps to (for an existing file, its name as found on disk), or the error
   // number of the lookup.

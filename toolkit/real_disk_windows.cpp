@@ -394,6 +394,19 @@ int RealDisk::size(FileHandle handle, std::uint64_t& bytes) {
   return 0;
 }
 
+int RealDisk::allocated(FileHandle handle, std::uint64_t& bytes) {
+  bytes = 0;
+  OpenFile* file = state_->handle(handle);
+  if (file == nullptr) return kFileNotOpen;
+  if (int error = file->flushPending(); error != 0) return error;
+  FILE_STANDARD_INFO info{};
+  if (!GetFileInformationByHandleEx(file->file, FileStandardInfo, &info, sizeof info)) {
+    return lastError(Win32Activity::Reading);
+  }
+  bytes = static_cast<std::uint64_t>(info.AllocationSize.QuadPart);
+  return 0;
+}
+
 int RealDisk::seek(FileHandle handle, std::uint64_t position) {
   OpenFile* file = state_->handle(handle);
   return file == nullptr ? kFileNotOpen : file->seek(position);
@@ -751,6 +764,30 @@ int RealDisk::renameAsIs(std::string_view from, std::string_view to) {
 
 // NTFS keeps its names in its own journal, and MoveFileExW writes through: a name that is there is
 // durable.
+// The file's identity is its volume's serial number and its file ID, of the entry itself (a reparse
+// point is not followed). Windows keeps no owner this program could judge a record by as POSIX
+// does: every file counts as the runner's, as the game's own system would have it.
+int RealDisk::lookAtFile(std::string_view name, FileFacts& facts) {
+  facts = {};
+  const Found found = state_->find(name);
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  const HANDLE file = openForProbe(found.path, FILE_READ_ATTRIBUTES,
+                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+  if (file == INVALID_HANDLE_VALUE) return lastError(Win32Activity::Naming);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool told = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!told) return lastError(Win32Activity::Naming);
+  facts.kind = isLink(info.dwFileAttributes)        ? FileFacts::Kind::Link
+               : isDirectory(info.dwFileAttributes) ? FileFacts::Kind::Directory
+                                                    : FileFacts::Kind::File;
+  facts.device = info.dwVolumeSerialNumber;
+  facts.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  facts.links = info.nNumberOfLinks;
+  return 0;
+}
+
 int RealDisk::makeNameDurable(std::string_view name) {
   const Found found = state_->find(name);
   if (found.error != 0) return found.error;

@@ -94,6 +94,76 @@ std::string upperCase(std::string_view text) {
   return result;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, 0 for none.
+std::size_t utf8Length(std::string_view text) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  }
+  // Overlong forms, surrogates and code points beyond U+10FFFF are no characters.
+  if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) || (lead == 0xF0 && byte(1) < 0x90) ||
+      (lead == 0xF4 && byte(1) > 0x8F)) {
+    return 0;
+  }
+  return length;
+}
+
+void appendEscaped(std::string& into, unsigned char byte) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  into += "\\x";
+  into += kDigits[byte >> 4];
+  into += kDigits[byte & 0x0F];
+}
+
+}  // namespace
+
+std::string visibleText(std::string_view text, bool keepLineEnds) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if ((byte == '\n' && keepLineEnds) || (byte >= 0x20 && byte < 0x7F)) {
+      shown += static_cast<char>(byte);
+      ++at;
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += '^';
+      shown += byte == 0x7F ? '?' : static_cast<char>(byte + 64);
+      ++at;
+      continue;
+    }
+    if (const std::size_t length = utf8Length(text.substr(at)); length != 0) {
+      // U+0080 to U+009F are the C1 controls, written C2 80 to C2 9F.
+      if (byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
+        appendEscaped(shown, byte);
+        appendEscaped(shown, static_cast<unsigned char>(text[at + 1]));
+      } else {
+        shown.append(text.substr(at, length));
+      }
+      at += length;
+      continue;
+    }
+    // A byte of no UTF-8 character: one of the game's own 8-bit characters, or a C1 control that a
+    // terminal of 8-bit codes would obey.
+    if (byte <= 0x9F) {
+      appendEscaped(shown, byte);
+    } else {
+      shown += static_cast<char>(byte);
+    }
+    ++at;
+  }
+  return shown;
+}
+
 std::int32_t textToNumber(std::string_view text) {
   const std::size_t start = text.find_first_not_of(' ');
   if (start == std::string_view::npos) return 0;

@@ -24,6 +24,11 @@ std::int32_t textToNumber(std::string_view text);
 // "1,2345"); otherwise it is what textToNumber reads: an optional sign, then decimal digits or "$"
 // and hexadecimal digits, within the signed 32-bit range. An empty or blank text spells none.
 std::optional<std::int32_t> typedNumber(std::string_view text);
+// Text from a file made fit for the screen: every control character shown, so that no byte of a
+// file, a name or a record can reach a terminal as an order to it, whatever the terminal is. Codes 0
+// to 31 show as ^@ to ^_ (the line end too, unless `keepLineEnds`), 127 as ^?, and the C1 codes 128
+// to 159, as one byte or as UTF-8, as \xNN. Every other byte stays.
+std::string visibleText(std::string_view text, bool keepLineEnds = false);
 // Cuts a text to at most `capacity` characters.
 std::string cutText(std::string_view text, std::size_t capacity);
 

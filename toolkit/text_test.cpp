@@ -76,6 +76,24 @@ TEST(RepeatTextTest, RepeatsAndCutsAt255Characters) {
   EXPECT_EQ(repeatText(300, "\u2500").size(), 255u * 3);
 }
 
+// Every byte that a terminal could take as an order is shown as its code; printable text, the line
+// end, UTF-8 characters and the game's own 8-bit characters stay as they are.
+TEST(VisibleTextTest, ShowsEveryControlCharacterAsItsCode) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"DATA\\USERS.DAT line", "DATA\\USERS.DAT line"},
+      {"\x1b]0;title\x07", "^[]0;title^G"},
+      {"a\tb\rc\x7f\n", "a^Ib^Mc^?^J"},
+      {"\x9b" "2J", "\\x9b2J"},                  // a C1 control as one byte
+      {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},          // and as UTF-8
+      {"\xe2\x94\x80 \xc3\xa9", "\xe2\x94\x80 \xc3\xa9"},  // ─ and é stay
+      {"\xb0\xdb", "\xb0\xdb"},                  // the game's own block characters stay
+      {std::string("\0x", 2), "^@x"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(visibleText(text), shown) << text;
+  // On the console, whose lines end so.
+  EXPECT_EQ(visibleText("one\ntwo\x1b\n", /*keepLineEnds=*/true), "one\ntwo^[\n");
+}
+
 TEST(UpperCaseTest, TurnsOnlyTheLettersAToZ) {
   EXPECT_EQ(upperCase("abc xyz"), "ABC XYZ");
   EXPECT_EQ(upperCase("09.,!?[]{}"), "09.,!?[]{}");

@@ -1,0 +1,492 @@
+// Root's run over a game that another user owns, against what that user can put in the game
+// directory for it: records of the run's own that the user wrote or planted (with names outside the
+// game, root's directories, escape sequences), records that others may write, FIFOs and links under
+// a record's name. Each run and each check refuses before any step, naming the file; root's files
+// beside the game keep every byte, their owner, mode and times, and nothing is made beside them; the
+// game stays as it was; no byte of the record reaches the screen as an order to the terminal.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <thread>
+#include <string>
+
+#include "reliability/answer_fifo.h"
+#include "reliability/workspace.h"
+#include "testsupport/bytes.h"
+#include "toolkit/link_chain.h"
+
+namespace quorvex::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kNothingChanged = "\nNothing was changed.\n*Press a key*\n";
+constexpr std::string_view kCommitHeading = "Quorvex maintenance: the changes of a run\r\n";
+constexpr std::string_view kBackupHeading = "Quorvex maintenance: a backup in the making\r\n";
+
+// A file or directory as the test compares it: its bytes, owner, mode and times.
+struct Stamp {
+  std::string bytes;
+  uid_t owner;
+  mode_t mode;
+  timespec modified, changed;
+  bool operator==(const Stamp& other) const {
+    return bytes == other.bytes && owner == other.owner && mode == other.mode &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+// Every entry below `directory` (itself included), by its path there.
+std::map<std::string, Stamp> stampsBelow(const fs::path& directory) {
+  std::map<std::string, Stamp> stamps;
+  auto stamp = [&](const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) throw std::runtime_error("lstat of " + path.string() + " failed");
+    std::string bytes;
+    if (S_ISREG(info.st_mode)) {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    stamps[path.lexically_relative(directory).string()] = {bytes, info.st_uid, info.st_mode, info.st_mtim,
+                                                           info.st_ctim};
+  };
+  stamp(directory);
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) stamp(entry.path());
+  return stamps;
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A run as root, in a workspace made for another user.
+ProgramRun runAsRoot(const ProgramUnderTest& program, const Workspace& workspace,
+                     std::vector<std::string> arguments = {}) {
+  ChildOptions options = workspace.options(program.answers);
+  options.user.reset();
+  options.group.reset();
+  options.arguments = std::move(arguments);
+  return runProgram(program, workspace, options);
+}
+
+struct Attack {
+  const char* what;
+  // Puts what the game's user (or an earlier state of the game) leaves in the game directory; `roots`
+  // is root's directory beside the game.
+  std::function<void(const Workspace&, const Account& owner, const fs::path& roots)> plant;
+  std::string refused;  // the refusal line's beginning: the file's name and why
+};
+
+// A record file written by the game's user (owner), or by root with the mode given.
+void plantRecord(const Workspace& w, const std::string& name, std::string_view text, const Account* owner,
+                 mode_t mode = 0644) {
+  const fs::path path = w.path(name);
+  writeFile(path, text);
+  if (owner != nullptr) giveTo(path, *owner);
+  if (::chmod(path.c_str(), mode) != 0) throw std::runtime_error("chmod failed");
+}
+
+TEST(RootOverGameTest, RecordsTheGamesUserCouldWriteAreRefusedBeforeAnyStep) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  const ProgramUnderTest& program = theConverter();
+  const Account owner = unprivilegedAccount();
+  const std::string nobody = userName(owner.user);
+  const GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  const std::string commit(kCommitHeading);
+  const Attack attacks[] = {
+      {"a commit record of the game user's that erases root's file",
+       [&](const Workspace& w, const Account& o, const fs::path&) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "afterwards\t..\\roots\\victim\r\nend\r\n", &o);
+       },
+       "QXCOMMIT.JNL names ..\\roots\\victim, which no commit of this program erases"},
+      {"a commit record of the game user's that moves root's file into the game",
+       [&](const Workspace& w, const Account& o, const fs::path&) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "move\t..\\roots\\secret\tQUORVEX.CFG\r\nend\r\n", &o);
+       },
+       "QXCOMMIT.JNL names ..\\roots\\secret and QUORVEX.CFG, which no commit of this program changes"},
+      {"a backup record of the game user's that names root's directory",
+       [&](const Workspace& w, const Account& o, const fs::path& roots) {
+         plantRecord(w, "QXBACKUP.JNL",
+                     std::string(kBackupHeading) + "directory\t" + roots.string() +
+                         "\r\nmade\tyes\r\nend\r\nidentity\t1\t2\r\n",
+                     &o);
+       },
+       "QXBACKUP.JNL names " + std::string("/")},
+      {"a commit record of a user's other than the game's",
+       [&](const Workspace& w, const Account&, const fs::path&) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "end\r\n", nullptr);
+         const fs::path path = w.path("QXCOMMIT.JNL");
+         // Neither root's nor the game user's: a third user's, as another account's record would be.
+         if (::chown(path.c_str(), 4242, 4242) != 0) throw std::runtime_error("chown failed");
+       },
+       "QXCOMMIT.JNL is a file of " + userName(4242) + "'s, not of the user this run works as"},
+      {"a commit record of root's that names a file outside the game",
+       [&](const Workspace& w, const Account&, const fs::path&) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "delete\t..\\roots\\victim\r\nend\r\n", nullptr);
+       },
+       "QXCOMMIT.JNL names ..\\roots\\victim, which no commit of this program changes"},
+      {"a commit record of root's whose replacement leads outside the game",
+       [&](const Workspace& w, const Account&, const fs::path& roots) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "replace\tDATA\\USERS.TMP\t" + roots.string() + "\r\nend\r\n",
+                     nullptr);
+       },
+       "QXCOMMIT.JNL names DATA\\USERS.TMP and "},
+      {"a commit record of root's with a backup directory that is not the one it went to",
+       [&](const Workspace& w, const Account&, const fs::path& roots) {
+         plantRecord(w, "QXCOMMIT.JNL",
+                     commit + "outside\t1\t2\t" + roots.string() + "\r\nmove\t:\\DATA\\USERS.DA$\t:\\DATA\\USERS.DAT\r\nend\r\n",
+                     nullptr);
+       },
+       "QXCOMMIT.JNL names " + std::string("/") /* the path follows */},
+      {"a commit record of root's that others may write",
+       [&](const Workspace& w, const Account&, const fs::path&) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "end\r\n", nullptr, 0666);
+       },
+       "QXCOMMIT.JNL may be written by users besides its owner"},
+      {"a FIFO as the commit record",
+       [&](const Workspace& w, const Account& o, const fs::path&) {
+         const fs::path path = w.path("QXCOMMIT.JNL");
+         if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+         giveTo(path, o);
+       },
+       "QXCOMMIT.JNL is no regular file"},
+      {"a link to root's file as the commit record",
+       [&](const Workspace& w, const Account& o, const fs::path& roots) {
+         const fs::path path = w.path("QXCOMMIT.JNL");
+         fs::create_symlink(roots / "victim", path);
+         giveTo(path, o);
+       },
+       "QXCOMMIT.JNL is no regular file"},
+      {"a backup record of root's whose directory is not the one it went to",
+       [&](const Workspace& w, const Account&, const fs::path& roots) {
+         plantRecord(w, "QXBACKUP.JNL",
+                     std::string(kBackupHeading) + "directory\t" + roots.string() +
+                         "\r\nmade\tno\r\nend\r\nidentity\t1\t2\r\n",
+                     nullptr);
+       },
+       "QXBACKUP.JNL names " + std::string("/")},
+      {"escape sequences in a record's names",
+       [&](const Workspace& w, const Account&, const fs::path&) {
+         plantRecord(w, "QXCOMMIT.JNL", commit + "delete\t\x1b]0;owned\x07\x9b" "2J\r\nend\r\n", nullptr);
+       },
+       "QXCOMMIT.JNL names ^[]0;owned^G\\x9b2J, which no commit of this program changes"},
+  };
+  for (const Attack& attack : attacks) {
+    SCOPED_TRACE(attack.what);
+    Workspace workspace(game, owner);
+    const fs::path roots = workspace.outside("roots");
+    fs::create_directories(roots / "DATA");
+    writeFile(roots / "victim", "root's own file");
+    writeFile(roots / "secret", "root's secret");
+    writeFile(roots / "QUORVEX.CF$", "root's file of a backup's name");
+    writeFile(roots / "DATA" / "USERS.DA$", "root's file of a backup's name");
+    ASSERT_EQ(::chmod(roots.c_str(), 0700), 0);
+    attack.plant(workspace, owner, roots);
+    const GameFiles before = workspace.files();
+    const auto rootsBefore = stampsBelow(roots);
+
+    const ProgramRun check = runAsRoot(program, workspace, {"--check"});
+    EXPECT_EQ(check.exit, ChildExit::exited(1)) << check.screen << check.errors;
+    EXPECT_NE(check.screen.find(attack.refused), std::string::npos) << check.screen;
+    EXPECT_NE(check.screen.find("The run cannot go ahead: " + attack.refused.substr(0, 12)), std::string::npos)
+        << check.screen;
+
+    const ProgramRun run = runAsRoot(program, workspace);
+    EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen << run.errors;
+    EXPECT_NE(run.screen.find(attack.refused), std::string::npos) << run.screen;
+    EXPECT_TRUE(run.screen.ends_with(kNothingChanged)) << run.screen;
+    for (const std::string* screen : {&check.screen, &run.screen}) {
+      EXPECT_EQ(screen->find_first_of("\x1b\x07\x9b"), std::string::npos) << "a control character reached the screen";
+    }
+    EXPECT_EQ(differences(before, workspace.files()), "");
+    EXPECT_TRUE(stampsBelow(roots) == rootsBefore) << "root's directory was touched";
+  }
+}
+
+// A game directory, DATA or NODE that other users too may write: root's run refuses before it looks,
+// naming it, since the game user's rights could not keep those users from the files it works on.
+// The same game is the game user's own to convert, as ever.
+TEST(RootOverGameTest, ADirectoryOfTheGameThatOthersMayWriteIsRefusedBeforeTheLook) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  const ProgramUnderTest& program = theConverter();
+  const Account owner = unprivilegedAccount();
+  const std::string nobody = userName(owner.user);
+  const GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "The game directory is"}, {"DATA", "DATA is"}, {"NODE", "NODE is"}};
+  for (const auto& [directory, named] : cases) {
+    SCOPED_TRACE(named);
+    Workspace workspace(game, owner);
+    const fs::path path = directory.empty() ? workspace.gameDirectory() : workspace.path(directory);
+    ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+    const GameFiles before = workspace.files();
+    const std::string refusal = named + " writable by other users besides " + nobody + ", whose game this is: make it " +
+                                nobody + "'s alone (chmod go-w), or run the program as " + nobody +
+                                ".\nNothing was changed.\n";
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--check"}, std::vector<std::string>{}}) {
+      const ProgramRun run = runAsRoot(program, workspace, arguments);
+      EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen << run.errors;
+      EXPECT_EQ(run.screen, refusal);
+      EXPECT_EQ(differences(before, workspace.files()), "");
+    }
+    const ProgramRun own = runProgram(program, workspace);
+    EXPECT_EQ(own.exit, ChildExit::exited(0)) << own.screen << own.errors;
+  }
+}
+
+// A data file in the game user's game that belongs to a group that user is not in (or to another
+// owner, writable by them) could not keep its owner and group once that user's run replaced it:
+// the check names it, and root's run, which works as that user, refuses before anything changes.
+TEST(RootOverGameTest, AFileWhoseOwnerTheGameUserCannotKeepIsNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  const ProgramUnderTest& program = theConverter();
+  const Account owner = unprivilegedAccount();
+  const GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  struct Case {
+    const char* what;
+    uid_t user;
+    gid_t group;
+    mode_t mode;
+  };
+  for (const Case& c : {Case{"of root's group", owner.user, 0, 0644}, Case{"of root's, which all may write", 0, 0, 0666}}) {
+    SCOPED_TRACE(c.what);
+    Workspace workspace(game, owner);
+    const fs::path users = workspace.path("DATA\\USERS.DAT");
+    ASSERT_EQ(::chown(users.c_str(), c.user, c.group), 0);
+    ASSERT_EQ(::chmod(users.c_str(), c.mode), 0);
+    const GameFiles before = workspace.files();
+    const std::string named = "DATA\\USERS.DAT is a file of " + userName(c.user) +
+                              "'s, or of a group this user is not in: the file this user makes in its place could "
+                              "not keep its owner and group.";
+    const ProgramRun check = runAsRoot(program, workspace, {"--check"});
+    EXPECT_EQ(check.exit, ChildExit::exited(1)) << check.screen;
+    EXPECT_NE(check.screen.find(named), std::string::npos) << check.screen;
+    const ProgramRun run = runAsRoot(program, workspace);
+    EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen;
+    EXPECT_NE(run.screen.find(named), std::string::npos) << run.screen;
+    EXPECT_TRUE(run.screen.ends_with(kNothingChanged)) << run.screen;
+    EXPECT_EQ(differences(before, workspace.files()), "");
+    struct stat info {};
+    ASSERT_EQ(::stat(users.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.user);
+    EXPECT_EQ(info.st_gid, c.group);
+  }
+}
+
+// A backup of the game user's, made by their own run, in which they then put links to root's files
+// (one of the same size as the file it stands for) and root's directory: root's restore from it
+// reads none of them, refuses, and puts nothing of root's into the game.
+TEST(RootOverGameTest, ARestoreReadsNoLinkOfTheBackup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  const ProgramUnderTest& program = theConverter();
+  const Account owner = unprivilegedAccount();
+  const GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  struct Swap {
+    const char* what;
+    std::function<void(const fs::path& backup, const fs::path& roots)> plant;
+    std::string refused;  // the check's line
+  };
+  const Swap swaps[] = {
+      {"QUORVEX.CFG a link to root's file of its size",
+       [](const fs::path& backup, const fs::path& roots) {
+         fs::copy_file(backup / "QUORVEX.CFG", roots / "secret", fs::copy_options::overwrite_existing);
+         fs::remove(backup / "QUORVEX.CFG");
+         fs::create_symlink(roots / "secret", backup / "QUORVEX.CFG");
+       },
+       "../bak/QUORVEX.CFG cannot be read.\n"},
+      {"DATA a link to root's directory of the same files",
+       [](const fs::path& backup, const fs::path& roots) {
+         fs::copy(backup / "DATA", roots / "DATA", fs::copy_options::overwrite_existing);
+         fs::remove_all(backup / "DATA");
+         fs::create_symlink(roots / "DATA", backup / "DATA");
+       },
+       "../bak/DATA/USERS.DAT is missing from the backup.\n"},
+  };
+  for (const Swap& swap : swaps) {
+    SCOPED_TRACE(swap.what);
+    Workspace workspace(game, owner);
+    fs::create_directories(workspace.outside("bak"));
+    giveTo(workspace.outside("bak"), owner);
+    ChildOptions backupRun = workspace.options(program.answers);
+    backupRun.arguments = {"--backup=../bak"};
+    const ProgramRun made = runProgram(program, workspace, backupRun);
+    ASSERT_EQ(made.exit, ChildExit::exited(0)) << made.screen << made.errors;
+    const fs::path backup = workspace.outside("bak");
+    const fs::path roots = workspace.outside("roots");
+    fs::create_directories(roots);
+    swap.plant(backup, roots);
+    for (const auto& entry : fs::recursive_directory_iterator(roots)) {
+      ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() ? 0700 : 0600), 0);
+    }
+    ASSERT_EQ(::chmod(roots.c_str(), 0700), 0);
+    for (const auto& entry : fs::directory_iterator(backup)) {
+      if (entry.is_symlink()) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), owner.user, owner.group), 0);
+      }
+    }
+    const GameFiles before = workspace.files();
+    const auto rootsBefore = stampsBelow(roots);
+
+    const ProgramRun check = runAsRoot(program, workspace, {"--check", "--restore=../bak"});
+    EXPECT_EQ(check.exit, ChildExit::exited(1)) << check.screen << check.errors;
+    EXPECT_NE(check.screen.find(swap.refused), std::string::npos) << check.screen;
+    const ProgramRun restore = runAsRoot(program, workspace, {"--restore=../bak"});
+    EXPECT_EQ(restore.exit, ChildExit::exited(1)) << restore.screen << restore.errors;
+    EXPECT_TRUE(restore.screen.ends_with(kNothingChanged)) << restore.screen;
+    EXPECT_EQ(differences(before, workspace.files()), "");
+    EXPECT_TRUE(stampsBelow(roots) == rootsBefore) << "root's directory was touched";
+  }
+}
+
+// A data file of 4 GiB that takes next to no room (holes) is named by the check and refused by the
+// run, at once, without its bytes being read or written out.
+TEST(RootOverGameTest, AHollowDataFileIsNamedAndRefusedWithoutBeingRead) {
+  const ProgramUnderTest& program = theConverter();
+  const std::optional<Account> owner =
+      ::geteuid() == 0 ? std::optional<Account>(unprivilegedAccount()) : std::nullopt;
+  Workspace workspace(sampleGame(sampleOf(program, 3, 2)), owner);
+  const fs::path users = workspace.path("DATA\\USERS.DAT");
+  // The other files as they were: reading the hollow one would read all its zeros.
+  GameFiles before = workspace.files();
+  before.erase("DATA\\USERS.DAT");
+  ASSERT_EQ(::truncate(users.c_str(), off_t{4} << 30), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(users.c_str(), &info), 0);
+  if (info.st_blocks * 512 > (off_t{4} << 30) / 16) GTEST_SKIP() << "this file system keeps no holes";
+  const std::string named = "DATA\\USERS.DAT holds 4,294,967,296 bytes, but they take only ";
+  const ProgramRun check = runProgram(program, workspace, [&] {
+    ChildOptions options = workspace.options({});
+    options.arguments = {"--check"};
+    return options;
+  }());
+  EXPECT_EQ(check.exit, ChildExit::exited(1)) << check.screen;
+  EXPECT_NE(check.screen.find(named), std::string::npos) << check.screen;
+  EXPECT_NE(check.screen.find("The run cannot go ahead: DATA\\USERS.DAT cannot be converted.\n"), std::string::npos)
+      << check.screen;
+  const ProgramRun run = runProgram(program, workspace);
+  EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen;
+  EXPECT_NE(run.screen.find(named), std::string::npos) << run.screen;
+  EXPECT_TRUE(run.screen.ends_with(kNothingChanged)) << run.screen;
+  ASSERT_EQ(::stat(users.c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, off_t{4} << 30);
+  ASSERT_EQ(::truncate(users.c_str(), 0), 0);
+  GameFiles after = workspace.files();
+  after.erase("DATA\\USERS.DAT");
+  EXPECT_EQ(differences(before, after), "");
+}
+
+// While root's run waits at its first question, with every data file prepared, the game's user swaps
+// a file the commit would take: the run puts none of its changes in place, names the file, and
+// leaves what was swapped in (and root's files) as it is.
+TEST(RootOverGameTest, AFileSwappedDuringTheQuestionsIsNotTouched) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  const ProgramUnderTest& program = theConverter();
+  const Account owner = unprivilegedAccount();
+  const GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  struct Swap {
+    const char* what;
+    std::function<void(const Workspace&, const fs::path& roots)> swap;
+    std::string named;
+  };
+  const Swap swaps[] = {
+      {"the data file for a link to root's file",
+       [](const Workspace& w, const fs::path& roots) {
+         const fs::path link = w.outside("link");
+         fs::create_symlink(roots / "victim", link);
+         fs::rename(link, w.path("DATA\\USERS.DAT"));
+       },
+       "DATA\\USERS.DAT"},
+      {"the temporary file for another (which the run erases as its own)",
+       [](const Workspace& w, const fs::path&) {
+         const fs::path other = w.path("DATA\\OTHER");
+         writeFile(other, "the game user's bytes");
+         fs::rename(other, w.path("DATA\\USERS.TMP"));
+       },
+       "DATA\\USERS.TMP"},
+      {"DATA for a copy of it",
+       [](const Workspace& w, const fs::path&) {
+         const fs::path data = w.path("DATA");
+         fs::copy(data, w.path("COPY"), fs::copy_options::recursive);
+         fs::rename(data, w.path("GONE"));
+         fs::rename(w.path("COPY"), data);
+       },
+       // The first of its files the commit would take: the stale ones come first.
+       "DATA\\QXINTRO1.ANS"},
+  };
+  for (const Swap& swap : swaps) {
+    SCOPED_TRACE(swap.what);
+    Workspace workspace(game, owner);
+    const fs::path roots = workspace.outside("roots");
+    fs::create_directories(roots);
+    writeFile(roots / "victim", "root's own file");
+    ASSERT_EQ(::chmod(roots.c_str(), 0700), 0);
+    const auto rootsBefore = stampsBelow(roots);
+    AnswerFifo answers(workspace.outside("answers"));
+    answers.put("Y\n");
+    ChildProcess child(workspace.program(program), ChildOptions{workspace.gameDirectory(), answers.path()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto atQuestion = [&] { return child.output().find("Option ") != std::string::npos && child.output().ends_with(":"); };
+    while (!atQuestion() && child.running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(atQuestion()) << child.output();
+    swap.swap(workspace, roots);
+    // The game as the swap left it, but for the run's own temporary files, which it erases as it ends.
+    const auto withoutTemporaries = [](GameFiles files) {
+      std::erase_if(files, [](const auto& file) { return file.first.ends_with(".TMP"); });
+      return files;
+    };
+    const GameFiles swapped = withoutTemporaries(workspace.files());
+    std::string rest;
+    for (std::size_t k = 1; k < program.answers.size(); ++k) rest += program.answers[k] + "\n";
+    answers.put(rest);
+    answers.close();
+    EXPECT_EQ(child.wait(), ChildExit::exited(1)) << child.output();
+    EXPECT_NE(child.output().find(swap.named + " changed while the run prepared its changes: the run puts none of them "
+                                              "in place.\n"),
+              std::string::npos)
+        << child.output();
+    EXPECT_TRUE(child.output().ends_with(kNothingChanged)) << child.output();
+    const GameFiles after = workspace.files();
+    EXPECT_EQ(after.count("QXCOMMIT.JNL"), 0u);
+    EXPECT_EQ(differences(swapped, withoutTemporaries(after)), "");
+    EXPECT_TRUE(stampsBelow(roots) == rootsBefore) << "root's directory was touched";
+  }
+}
+
+// The same records, written by the game's user who runs the program over their own game, are that
+// user's own: a commit that one of their runs recorded is finished, and one of root's directories
+// named in a backup's record is still refused when it is not the directory the backup went to.
+TEST(RootOverGameTest, TheGamesUserFinishesACommitTheirOwnRunRecorded) {
+  const ProgramUnderTest& program = theConverter();
+  const bool root = ::geteuid() == 0;
+  const std::optional<Account> owner = root ? std::optional<Account>(unprivilegedAccount()) : std::nullopt;
+  GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  const testsupport::Bytes newPlayers = testsupport::bytesOf("new players");
+  game["DATA\\USERS.TMP"] = newPlayers;
+  game["QXCOMMIT.JNL"] =
+      testsupport::bytesOf(std::string(kCommitHeading) + "replace\tDATA\\USERS.TMP\tDATA\\USERS.DAT\r\nend\r\n");
+  Workspace workspace(game, owner);
+  ASSERT_EQ(::chmod(workspace.path("QXCOMMIT.JNL").c_str(), 0644), 0);
+  const ProgramRun run = runProgram(program, workspace, workspace.options({"Y"}));
+  EXPECT_NE(run.screen.find("The changes of an interrupted run were put in place first."), std::string::npos)
+      << run.screen;
+  const GameFiles after = workspace.files();
+  EXPECT_EQ(after.count("QXCOMMIT.JNL"), 0u);
+  ASSERT_EQ(after.count("DATA\\USERS.DAT"), 1u);
+  EXPECT_EQ(after.at("DATA\\USERS.DAT"), newPlayers);
+}
+
+}  // namespace
+}  // namespace quorvex::reliability
