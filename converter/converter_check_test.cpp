@@ -118,7 +118,8 @@ TEST(ConverterCheckTest, AFinishedGameHasNothingToConvert) {
                 "{LightCyan}DATA\\PLMARKET.DAT{Green} is already in 0.18 format.\n"
                 "{LightCyan}DATA\\WANTED.DAT{Green} is empty, in every format: the run passes it over.\n"
                 "{LightCyan}QUORVEX.CFG{Green} is already in 0.18 format.\n"
-                "\nThere is nothing to convert.\n");
+                "\nThere is nothing to convert.\n"
+                "{White}The game is 0.18 or 0.19 already: quorvex-upgrader takes a 0.19 game to 0.20.\n");
 }
 
 TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
@@ -138,8 +139,20 @@ TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
        "{LightCyan}QUORVEX.CFG{LightRed} has only 147 lines: the 0.18 options need at least 148.\n",
        "QUORVEX.CFG is too short for the 0.18 options"},
       {"a read-only data file", [](CheckRun& r) { r.memory.setReadOnly("DATA\\KING.DAT", true); },
-       "{LightCyan}DATA\\KING.DAT{LightRed} cannot be replaced: it, or its directory, is read-only.\n",
+       "{LightCyan}DATA\\KING.DAT{LightRed} cannot be replaced: it is read-only.\n"
+       "{White}In the game's directory, this mends it: chmod u+w DATA/KING.DAT\n",
        "DATA\\KING.DAT cannot be replaced"},
+      {"a node list the running game holds", [](CheckRun& r) { r.memory.holdOpen("NODE\\ONLINERS.DAT"); },
+       "{LightCyan}NODE\\ONLINERS.DAT{LightRed} is in use by another program: stop the game and run again.\n",
+       "NODE\\ONLINERS.DAT cannot be deleted"},
+      {"a player file the running game holds", [](CheckRun& r) { r.memory.holdOpen("DATA\\USERS.DAT"); },
+       "{LightCyan}DATA\\USERS.DAT{LightRed} is there but does not open for reading.\n"
+       "{White}It is in use by another program: stop the game and run again.\n",
+       "DATA\\USERS.DAT does not open"},
+      {"a configuration the running game holds", [](CheckRun& r) { r.memory.holdOpen("QUORVEX.CFG"); },
+       "{LightCyan}QUORVEX.CFG{LightRed} is there but does not open for reading.\n"
+       "{White}It is in use by another program: stop the game and run again.\n",
+       "QUORVEX.CFG does not open"},
       {"a file whose bytes cannot tell", [](CheckRun& r) { r.memory.addFile("DATA\\MAIL.DAT", Bytes(1436 + 5)); },
        "{LightCyan}DATA\\MAIL.DAT{LightRed} reads as 0.17 and as 0.18 records alike, so its version cannot be "
        "told: restore it from the backup.\n",
@@ -235,7 +248,7 @@ TEST(ConverterCheckTest, APartRecordAndAShortFileAreToldAsTheRunTreatsThem) {
                         "the run converts into the file's one record, its missing bytes zero.\n"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("{LightCyan}DATA\\DRINKS.DAT{Green} holds 12 bytes, less than a record of either format.\n"),
+  EXPECT_NE(report.find("{LightCyan}DATA\\DRINKS.DAT{Green} holds 12 bytes, less than a record of either format: the run empties it.\n"),
             std::string::npos)
       << report;
 
@@ -253,7 +266,9 @@ TEST(ConverterCheckTest, APartRecordAndAShortFileAreToldAsTheRunTreatsThem) {
   EXPECT_NE(nothing.find("{LightCyan}DATA\\MAIL.DAT{Green} is empty, in every format: the run passes it over.\n"),
             std::string::npos)
       << nothing;
-  EXPECT_TRUE(finished.console.text().ends_with("\nThere is nothing to convert.\n")) << nothing;
+  EXPECT_TRUE(finished.console.text().ends_with(
+      "\nThere is nothing to convert.\nThe game is 0.18 or 0.19 already: quorvex-upgrader takes a 0.19 game to 0.20.\n"))
+      << nothing;
 }
 
 TEST(ConverterCheckTest, ADirectoryThatTakesNoNewFilesIsNamed) {

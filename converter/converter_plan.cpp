@@ -22,6 +22,7 @@ const ProgramPlan& converterPlan() {
       .dataFiles = rowsOf(kConverterDataFiles, kOldVersion, kNewVersion),
       .alsoLookedFor = {},
       .options = optionsOf018(),
+      .laterProgram = "The game is 0.18 or 0.19 already: quorvex-upgrader takes a 0.19 game to 0.20.",
   };
   return plan;
 }

@@ -46,6 +46,24 @@ std::string directoryOf(std::string_view name) {
   return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut));
 }
 
+// What keeps the run from changing a file, as the host tells it: "" where it cannot tell.
+std::string deniedReason(Denial denial) {
+  switch (denial) {
+    case Denial::ReadOnlyFile: return "it is read-only";
+    case Denial::ReadOnlyDirectory: return "its directory is read-only";
+    case Denial::ClosedDirectory: return "this user may not change its directory";
+    case Denial::ClosedFile: return "this user may not write it";
+    case Denial::Immutable: return "it is immutable";
+    case Denial::ImmutableDirectory: return "its directory is immutable";
+    case Denial::ReadOnlyFileSystem: return "its file system is mounted read-only";
+    case Denial::InUse:
+    case Denial::Unknown: break;
+  }
+  return "";
+}
+
+constexpr std::string_view kInUse = " is in use by another program: stop the game and run again.";
+
 std::string shownDirectory(const std::string& directory) {
   return directory.empty() ? std::string("The game directory") : directory;
 }
@@ -97,7 +115,7 @@ class Assessor {
         line(name, Colour::Green, " will be deleted.");
         a_.staleFiles.push_back(name);
       } else {
-        line(name, Colour::LightRed, " cannot be deleted.", true);
+        deniedLine(name, "deleted", " cannot be deleted.");
         reason(std::string(name) + " cannot be deleted");
       }
     }
@@ -113,7 +131,8 @@ class Assessor {
     if (leftToConvert(file)) {
       return holds + ": the run makes it one " + std::string(file.row.layouts.newVersion) + " record.";
     }
-    return holds + ".";
+    // The pass of such a file finds no record to convert, and leaves it empty.
+    return file.look.state == FileState::Empty ? holds + "." : holds + ": the run empties it.";
   }
 
   void assessDataFile(const LookedAtFile& file) {
@@ -135,6 +154,7 @@ class Assessor {
       case FileState::Undecided:
       case FileState::Failed:
         reportFileProblem(finding(true), file);
+        if (look.state == FileState::Unreadable) unopenedLine(name);
         reason(std::string(name) + (look.state == FileState::Unreadable ? " does not open" : " cannot be converted"));
         return;
       case FileState::New:
@@ -187,15 +207,41 @@ class Assessor {
     return true;
   }
 
+  // The line of a file the run may not change ("deleted", "replaced"), with the cause the host
+  // tells and, where there is one, the command that mends it; `unknown` where it tells none.
+  void deniedLine(std::string_view name, std::string_view change, std::string_view unknown) {
+    const DenialCause cause = host_.disk.whyDenied(name);
+    Console& console = finding(true);
+    writeColored(console, Colour::LightCyan, name);
+    if (cause.denial == Denial::InUse) {
+      writeLineColored(console, Colour::LightRed, kInUse);
+      return;
+    }
+    const std::string why = deniedReason(cause.denial);
+    writeLineColored(console, Colour::LightRed,
+                     why.empty() ? std::string(unknown) : " cannot be " + std::string(change) + ": " + why + ".");
+    if (!cause.mend.empty()) {
+      writeLineColored(console, Colour::White, "In the game's directory, this mends it: " + cause.mend);
+    }
+  }
+
+  // For a file that is there but does not open: the line that says so, and whether another program
+  // holds it.
+  void unopenedLine(std::string_view name) {
+    if (host_.disk.whyDenied(name).denial != Denial::InUse) return;
+    writeLineColored(a_.findings.back()->text, Colour::White, "It" + std::string(kInUse));
+  }
+
   void checkReplaceable(std::string_view name, bool opensForWriting) {
     if (refusedLink(name, "file")) return;
     // Gives whether the check found the file cannot be replaced, and says why.
     auto refused = [&](int error, std::string_view denied) {
       if (error == 0) return false;
-      line(name, Colour::LightRed,
-           error == kAccessDenied ? " cannot be replaced: " + std::string(denied) + "."
-                                  : " cannot be replaced (error " + std::to_string(error) + ").",
-           true);
+      if (error == kAccessDenied) {
+        deniedLine(name, "replaced", " cannot be replaced: " + std::string(denied) + ".");
+      } else {
+        line(name, Colour::LightRed, " cannot be replaced (error " + std::to_string(error) + ").", true);
+      }
       reason(std::string(name) + " cannot be replaced");
       return true;
     };
@@ -214,6 +260,7 @@ class Assessor {
     RecordedText problem;
     if (reportConfigProblem(problem, look)) {
       problem.showOn(finding(true));
+      if (config.presence == FilePresence::Unreadable) unopenedLine(kConfigFile);
       reason(config.presence == FilePresence::Unreadable ? std::string(kConfigFile) + " does not open"
              : config.failed ? std::string(kConfigFile) + " cannot be read"
                              : std::string(kConfigFile) + " is too short for the " + version + " options");

@@ -4,6 +4,7 @@
 
 #include "engine/commit.h"
 #include "engine/game_assessment.h"
+#include "engine/game_directory.h"
 #include "toolkit/output.h"
 
 namespace quorvex {
@@ -21,6 +22,12 @@ int checkProgram(Host& host, const ProgramPlan& plan, const RunSettings& setting
     writeLineColored(console, Colour::White,
                      " records changes of an interrupted run: a run puts them in place first, then looks again.");
   }
+  if (!looksLikeGameDirectory(host.disk)) {
+    reportNotAGameDirectory(console, settings);
+    writeBlankLine(console);
+    writeLineColored(console, Colour::LightRed, "The run cannot go ahead: this is no game's directory.");
+    return 1;
+  }
   const Assessment assessment = assessGame(host, plan, settings.backupDirectory);
   for (const auto& finding : assessment.findings) finding->text.showOn(console);
   writeBlankLine(console);
@@ -30,6 +37,7 @@ int checkProgram(Host& host, const ProgramPlan& plan, const RunSettings& setting
   }
   writeLineColored(console, Colour::Green,
                    assessment.somethingToConvert ? "The run can go ahead." : "There is nothing to convert.");
+  tellLaterProgram(console, plan, assessment);
   return 0;
 }
 

@@ -43,6 +43,9 @@ struct ProgramPlan {
   // The game's other data files: looked for and named when missing, never opened.
   std::vector<DataFileNames> alsoLookedFor;
   OptionTable options;  // the configuration update
+  // Where a game whose files are all new already goes on from here, told when there is nothing to
+  // convert; empty where this program is the last.
+  std::string_view laterProgram{};
 };
 
 // One data file with its record types, as a program's folder declares it: the row of the plan, and

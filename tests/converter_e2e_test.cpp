@@ -252,8 +252,15 @@ TEST(ConverterProgram, AReadOnlyDataFileStopsTheRunBeforeAnythingChanges) {
     EXPECT_EQ(run.status, ExitStatus::exited(1));
     std::string shown = name;
     std::replace(shown.begin(), shown.end(), '/', '\\');
+    // The command that mends it is the host's own.
+#ifdef _WIN32
+    const std::string mend = "attrib -r " + shown;
+#else
+    const std::string mend = std::string("chmod u+w ") + name;
+#endif
     EXPECT_TRUE(run.output.ends_with("Go ahead with Conversion ? (Y/[N]) Yes\n\n\n" + shown +
-                                     " cannot be replaced: it, or its directory, is read-only.\n\n"
+                                     " cannot be replaced: it is read-only.\n"
+                                     "In the game's directory, this mends it: " + mend + "\n\n"
                                      "Nothing was changed.\n*Press a key*\n"))
         << run.output;
     for (const auto& [file, bytes] : before) EXPECT_EQ(game.read(file), bytes) << file;

@@ -54,6 +54,9 @@ class MemoryDisk final : public Disk {
   void addFile(std::string_view name, Bytes contents, bool readOnly = false);
   void addDirectory(std::string_view name);
   void setReadOnly(std::string_view name, bool readOnly);
+  // Another program holds the file open without sharing it, as the running game may on Windows:
+  // it opens for nothing, is neither erasable nor writable (5), and whyDenied() tells it is in use.
+  void holdOpen(std::string_view name);
   // What room() tells of the free bytes (one file system, in blocks of 4096 bytes); the disk itself
   // never runs full.
   void setFreeSpace(std::uint64_t bytes);
@@ -124,6 +127,7 @@ class MemoryDisk final : public Disk {
   int countEntries(std::string_view name, std::uint64_t& entries) override;
   int renameAsIs(std::string_view from, std::string_view to) override;
   int makeNameDurable(std::string_view name) override;
+  DenialCause whyDenied(std::string_view name) override;
 
  private:
   struct State;

@@ -83,7 +83,7 @@ TEST(UpgraderCheckTest, A017GameOrAShortConfigurationCannotGoAhead) {
   auto [status, report] = older.check();
   EXPECT_EQ(status, 1);
   EXPECT_NE(report.find("{LightCyan}DATA\\NPCS.DAT{LightRed} is in neither 0.19 nor 0.20 format.\n"
-                        "{White}It holds whole 0.17 records: convert it with converter first.\n"),
+                        "{White}It holds whole 0.17 records: convert it with quorvex-converter first.\n"),
             std::string::npos)
       << report;
   EXPECT_TRUE(report.ends_with("{LightRed}The run cannot go ahead: DATA\\NPCS.DAT cannot be converted.\n")) << report;
