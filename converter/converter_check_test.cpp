@@ -69,7 +69,7 @@ struct CheckRun {
 };
 
 const std::string kHeading =
-    "{White}What a run from 0.17 to 0.18 would do with this game. This check changes nothing.\n\n";
+    "{White}What a run from 0.17 to 0.18 would do here. This check changes nothing.\n\n";
 
 TEST(ConverterCheckTest, AnOldGameCanGoAheadAndEveryFileIsNamed) {
   CheckRun run;
@@ -79,8 +79,8 @@ TEST(ConverterCheckTest, AnOldGameCanGoAheadAndEveryFileIsNamed) {
             kHeading +
                 "{LightCyan}NODE\\ONLINERS.DAT{Green} will be deleted.\n"
                 "{LightCyan}DATA\\USERS.DAT{Green} holds 2 records in 0.17 format.\n"
-                "{LightCyan}DATA\\NPCS.DAT{Green} holds 1 record in 0.17 format and a part record of 100 bytes, "
-                "which the run drops.\n"
+                "{LightCyan}DATA\\NPCS.DAT{Green} holds 1 record in 0.17 format;\n"
+                "the run drops the part record of 100 bytes at its end.\n"
                 "{LightCyan}DATA\\KING.DAT{Green} holds 1 record in 0.17 format.\n"
                 "{LightCyan}DATA\\MAIL.DAT{Green} holds 3 records in 0.17 format.\n"
                 "{LightCyan}DATA\\RQUESTS.DAT{Green} holds 1 record in 0.17 format.\n"
@@ -90,8 +90,7 @@ TEST(ConverterCheckTest, AnOldGameCanGoAheadAndEveryFileIsNamed) {
                 "{LightCyan}QUORVEX.CFG{Green} has 150 lines: the 0.18 options can all be placed.\n"
                 "{LightCyan}The game directory{Green} takes new files.\n"
                 "{LightCyan}DATA{Green} takes new files.\n"
-                "The disk has 52,345.7 MB free; the run needs 0.1 MB at its fullest, every new file beside its "
-                "old one.\n"
+                "The disk has 52,345.7 MB free; the run needs 0.1 MB at its fullest.\n"
                 "\nThe run can go ahead.\n");
 }
 
@@ -165,8 +164,8 @@ TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
          r.memory.addFile("DATA\\USERS.DAT", Bytes(1000 * 1313));
          r.memory.setFreeSpace(1'000'000);
        },
-       "{LightRed}The disk has 1.0 MB free, and the run needs 1.5 MB at its fullest, every new file beside its "
-       "old one.\n",
+       "{LightRed}The disk has 1.0 MB free, and the run needs 1.5 MB at its fullest.\n"
+       "That is every new file beside its old one.\n",
        "the disk has too little room for the run"},
   };
   for (const Case& c : cases) {
@@ -244,11 +243,11 @@ TEST(ConverterCheckTest, APartRecordAndAShortFileAreToldAsTheRunTreatsThem) {
   run.memory.addFile("DATA\\DRINKS.DAT", Bytes(12));
   EXPECT_EQ(run.check(), 0);
   const std::string report = run.console.transcript();
-  EXPECT_NE(report.find("{LightCyan}DATA\\KING.DAT{Green} holds a part record of 100 bytes in 0.17 format, which "
-                        "the run converts into the file's one record, its missing bytes zero.\n"),
+  EXPECT_NE(report.find("{LightCyan}DATA\\KING.DAT{Green} holds a part record of 100 bytes in 0.17 format:\n"
+                        "the run makes it the file's one record, its missing bytes zero.\n"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("{LightCyan}DATA\\DRINKS.DAT{Green} holds 12 bytes, less than a record of either format: the run empties it.\n"),
+  EXPECT_NE(report.find("{LightCyan}DATA\\DRINKS.DAT{Green} holds 12 bytes, no whole record: the run empties it.\n"),
             std::string::npos)
       << report;
 
@@ -259,8 +258,8 @@ TEST(ConverterCheckTest, APartRecordAndAShortFileAreToldAsTheRunTreatsThem) {
   finished.memory.addFile("QUORVEX.CFG", linesOf(196, true));
   EXPECT_EQ(finished.check(), 0);
   const std::string nothing = finished.console.transcript();
-  EXPECT_NE(nothing.find("{LightCyan}DATA\\DRINKS.DAT{Green} holds 12 bytes, less than a record of either format, "
-                         "in every format: the run passes it over.\n"),
+  EXPECT_NE(nothing.find("{LightCyan}DATA\\DRINKS.DAT{Green} holds 12 bytes, no whole record: the run passes it "
+                         "over.\n"),
             std::string::npos)
       << nothing;
   EXPECT_NE(nothing.find("{LightCyan}DATA\\MAIL.DAT{Green} is empty, in every format: the run passes it over.\n"),

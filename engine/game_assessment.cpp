@@ -40,6 +40,8 @@ std::string recordsText(std::uint64_t records) {
   return groupedNumber(records) + (records == 1 ? " record" : " records");
 }
 
+std::string bytesText(std::uint64_t bytes) { return groupedNumber(bytes) + (bytes == 1 ? " byte" : " bytes"); }
+
 // The directory part of a DOS name, as the report names it.
 std::string directoryOf(std::string_view name) {
   const std::size_t cut = name.rfind('\\');
@@ -123,14 +125,11 @@ class Assessor {
 
   // An empty file, or one too short for a record: what it holds, and what the run does with it.
   static std::string shortFileText(const LookedAtFile& file) {
-    const std::string holds = file.look.state == FileState::Empty
-                                  ? std::string(" is empty")
-                                  : " holds " + groupedNumber(file.look.partBytes) +
-                                        " bytes, less than a record of either format";
-    if (file.passedOver) return holds + ", in every format: the run passes it over.";
-    if (leftToConvert(file)) {
-      return holds + ": the run makes it one " + std::string(file.row.layouts.newVersion) + " record.";
-    }
+    const bool empty = file.look.state == FileState::Empty;
+    const std::string holds =
+        empty ? std::string(" is empty") : " holds " + bytesText(file.look.partBytes) + ", no whole record";
+    if (file.passedOver) return holds + (empty ? ", in every format" : "") + ": the run passes it over.";
+    if (leftToConvert(file)) return holds + ": it becomes one " + std::string(file.row.layouts.newVersion) + " record.";
     // The pass of such a file finds no record to convert, and leaves it empty.
     return file.look.state == FileState::Empty ? holds + "." : holds + ": the run empties it.";
   }
@@ -170,13 +169,13 @@ class Assessor {
           line(name, Colour::Green, " holds " + recordsText(look.records) + oldFormat + ".");
         } else if (file.row.layouts.written == RecordsWritten::One && look.records == 0) {
           // The pass of such a file converts the bytes it holds into its one record.
-          line(name, Colour::Green,
-               " holds a part record of " + groupedNumber(look.partBytes) + " bytes" + oldFormat +
-                   ", which the run converts into the file's one record, its missing bytes zero.");
+          line(name, Colour::Green, " holds a part record of " + bytesText(look.partBytes) + oldFormat + ":");
+          writeLineColored(a_.findings.back()->text, Colour::Green,
+                           "the run makes it the file's one record, its missing bytes zero.");
         } else {
-          line(name, Colour::Green,
-               " holds " + recordsText(look.records) + oldFormat + " and a part record of " +
-                   groupedNumber(look.partBytes) + " bytes, which the run drops.");
+          line(name, Colour::Green, " holds " + recordsText(look.records) + oldFormat + ";");
+          writeLineColored(a_.findings.back()->text, Colour::Green,
+                           "the run drops the part record of " + bytesText(look.partBytes) + " at its end.");
         }
         break;
     }
@@ -445,16 +444,20 @@ class Assessor {
     for (const Room& room : rooms) {
       const std::string disk = rooms.size() == 1 ? std::string("The disk") : "The disk of " + room.first;
       const auto [free, needed] = roomFigures(room.disk.freeBytes, room.needed);
-      const std::string need =
-          room.backupOnly ? needed + " for the backup."
-          : room.copies   ? needed + " at its fullest, every new file beside its old one and the backup's copies."
-                          : needed + " at its fullest, every new file beside its old one.";
+      const std::string need = needed + (room.backupOnly ? " for the backup." : " at its fullest.");
+      // What "at its fullest" holds, where it stops the run or counts the backup's copies too.
+      const std::string fullest = room.copies ? "That is every new file beside its old one, and the backup's copies."
+                                              : "That is every new file beside its old one.";
       if (room.disk.freeBytes < room.needed) {
-        writeLineColored(finding(true), Colour::LightRed, disk + " has " + free + " free, and the run needs " + need);
+        Console& console = finding(true);
+        writeLineColored(console, Colour::LightRed, disk + " has " + free + " free, and the run needs " + need);
+        if (!room.backupOnly) writeLineColored(console, Colour::LightRed, fullest);
         reason(room.backupOnly ? "the disk of " + room.first + " has too little room for the backup"
                                : "the disk has too little room for the run");
       } else {
-        writeLineColored(finding(), Colour::Green, disk + " has " + free + " free; the run needs " + need);
+        Console& console = finding();
+        writeLineColored(console, Colour::Green, disk + " has " + free + " free; the run needs " + need);
+        if (!room.backupOnly && room.copies) writeLineColored(console, Colour::Green, fullest);
       }
     }
   }

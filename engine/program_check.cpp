@@ -13,7 +13,7 @@ int checkProgram(Host& host, const ProgramPlan& plan, const RunSettings& setting
   Console& console = host.console;
   writeLineColored(console, Colour::White,
                    "What a run from " + std::string(plan.oldVersion) + " to " + std::string(plan.newVersion) +
-                       " would do with this game. This check changes nothing.");
+                       " would do here. This check changes nothing.");
   writeBlankLine(console);
   // A commit that a crash cut short is finished by the run before it looks; what follows is the game
   // as it stands now.

@@ -326,7 +326,7 @@ TEST(ConverterProgram, OnATerminalABackupIsKeptAndPutBack) {
     const std::string& screen = run.output();
     for (const char* shown : {"\x1b[32mKeeping the old files in \x1b[96mBAK\x1b[32m...\x1b[97m DONE.\r\n",
                               "\x1b[32mThe game as it was before the run is in \x1b[96mBAK\x1b[32m.\r\n"
-                              "To put it back, in the game directory: \x1b[96m",
+                              "To put it back, run this in the game directory:\r\n\x1b[96m",
                               " --restore=BAK\r\n\r\n"}) {
       EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen.substr(screen.size() - 400);
     }

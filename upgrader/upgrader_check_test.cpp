@@ -51,7 +51,7 @@ struct Game {
 };
 
 const std::string kHeading =
-    "{White}What a run from 0.19 to 0.20 would do with this game. This check changes nothing.\n\n";
+    "{White}What a run from 0.19 to 0.20 would do here. This check changes nothing.\n\n";
 
 TEST(UpgraderCheckTest, AnOldGameCanGoAheadAndAnUpgradedOneHasNothingToConvert) {
   Game game;
@@ -63,7 +63,7 @@ TEST(UpgraderCheckTest, AnOldGameCanGoAheadAndAnUpgradedOneHasNothingToConvert) 
                                                 "{LightCyan}The game directory{Green} takes new files.\n"
                                                 "{LightCyan}DATA{Green} takes new files.\n"
                                                 "The disk has 5.0 MB free; the run needs under 0.1 MB at its "
-                                                "fullest, every new file beside its old one.\n"
+                                                "fullest.\n"
                                                 "\nThe run can go ahead.\n"));
   {
     ScriptedConsole console({"Y", "5", "Ulgmog", ""});
