@@ -139,7 +139,7 @@ TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
        "QUORVEX.CFG is too short for the 0.18 options"},
       {"a read-only data file", [](CheckRun& r) { r.memory.setReadOnly("DATA\\KING.DAT", true); },
        "{LightCyan}DATA\\KING.DAT{LightRed} cannot be replaced: it is read-only.\n"
-       "{White}In the game's directory, this mends it: chmod u+w DATA/KING.DAT\n",
+       "{White}In the game's directory, this mends it: " + readOnlyMend("DATA\\KING.DAT") + "\n",
        "DATA\\KING.DAT cannot be replaced"},
       {"a node list the running game holds", [](CheckRun& r) { r.memory.holdOpen("NODE\\ONLINERS.DAT"); },
        "{LightCyan}NODE\\ONLINERS.DAT{LightRed} is in use by another program: stop the game and run again.\n",

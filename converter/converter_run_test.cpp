@@ -186,8 +186,8 @@ TEST(ConverterRunTest, AFailureBeforeTheCommitChangesNothing) {
   const auto stuckBefore = stuck.disk.durableFiles();
   EXPECT_EQ(stuck.run(), 1);
   EXPECT_TRUE(stuck.console.transcript().ends_with("{LightCyan}DATA\\QXINTRO2.ASC{LightRed} cannot be deleted: it is read-only.\n"
-                                                   "{White}In the game's directory, this mends it: "
-                                                   "chmod u+w DATA/QXINTRO2.ASC\n\n{LightRed}"
+                                                   "{White}In the game's directory, this mends it: " +
+                                                   readOnlyMend("DATA\\QXINTRO2.ASC") + "\n\n{LightRed}"
                                                    "Nothing was changed.\n*Press a key*\n"))
       << stuck.console.transcript();
   EXPECT_EQ(stuck.disk.durableFiles(), stuckBefore);
@@ -252,7 +252,7 @@ TEST(ConverterRunTest, AReadOnlyPlayerFileStopsTheRunBeforeItBegins) {
   EXPECT_EQ(game.run(), 1);
   EXPECT_TRUE(game.console.transcript().ends_with(
       "{LightCyan}DATA\\NPCS.DAT{LightRed} cannot be replaced: it is read-only.\n"
-      "{White}In the game's directory, this mends it: chmod u+w DATA/NPCS.DAT\n\n{LightRed}"
+      "{White}In the game's directory, this mends it: " + readOnlyMend("DATA\\NPCS.DAT") + "\n\n{LightRed}"
       "Nothing was changed.\n*Press a key*\n"))
       << game.console.transcript();
   EXPECT_EQ(game.disk.durableFiles(), before);

@@ -294,19 +294,26 @@ void MemoryDisk::setReadOnly(std::string_view name, bool readOnly) {
   it->second.inode->readOnly = readOnly;
 }
 
+std::string readOnlyMend(std::string_view name) {
+#ifdef _WIN32
+  return "attrib -r " + std::string(name);
+#else
+  std::string typed(name);
+  std::replace(typed.begin(), typed.end(), '\\', '/');
+  return "chmod u+w " + typed;
+#endif
+}
+
 void MemoryDisk::holdOpen(std::string_view name) { state_->held.insert(keyOf(name)); }
 
 DenialCause MemoryDisk::whyDenied(std::string_view name) {
   const Place place = state_->find(name);
   if (place.error != 0 || place.kind != Kind::File) return {};
   if (state_->held.contains(place.key)) return {Denial::InUse, ""};
-  // A read-only mark is the POSIX host's owner-write bit, mended as there, by the name on the disk.
+  // A read-only mark is the host's: the POSIX owner-write bit or the Windows read-only attribute,
+  // mended as there, by the name on the disk.
   const FileEntry& file = state_->files.at(place.key);
-  if (file.inode->readOnly) {
-    std::string typed = file.name;
-    std::replace(typed.begin(), typed.end(), '\\', '/');
-    return {Denial::ReadOnlyFile, "chmod u+w " + typed};
-  }
+  if (file.inode->readOnly) return {Denial::ReadOnlyFile, readOnlyMend(file.name)};
   return {};
 }
 

@@ -45,6 +45,10 @@ struct FileSystemSetup {
   bool hardLinks = true;
 };
 
+// The command that mends a read-only mark of the disk on the host it is built for, as the real disk
+// tells it: the POSIX owner-write bit, or the Windows read-only attribute.
+std::string readOnlyMend(std::string_view name);
+
 class MemoryDisk final : public Disk {
  public:
   MemoryDisk();
