@@ -1,6 +1,7 @@
 # Makes the Windows archive with cpack in the build directory BUILD and checks what it holds: both
 # programs at its top under their installed names, stripped (OBJDUMP, the cross binutils' objdump,
-# finds neither a symbol nor debug information in them), and the README, every line of which ends
+# finds neither a symbol nor debug information in them) and with a version resource of VERSION, and
+# the README, every line of which ends
 # with CR LF and which names the programs as installed.
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE made
                 OUTPUT_VARIABLE said ERROR_VARIABLE said)
@@ -28,6 +29,11 @@ foreach(program quorvex-converter.exe quorvex-upgrader.exe)
   endif()
   if(headers MATCHES "\\.debug_[a-z]+" OR NOT headers MATCHES "no symbols")
     message(FATAL_ERROR "${program} in the archive is not stripped: ${headers}")
+  endif()
+  # Its version resource, which Explorer shows: the strings of it are UTF-16.
+  file(STRINGS ${unpacked}/${program} resource ENCODING UTF-16LE REGEX "^(FileVersion|ProductVersion|OriginalFilename|[0-9.]+|quorvex-[a-z]+\\.exe)$")
+  if(NOT resource MATCHES "FileVersion;${VERSION};" OR NOT resource MATCHES "OriginalFilename;${program}")
+    message(FATAL_ERROR "${program} has no version resource of ${VERSION}: ${resource}")
   endif()
 endforeach()
 file(READ ${unpacked}/README.txt readme HEX)
