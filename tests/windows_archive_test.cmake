@@ -1,8 +1,8 @@
 # Makes the Windows archive with cpack in the build directory BUILD and checks what it holds: both
 # programs at its top under their installed names, stripped (OBJDUMP, the cross binutils' objdump,
 # finds neither a symbol nor debug information in them) and with a version resource of VERSION, and
-# the README, every line of which ends
-# with CR LF and which names the programs as installed.
+# the README, every line of which ends with CR LF and fits 80 columns, and which names the programs
+# as installed.
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE made
                 OUTPUT_VARIABLE said ERROR_VARIABLE said)
 if(NOT made EQUAL 0)
@@ -64,5 +64,13 @@ if(NOT text MATCHES "quorvex-converter -C C:" OR NOT text MATCHES "quorvex-upgra
    OR text MATCHES "[^-](converter|upgrader)\\.exe")
   message(FATAL_ERROR "README.txt does not tell how to run the programs by their installed names")
 endif()
+# A console window of 80 columns shows every line whole.
+file(STRINGS ${unpacked}/README.txt lines)
+foreach(line IN LISTS lines)
+  string(LENGTH "${line}" width)
+  if(width GREATER 81)  # the CR before each line end is no column
+    message(FATAL_ERROR "README.txt has a line wider than 80 columns: ${line}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${unpacked})
 message(STATUS "the archive holds ${held}; README.txt has ${line_feeds} lines, each ended with CR LF")
