@@ -3,6 +3,8 @@
 #include <string>
 
 #include "converter/converter_run.h"
+#include "converter/converter_plan.h"
+#include "engine/game_assessment.h"
 #include "testsupport/memory_disk.h"
 #include "testsupport/read_only_directory_disk.h"
 #include "testsupport/scripted_console.h"
@@ -77,6 +79,8 @@ TEST(ConverterCheckTest, AnOldGameCanGoAheadAndEveryFileIsNamed) {
   EXPECT_EQ(run.check(), 0);
   EXPECT_EQ(run.console.transcript(),
             kHeading +
+                "{LightCyan}QUORVEX.VER{White} is not there: the game's files tell its version.\n"
+                "{Green}Every file that can tell reads as 0.17: 7 data files and QUORVEX.CFG.\n"
                 "{LightCyan}NODE\\ONLINERS.DAT{Green} will be deleted.\n"
                 "{LightCyan}DATA\\USERS.DAT{Green} holds 2 records in 0.17 format.\n"
                 "{LightCyan}DATA\\NPCS.DAT{Green} holds 1 record in 0.17 format;\n"
@@ -99,7 +103,7 @@ TEST(ConverterCheckTest, AFinishedGameHasNothingToConvert) {
   addOldGame(run.memory);
   {
     // The confirmation, Enter at every question but option 150 (1..15), and the final key.
-    ScriptedConsole answered({"Y", "", "", "", "", "", "5"});
+    ScriptedConsole answered({"Y", "", "", "", "", "5"});
     for (int i = 0; i < 60; ++i) answered.addAnswer("");
     Host converting{answered, run.memory, run.clock};
     ASSERT_EQ(runConverter(converting), 0);
@@ -108,6 +112,8 @@ TEST(ConverterCheckTest, AFinishedGameHasNothingToConvert) {
   EXPECT_EQ(run.check(), 0);
   EXPECT_EQ(run.console.transcript(),
             kHeading +
+                "{LightCyan}QUORVEX.VER{Green} says the game is 0.18 (" + stampingProgram(converterPlan()) +
+                ", 2026-12-20).\n"
                 "{LightCyan}DATA\\USERS.DAT{Green} is already in 0.18 format.\n"
                 "{LightCyan}DATA\\NPCS.DAT{Green} is already in 0.18 format.\n"
                 "{LightCyan}DATA\\KING.DAT{Green} is already in 0.18 format.\n"
@@ -152,9 +158,12 @@ TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
        "{LightCyan}QUORVEX.CFG{LightRed} is there but does not open for reading.\n"
        "{White}It is in use by another program: stop the game and run again.\n",
        "QUORVEX.CFG does not open"},
-      {"a file whose bytes cannot tell", [](CheckRun& r) { r.memory.addFile("DATA\\MAIL.DAT", Bytes(1436 + 5)); },
-       "{LightCyan}DATA\\MAIL.DAT{LightRed} reads as 0.17 and as 0.18 records alike, so its version cannot be "
-       "told: restore it from the backup.\n",
+      // Records of zeros with a part record behind them read as either layout: the other files' word
+      // alone does not make it old.
+      {"a file whose bytes cannot tell", [](CheckRun& r) { r.memory.addFile("DATA\\MAIL.DAT", Bytes(2 * 1436 + 5)); },
+       "{LightCyan}DATA\\MAIL.DAT{LightRed} reads as 0.17 and as 0.18 records alike.\n"
+       "{White}Every other file that can tell reads as 0.17. If this file is of 0.17 too, run\n"
+       "with --game-version=0.17: it is then converted as 0.17 records.\n",
        "DATA\\MAIL.DAT cannot be converted"},
       {"a missing non-player-character file", [](CheckRun& r) { r.memory.erase("DATA\\NPCS.DAT"); },
        "{LightCyan}DATA\\NPCS.DAT{LightRed} not found.\n",

@@ -1,4 +1,6 @@
 #include "converter/converter_run.h"
+#include "converter/converter_plan.h"
+#include "engine/game_assessment.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +107,14 @@ TEST(ConverterRunTest, TheWholeRunTextsAndColours) {
                         Size{"DATA\\WANTED.DAT", 81}}) {
     EXPECT_EQ(game.disk.contents(s.file)->size(), s.bytes) << s.file;
   }
-  EXPECT_EQ(game.disk.fileNames().size(), 8u);  // no temporary file left behind
+  // The game's stamp, byte for byte: what the run converted, by whom and when.
+  EXPECT_EQ(game.disk.contents("QUORVEX.VER"),
+            bytesOf("Quorvex game version: the game ignores this file\r\nversion\t0.18\r\n"
+                    "program\t" + stampingProgram(converterPlan()) + "\r\ndate\t2026-12-20\r\n"
+                    "records\t2\tDATA\\USERS.DAT\r\nrecords\t1\tDATA\\NPCS.DAT\r\nrecords\t1\tDATA\\KING.DAT\r\n"
+                    "records\t2\tDATA\\MAIL.DAT\r\nrecords\t1\tDATA\\RQUESTS.DAT\r\nrecords\t3\tDATA\\DRINKS.DAT\r\n"
+                    "records\t1\tDATA\\PLMARKET.DAT\r\nrecords\t1\tDATA\\WANTED.DAT\r\nend\r\n"));
+  EXPECT_EQ(game.disk.fileNames().size(), 9u);  // the stamp beside the eight files, no temporary file
 }
 
 TEST(ConverterRunTest, CodesAreDrawnPlayersFirstThenNonPlayerCharacters) {
@@ -123,7 +132,7 @@ TEST(ConverterRunTest, CodesAreDrawnPlayersFirstThenNonPlayerCharacters) {
 
 TEST(ConverterRunTest, DecliningTouchesNothing) {
   for (const char* answer : {"N", "", "n"}) {
-    Installation game({"q", answer});
+    Installation game({answer});
     auto before = game.disk.durableFiles();
     EXPECT_EQ(game.run(), 0);
     EXPECT_EQ(game.console.transcript(), kStartScreen + " No\n\n\n{LightRed}Aborted.\n") << answer;
@@ -359,22 +368,16 @@ TEST(ConverterRunTest, AProblemInAnyFileChangesNothing) {
       {"a file that cannot be read",
        [](MemoryDisk& disk) { disk.injectFault({.nth = 1, .error = kReadPastEnd, .op = DiskOp::Read, .file = "DATA\\RQUESTS.DAT"}); },
        "{LightRed}File-Alert! Unable to READ : DATA\\RQUESTS.DAT\n"},
-      // 81 bytes: one 0.18 wanted record by its size, but its second text's length byte is beyond 30.
-      {"a file of new records by its size that are not",
-       [](MemoryDisk& disk) {
-         Bytes wanted(81);
-         wanted[41] = 200;
-         disk.addFile("DATA\\WANTED.DAT", wanted);
-       },
-       "{LightCyan}DATA\\WANTED.DAT{LightRed} has the size of whole 0.18 records, but record 1 does not read as "
-       "one: restore it from the backup.\n"},
-      // A record of zeros and a part record: it reads as 0.17 records and as 0.18 ones alike.
-      {"a file whose bytes cannot tell", [](MemoryDisk& disk) { disk.addFile("DATA\\MAIL.DAT", Bytes(1436 + 5)); },
-       "{LightCyan}DATA\\MAIL.DAT{LightRed} reads as 0.17 and as 0.18 records alike, so its version cannot be "
-       "told: restore it from the backup.\n"},
+      // Records of zeros and a part record, two of 0.17 or one of 0.18: it reads as either layout, and
+      // the other files' word alone does not make it old.
+      {"a file whose bytes cannot tell", [](MemoryDisk& disk) { disk.addFile("DATA\\MAIL.DAT", Bytes(2 * 1436 + 5)); },
+       "{LightCyan}DATA\\MAIL.DAT{LightRed} reads as 0.17 and as 0.18 records alike.\n"
+       "{White}Every other file that can tell reads as 0.17. If this file is of 0.17 too, run\n"
+       "with --game-version=0.17: it is then converted as 0.17 records.\n"},
       // Two 0.18 mail records, emptied but for their texts' lengths, and a part record behind them: a
       // crash of the game while it wrote a third. Read as 0.17 records, the first text of the second
       // one (its length byte at 1436, a letter of a message line in 0.18) is beyond its 30 characters.
+      // It tells 0.18 where every other file tells 0.17: a file of a game converted since, put back.
       {"new records with a part record",
        [](MemoryDisk& disk) {
          Bytes mail(2 * 1590 + 7);
@@ -382,8 +385,13 @@ TEST(ConverterRunTest, AProblemInAnyFileChangesNothing) {
          mail[1436] = 200;
          disk.addFile("DATA\\MAIL.DAT", mail);
        },
-       "{LightCyan}DATA\\MAIL.DAT{LightRed} holds 0.18 records and a part record of 7 bytes behind them: restore it "
-       "from the backup.\n"},
+       "{LightRed}The game's files disagree about its version: 7 data files read as 0.17,\n"
+       "DATA\\MAIL.DAT reads as 0.18.\n"
+       "{White}A file put back from before a run does that. If the game is 0.18, run with\n"
+       "--game-version=0.18: its 0.17 files are converted where they hold whole 0.17\n"
+       "records, and QUORVEX.CFG is left as it is. If it is 0.17, put back its other\n"
+       "files from before the run too.\n"
+       "{LightCyan}DATA\\MAIL.DAT{LightRed} holds 2 0.18 records and a part record of 7 bytes behind them.\n"},
       {"two problems at once",
        [&](MemoryDisk& disk) {
          disk.addFile("DATA\\PLMARKET.DAT", market);
@@ -424,28 +432,82 @@ Bytes namedPlayers(std::initializer_list<const char*> names) {
   return file;
 }
 
-// A run over a game that an earlier run left part converted converts what is left, and the game
-// then holds exactly what one uninterrupted run gives it: the codes of the non-player characters
-// follow those of the players, and their text tails come from the last player.
+// A run over a game that an earlier run left part converted, its stamp saying 0.18 (a file put back
+// from the backup), converts what is left, and the game then holds exactly what one uninterrupted run
+// gives it: the codes of the non-player characters follow those of the players, and their text tails
+// come from the last player. The stamp stays as it was, and QUORVEX.CFG is taken as converted.
+// Without the stamp the files disagree, and the run changes nothing until the operator says which
+// version the game is.
 TEST(ConverterRunTest, ARunOverAPartlyConvertedGameFinishesItAsOneRunWould) {
-  auto makeGame = [](Installation& game) {
-    game.disk.addFile("DATA\\USERS.DAT", namedPlayers({"Abercrombie of the North", "Bo", "Celestine Mar"}));
-    game.disk.addFile("DATA\\NPCS.DAT", namedPlayers({"Dy", "Eo"}));
+  // Names of 17 characters or more: read as 0.18 records, the old files break the new marks (a name's
+  // letter where the code's length byte would be), as a game's own files do.
+  const Bytes players = namedPlayers({"Abercrombie of the North", "Bonaventura the Elder", "Celestine Mar of Ys"});
+  const Bytes npcs = namedPlayers({"Dymphna of the Hill", "Eoforhild the Tall"});
+  auto makeGame = [&](Installation& game) {
+    game.disk.addFile("DATA\\USERS.DAT", players);
+    game.disk.addFile("DATA\\NPCS.DAT", npcs);
   };
   Installation whole;
   makeGame(whole);
   ASSERT_EQ(whole.run(), 0);
   const auto converted = whole.disk.durableFiles();
+  ASSERT_EQ(converted.count("QUORVEX.VER"), 1u);
 
-  for (const auto& done : std::vector<std::vector<std::string>>{
-           {"DATA\\USERS.DAT"}, {"DATA\\USERS.DAT", "DATA\\NPCS.DAT", "DATA\\KING.DAT"}, {"DATA\\MAIL.DAT"}}) {
+  for (const auto& [name, old] : std::vector<std::pair<std::string, Bytes>>{{"DATA\\USERS.DAT", players},
+                                                                           {"DATA\\NPCS.DAT", npcs}}) {
+    auto putBack = [&](Installation& game, bool stamped) {
+      for (const auto& [file, bytes] : converted) {
+        if (stamped || file != "QUORVEX.VER") game.disk.addFile(file, bytes);
+      }
+      game.disk.erase("NODE\\ONLINERS.DAT");
+      game.disk.erase("DATA\\QXINTRO2.ASC");
+      game.disk.addFile(name, old);
+    };
     Installation part;
-    makeGame(part);
-    for (const std::string& name : done) part.disk.addFile(name, converted.at(name));
-    EXPECT_EQ(part.run(), 0) << done.back();
-    EXPECT_EQ(part.disk.durableFiles(), converted) << done.back();
-    EXPECT_NE(part.console.text().find(done.back() + " is already in 0.18 format. Skipped.\n"), std::string::npos);
+    putBack(part, true);
+    EXPECT_EQ(part.run(), 0) << name << part.console.text();
+    EXPECT_EQ(part.disk.durableFiles(), converted) << name;
+
+    Installation unstamped;
+    putBack(unstamped, false);
+    const auto before = unstamped.disk.durableFiles();
+    EXPECT_EQ(unstamped.run(), 1) << name;
+    EXPECT_NE(unstamped.console.text().find("The game's files disagree about its version:"), std::string::npos)
+        << unstamped.console.text();
+    EXPECT_EQ(unstamped.disk.durableFiles(), before);
+
+    Installation declared;
+    putBack(declared, false);
+    RunSettings settings;
+    settings.gameVersion = "0.18";
+    EXPECT_EQ(runConverter(declared.host, settings), 0) << declared.console.text();
+    // The run that the operator's word let go ahead stamps the game, naming the file it converted.
+    auto files = declared.disk.durableFiles();
+    const Bytes stamp = files.at("QUORVEX.VER");
+    files.erase("QUORVEX.VER");
+    auto expected = converted;
+    expected.erase("QUORVEX.VER");
+    EXPECT_EQ(files, expected) << name;
+    const std::string text(stamp.begin(), stamp.end());
+    EXPECT_NE(text.find("\r\nversion\t0.18\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t" + name + "\r\nend\r\n"), std::string::npos) << text;
   }
+}
+
+// A game whose every file that can tell reads as 0.17 takes a file in doubt for 0.17 too, and converts
+// it as the conversion reads any file: whole records, a part record dropped, texts cut to their fields.
+TEST(ConverterRunTest, AFileInDoubtInAnOldGameIsConvertedAsTheOldRecordsItHolds) {
+  // 81 bytes: one 0.18 wanted record by its size, but its second text's length byte is beyond 30: as
+  // 0.17, one record and a part of 2 bytes, whose text of 200 the conversion cuts to its 30.
+  Bytes wanted(81);
+  wanted[41] = 200;
+  Installation game;
+  game.disk.addFile("DATA\\WANTED.DAT", wanted);
+  EXPECT_EQ(game.run(), 0) << game.console.text();
+  Installation same;
+  same.disk.addFile("DATA\\WANTED.DAT", Bytes(wanted.begin(), wanted.begin() + 79));
+  ASSERT_EQ(same.run(), 0);
+  EXPECT_EQ(game.disk.contents("DATA\\WANTED.DAT"), same.disk.contents("DATA\\WANTED.DAT"));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ const std::vector<OptionRow>& optionRows() {
       {152, {"1"}, "1", {""}, "0"},
       {153, {"y"}, "YES", {""}, "YES"},
       {154, {"n"}, "NO", {""}, "YES"},
-      {155, {"q", "7", "n"}, "NO", {""}, "YES"},  // keys other than Y, N and Enter are ignored
+      {155, {"n"}, "NO", {""}, "YES"},
       {156, {"n"}, "NO", {""}, "YES"},
       {157, {"n"}, "NO", {""}, "YES"},
       {158, {"n"}, "NO", {""}, "YES"},

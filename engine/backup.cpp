@@ -7,6 +7,7 @@
 #include "engine/backup_list.h"
 #include "engine/backup_names.h"
 #include "engine/small_text.h"
+#include "engine/version_stamp.h"
 #include "toolkit/alerts.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/open_file.h"
@@ -87,6 +88,7 @@ std::vector<std::string> keptNamesOf(const ProgramPlan& plan) {
   std::vector<std::string> names;
   for (const DataFileRow& row : plan.dataFiles) names.emplace_back(row.names.data);
   names.emplace_back(kConfigFile);
+  names.emplace_back(kStampFile);
   for (std::string_view stale : plan.staleFiles) names.emplace_back(stale);
   return names;
 }

@@ -22,7 +22,8 @@
 
 namespace quorvex {
 
-// Every file of a plan that a backup may hold: its data files, QUORVEX.CFG and its stale files.
+// Every file of a plan that a backup may hold: its data files, QUORVEX.CFG, the game's stamp and its
+// stale files.
 std::vector<std::string> keptNamesOf(const ProgramPlan& plan);
 
 // The backup's directory, as a run finds it before it changes anything.

@@ -38,8 +38,10 @@ std::string answerOf(Console& console, const OptionQuestion& question) {
       return numberText(readRangedNumber(console, question.min, question.max, question.defaultNumber));
     case AnswerKind::YesNo:
       // Shown in the colour that the "Option N." line left: LightGray.
-      return askYesNo(console, question.prompt.front(), question.defaultKey) ? question.yes
-                                                                             : question.no;
+      return askYesNo(console, question.prompt.front(), question.defaultKey,
+                      "option " + plainNumberText(question.option))
+                 ? question.yes
+                 : question.no;
     case AnswerKind::Colour:
       writePromptLines(console, question.prompt);
       showColourList(console);
@@ -49,6 +51,40 @@ std::string answerOf(Console& console, const OptionQuestion& question) {
       break;
   }
   return question.value;
+}
+
+// The answer a default stands for, as the operator would type it.
+std::string typedDefault(const OptionQuestion& question) {
+  if (question.kind == AnswerKind::Number) return plainNumberText(question.defaultNumber);
+  return question.value;
+}
+
+// An option answered beforehand: its question as asked, and the answer where a typed one shows.
+// The answer was checked against the question's rules when the file was read.
+std::string presetAnswerOf(Console& console, const OptionQuestion& question, const std::string& given) {
+  const OptionAnswer answer = answerFromLine(question, given);
+  const std::string value = answer.value.value_or(question.value);
+  const std::string shown = given.empty() ? typedDefault(question) : given;
+  switch (question.kind) {
+    case AnswerKind::Name:
+    case AnswerKind::Number:
+      writePromptLines(console, question.prompt);
+      writeColored(console, Colour::Green, ":");
+      break;
+    case AnswerKind::YesNo:
+      showYesNoAnswered(console, question.prompt.front(), question.defaultKey, value == question.yes);
+      return value;
+    case AnswerKind::Colour:
+      writePromptLines(console, question.prompt);
+      showColourList(console);
+      writeColored(console, Colour::Green, "Type color [" + question.value + "] :");
+      break;
+    case AnswerKind::Fixed:
+      return question.value;
+  }
+  console.write(shown);
+  console.endLine();
+  return value;
 }
 
 std::string optionsText(const ConfigInsertion& insertion) {
@@ -68,9 +104,11 @@ void reportUnwritten(Console& console, const ConfigInsertion& insertion, std::in
 
 }  // namespace
 
-std::string askOption(Console& console, const OptionQuestion& question) {
-  if (question.kind != AnswerKind::Fixed) {
-    writeLineColored(console, Colour::LightGray, "Option " + plainNumberText(question.option) + ".");
+std::string askOption(Console& console, const OptionQuestion& question, const PresetAnswers& preset) {
+  if (question.kind == AnswerKind::Fixed) return cutText(question.value, question.capacity);
+  writeLineColored(console, Colour::LightGray, "Option " + plainNumberText(question.option) + ".");
+  if (const std::optional<std::string> given = preset.answerFor(question)) {
+    return cutText(presetAnswerOf(console, question, *given), question.capacity);
   }
   const std::string answer = answerOf(console, question);
   std::string kept = cutText(answer, question.capacity);
@@ -85,7 +123,7 @@ std::string askOption(Console& console, const OptionQuestion& question) {
 
 bool endOfAnswers(const FatalStop& stop) { return stop.code() == kReadPastEnd && stop.where() == kEndOfInputWhere; }
 
-ConfigInsertion askInsertion(Console& console, const OptionInsertion& table) {
+ConfigInsertion askInsertion(Console& console, const OptionInsertion& table, const PresetAnswers& preset) {
   ConfigInsertion insertion;
   insertion.beforeLine = table.beforeLine;
   insertion.dropsOldLine = table.dropsOldLine;
@@ -95,7 +133,7 @@ ConfigInsertion askInsertion(Console& console, const OptionInsertion& table) {
   }
   for (const auto& question : table.questions) {
     try {
-      insertion.values.push_back(askOption(console, question));
+      insertion.values.push_back(askOption(console, question, preset));
     } catch (const FatalStop& stop) {
       // Answers that run out end the run here, before anything has changed: the line says where.
       if (endOfAnswers(stop)) {
@@ -113,12 +151,12 @@ namespace {
 
 // The heading and every question, the answers kept in memory: a stop during the questions leaves
 // every file as it was.
-std::vector<ConfigInsertion> askOptions(Console& console, const OptionTable& table) {
+std::vector<ConfigInsertion> askOptions(Console& console, const OptionTable& table, const PresetAnswers& preset) {
   writeBlankLine(console);
   writeLineColored(console, Colour::Magenta, kHeading);
   writeLineColored(console, Colour::Magenta, repeatText(kHeadingLength, kRuleCharacter));
   std::vector<ConfigInsertion> insertions;
-  for (const OptionInsertion& insertion : table) insertions.push_back(askInsertion(console, insertion));
+  for (const OptionInsertion& insertion : table) insertions.push_back(askInsertion(console, insertion, preset));
   return insertions;
 }
 
@@ -152,16 +190,17 @@ void reportAllUnwritten(Console& console, const ConfigCopyResult& copy) {
 
 }  // namespace
 
-PreparedConfig prepareConfigUpdate(Host& host, std::string_view version, const OptionTable& table) {
-  const std::vector<ConfigInsertion> insertions = askOptions(host.console, table);
+PreparedConfig prepareConfigUpdate(Host& host, std::string_view version, const OptionTable& table,
+                                   const PresetAnswers& preset) {
+  std::vector<ConfigInsertion> insertions = askOptions(host.console, table, preset);
   WrittenConfig written = writeTemporaryConfig(host, version, insertions);
   writeLineColored(host.console, Colour::White, " DONE.");
   reportAllUnwritten(host.console, written.copy);
-  return {std::move(written.replacement), written.copy.unwritten.empty()};
+  return {std::move(written.replacement), written.copy.unwritten.empty(), std::move(insertions)};
 }
 
 bool runConfigUpdate(Host& host, std::string_view version, const OptionTable& table) {
-  return updateConfig(host, version, askOptions(host.console, table));
+  return updateConfig(host, version, askOptions(host.console, table, {}));
 }
 
 bool updateConfig(Host& host, std::string_view version, const std::vector<ConfigInsertion>& insertions) {

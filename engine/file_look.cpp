@@ -99,14 +99,15 @@ int readAsOld(Disk& disk, FileHandle handle, std::uint64_t size, const DataFileL
       failedOp);
 }
 
-// The file read as new records: each whole record shows the new marks, and so does a part record
-// behind them, its missing bytes taken as zeros (which never break a mark, so a mark it breaks is
-// one the file's own bytes break). The last whole record is kept.
+// The file read as new records: each whole record shows the new marks. A part record behind them
+// is not read: bytes a crash left there say nothing of the records before them. A file without a
+// whole new record does not read as new. The last whole record is kept.
 int readAsNew(Disk& disk, FileHandle handle, std::uint64_t size, const DataFileLayouts& layouts, Reading& reading,
               std::vector<std::uint8_t>& lastRecord, DiskOp& failedOp) {
   const std::uint64_t records = size / layouts.newSize;
+  reading.holds = records > 0;
   RecordScan scan(disk, handle, layouts.newSize, records);
-  int error = scan.run(
+  return scan.run(
       [&](std::span<const std::uint8_t> record, std::uint64_t number) {
         reading.holds = layouts.marksOfNew(record);
         if (!reading.holds) {
@@ -117,21 +118,6 @@ int readAsNew(Disk& disk, FileHandle handle, std::uint64_t size, const DataFileL
         return reading.holds;
       },
       failedOp);
-  const std::uint64_t partBytes = size % layouts.newSize;
-  if (error != 0 || !reading.holds || partBytes == 0) return error;
-  std::vector<std::uint8_t> part(layouts.newSize, 0);
-  if (error = disk.seek(handle, records * layouts.newSize); error != 0) {
-    failedOp = DiskOp::Seek;
-    return error;
-  }
-  std::size_t got = 0;
-  if (error = disk.read(handle, std::span(part).first(static_cast<std::size_t>(partBytes)), got); error != 0) {
-    failedOp = DiskOp::Read;
-    return error;
-  }
-  reading.holds = layouts.marksOfNew(part);
-  if (!reading.holds) reading.broken = records + 1;
-  return 0;
 }
 
 // Whole records of another version, and not of the old one: this run cannot convert them.
@@ -161,6 +147,13 @@ DataFileLook undecided(Doubt doubt, std::uint64_t record = 0) {
   return look;
 }
 
+DataFileLook newWithPart(std::uint64_t size, const DataFileLayouts& layouts) {
+  DataFileLook look = undecided(Doubt::NewWithPart);
+  look.newRecords = size / layouts.newSize;
+  look.newPartBytes = size % layouts.newSize;
+  return look;
+}
+
 DataFileLook oldFile(std::uint64_t size, const DataFileLayouts& layouts) {
   DataFileLook look;
   look.state = FileState::Old;
@@ -177,8 +170,16 @@ DataFileLook refused(const Reading& reading) {
   return look;
 }
 
-// The look at an open file of `size` bytes, before it is closed.
-DataFileLook lookAtOpenFile(Disk& disk, FileHandle handle, std::uint64_t size, const DataFileLayouts& layouts) {
+DataFileLook otherVersion(const OtherVersion* other) {
+  DataFileLook look;
+  look.state = FileState::OtherVersion;
+  look.otherVersion = other;
+  return look;
+}
+
+// The look at an open file of `size` bytes, before it is closed: what its size and records place it
+// as, on their own.
+DataFileLook placeOpenFile(Disk& disk, FileHandle handle, std::uint64_t size, const DataFileLayouts& layouts) {
   DataFileLook look;
   DiskOp failedOp = DiskOp::Read;
   if (size == 0) {
@@ -197,16 +198,22 @@ DataFileLook lookAtOpenFile(Disk& disk, FileHandle handle, std::uint64_t size, c
   const bool fitsOld = size % layouts.oldSize == 0;
   const bool fitsNew = size % layouts.newSize == 0;
 
-  // The size says old: the records must pass the checks of their conversion.
-  if (fitsOld && !fitsNew) {
-    if (layouts.checkOld == nullptr) return oldFile(size, layouts);
-    Reading old;
-    if (readAsOld(disk, handle, size, layouts, false, old, failedOp) != 0) return failed(failedOp);
-    return old.holds ? oldFile(size, layouts) : refused(old);
-  }
-
   Reading asNew;
   if (readAsNew(disk, handle, size, layouts, asNew, look.lastRecord, failedOp) != 0) return failed(failedOp);
+
+  // The size says old: the records must pass the checks of their conversion. Whether they read as
+  // new records all the same (new records with a part record behind them, whose size happens to fit)
+  // is kept: such a file does not show the old layout on its own.
+  if (fitsOld && !fitsNew) {
+    DataFileLook old = oldFile(size, layouts);
+    old.alsoReadsAsNew = asNew.holds;
+    if (layouts.checkOld == nullptr) return old;
+    Reading checked;
+    if (readAsOld(disk, handle, size, layouts, false, checked, failedOp) != 0) return failed(failedOp);
+    if (!checked.holds) return refused(checked);
+    return old;
+  }
+
   // The size says new: the records must read as new ones, or as another version's.
   if (fitsNew && !fitsOld) {
     if (asNew.holds) {
@@ -216,11 +223,8 @@ DataFileLook lookAtOpenFile(Disk& disk, FileHandle handle, std::uint64_t size, c
     }
     const OtherVersion* other = nullptr;
     if (findOtherVersion(disk, handle, size, layouts, other, failedOp) != 0) return failed(failedOp);
-    if (other == nullptr) return undecided(Doubt::NotNewRecords, asNew.broken);
-    look = {};
-    look.state = FileState::OtherVersion;
-    look.otherVersion = other;
-    return look;
+    if (other != nullptr) return otherVersion(other);
+    return undecided(Doubt::NotNewRecords, asNew.broken);
   }
 
   // The size fits both layouts or neither: the records decide, and only where they read as one
@@ -228,12 +232,7 @@ DataFileLook lookAtOpenFile(Disk& disk, FileHandle handle, std::uint64_t size, c
   if (!fitsOld) {
     const OtherVersion* other = nullptr;
     if (findOtherVersion(disk, handle, size, layouts, other, failedOp) != 0) return failed(failedOp);
-    if (other != nullptr) {
-      look = {};
-      look.state = FileState::OtherVersion;
-      look.otherVersion = other;
-      return look;
-    }
+    if (other != nullptr) return otherVersion(other);
   }
   Reading asOld;
   if (readAsOld(disk, handle, size, layouts, true, asOld, failedOp) != 0) return failed(failedOp);
@@ -242,13 +241,48 @@ DataFileLook lookAtOpenFile(Disk& disk, FileHandle handle, std::uint64_t size, c
   if (asOld.violation && !asNew.holds) return refused(asOld);
   if (asNew.holds && asOld.holds) return undecided(Doubt::Alike);
   if (!asNew.holds) return undecided(Doubt::Neither);
-  if (!fitsNew) {
-    DataFileLook part = undecided(Doubt::NewWithPart);
-    part.newPartBytes = size % layouts.newSize;
-    return part;
-  }
+  if (!fitsNew) return newWithPart(size, layouts);
   look.state = FileState::New;
   look.records = size / layouts.newSize;
+  return look;
+}
+
+// The file read as old records by the checks of their conversion alone.
+int readByChecks(Disk& disk, FileHandle handle, std::uint64_t size, const DataFileLayouts& layouts,
+                 OldReading& old, DiskOp& failedOp) {
+  old.records = size / layouts.oldSize;
+  old.partBytes = size % layouts.oldSize;
+  if (layouts.written == RecordsWritten::One) {
+    // Its pass converts the first record, or what bytes it has, and nothing behind it.
+    old.records = std::min<std::uint64_t>(old.records, 1);
+    old.partBytes = old.records == 1 ? size - layouts.oldSize : size;
+  }
+  old.holds = true;
+  if (old.records == 0) return 0;
+  Reading reading;
+  if (int error = readAsOld(disk, handle, old.records * layouts.oldSize, layouts, false, reading, failedOp);
+      error != 0) {
+    return error;
+  }
+  old.holds = reading.holds;
+  old.broken = reading.broken;
+  old.violation = reading.violation;
+  return 0;
+}
+
+DataFileLook lookAtOpenFile(Disk& disk, FileHandle handle, std::uint64_t size, const DataFileLayouts& layouts,
+                            bool forNewGame) {
+  DataFileLook look = placeOpenFile(disk, handle, size, layouts);
+  DiskOp failedOp = DiskOp::Read;
+  if (look.state == FileState::Undecided) {
+    if (readByChecks(disk, handle, size, layouts, look.asOld, failedOp) != 0) return failed(failedOp);
+  }
+  if (forNewGame && look.state == FileState::Old && size % layouts.oldSize == 0 &&
+      (layouts.written == RecordsWritten::AsMany || size == layouts.oldSize)) {
+    Reading marked;
+    if (readAsOld(disk, handle, size, layouts, true, marked, failedOp) != 0) return failed(failedOp);
+    look.oldOnItsOwn = marked.holds;
+  }
   return look;
 }
 
@@ -259,7 +293,7 @@ bool inEveryVersion(const DataFileLook& look, const DataFileLayouts& layouts) {
   return tooShort && layouts.written == RecordsWritten::AsMany;
 }
 
-DataFileLook lookAtDataFile(Disk& disk, std::string_view name, const DataFileLayouts& layouts) {
+DataFileLook lookAtDataFile(Disk& disk, std::string_view name, const DataFileLayouts& layouts, bool forNewGame) {
   OpenFile file(disk);
   if (int error = disk.open(name, OpenMode::Read, file.handle); error != 0) {
     DataFileLook look;
@@ -268,7 +302,7 @@ DataFileLook lookAtDataFile(Disk& disk, std::string_view name, const DataFileLay
   }
   std::uint64_t size = 0;
   if (disk.size(file.handle, size) != 0) return failed(DiskOp::Size);
-  DataFileLook look = lookAtOpenFile(disk, file.handle, size, layouts);
+  DataFileLook look = lookAtOpenFile(disk, file.handle, size, layouts, forNewGame);
   if (file.close() != 0 && look.state != FileState::Failed) return failed(DiskOp::Close);
   return look;
 }

@@ -115,6 +115,19 @@ enum class Doubt {
   Neither,        // it reads as neither layout's records
   Alike,          // it reads as either layout's records
   NewWithPart,    // it reads as new records with a part record behind them, which no run writes
+  // Set by the judgement of the whole game, not by the look at one file:
+  NotOldOnItsOwn,  // it reads as old records, but not as whole ones alone, in a game that is new
+  NewInOldGame,    // it reads as new records, in a game that is old
+};
+
+// A file read as old records by the checks of their conversion alone, as the conversion takes any
+// file: whole records, a part record behind them dropped, a text longer than its field cut to it.
+struct OldReading {
+  bool holds = false;
+  std::uint64_t records = 0;
+  std::uint64_t partBytes = 0;
+  std::uint64_t broken = 0;  // the first record whose value the conversion cannot take, from 1
+  std::optional<RangeViolation> violation;
 };
 
 struct DataFileLook {
@@ -128,8 +141,17 @@ struct DataFileLook {
   std::optional<RangeViolation> refusal;       // Refused
   Doubt doubt = Doubt::Neither;                // Undecided
   std::uint64_t newPartBytes = 0;              // Undecided for NewWithPart: the part record's bytes
+  std::uint64_t newRecords = 0;                // Undecided for NewWithPart: the whole new records
   DiskOp failedOp = DiskOp::Read;              // Failed: the operation that failed
   std::vector<std::uint8_t> lastRecord;        // New: the file's last record
+  // Undecided: the file read as old records by the checks of their conversion, which a game that is
+  // old takes it for.
+  OldReading asOld;
+  // Old, looked at for a game that is new: whether it holds whole old records (one, for a file of one
+  // record), each reading as old, as a file put back from before the run does.
+  bool oldOnItsOwn = false;
+  // Old by its size: its whole records read as new ones too (with a part record behind them).
+  bool alsoReadsAsNew = false;
 };
 
 // Whether a file is of every version, as an empty file is: it is converted along with the others,
@@ -137,7 +159,10 @@ struct DataFileLook {
 // record is not: it gets that record.
 bool inEveryVersion(const DataFileLook& look, const DataFileLayouts& layouts);
 
-DataFileLook lookAtDataFile(Disk& disk, std::string_view name, const DataFileLayouts& layouts);
+// `forNewGame`: the game is known to be new already (its stamp says so), and an old file must show the
+// old layout on its own to be converted: the look tells whether it does.
+DataFileLook lookAtDataFile(Disk& disk, std::string_view name, const DataFileLayouts& layouts,
+                            bool forNewGame = false);
 
 // Lines of the configuration file that show that it holds a version's options already.
 struct ConfigLine {

@@ -80,9 +80,11 @@ TEST(FileLook, TellsEachLayoutFromTheSizeFirstAndTheRecordsUnderDoubt) {
        Doubt::Alike},
       {"both sizes, reads as neither", with(with(zeros12, {0}, 0xDD), {4}, 0xCC), FileState::Undecided, 0, 0,
        Doubt::Neither},
-      // 9 bytes fit neither: old with a part record, if the new reading breaks, part record included.
+      // 9 bytes fit neither: old with a part record, if the new reading breaks. A part record's bytes
+      // are read by neither reading: what a crash left there says nothing of the records before it.
       {"neither size, old with a part", with(Bytes(9, 0), {2}, 0xDD), FileState::Undecided, 0, 0, Doubt::Alike},
-      {"neither size, old with a part whose new reading breaks", with(Bytes(9, 0), {6}, 0xDD), FileState::Old, 2, 1},
+      {"neither size, a part record that breaks the new marks", with(Bytes(9, 0), {6}, 0xDD), FileState::Undecided, 0,
+       0, Doubt::Alike},
       {"neither size, old whose first new record breaks", with(Bytes(9, 0), {0}, 0xDD), FileState::Old, 2, 1},
       {"neither size, new records with a part", with(Bytes(9, 0), {4}, 0xCC), FileState::Undecided, 0, 0,
        Doubt::NewWithPart},
@@ -145,17 +147,63 @@ TEST(FileLook, FindsTheFirstRefusedRecordOfAnOldFile) {
   ASSERT_TRUE(look.refusal.has_value());
   EXPECT_EQ(look.refusal->field, "byte_0000");
   // A part record is never checked: the conversion drops it. (11 bytes fit neither layout; the new
-  // reading breaks at byte 6.)
-  EXPECT_EQ(lookAt(with(repeated(kOldRecord, 2, {0xEE, 0, 0}), {6}, 0xDD)).state, FileState::Old);
+  // reading breaks at byte 0.)
+  EXPECT_EQ(lookAt(with(repeated(kOldRecord, 2, {0xEE, 0, 0}), {0}, 0xDD)).state, FileState::Old);
 }
 
-TEST(FileLook, ALayoutWithNothingToCheckIsNotRead) {
+// A file whose size says old is read as new records only as far as the first that breaks, and a layout
+// with nothing to check is read no further.
+TEST(FileLook, ALayoutWithNothingToCheckIsReadOnlyAsFarAsItsNewReadingBreaks) {
   DataFileLayouts unchecked = kLayouts;
   unchecked.checkOld = nullptr;
   MemoryDisk disk;
-  disk.addFile("DATA\\A.DAT", repeated(kOldRecord, 1000));
+  disk.addFile("DATA\\A.DAT", repeated({0xDD, 2, 3, 4}, 300001));  // 1.2 MB: two pieces of the look
   EXPECT_EQ(lookAtDataFile(disk, "DATA\\A.DAT", unchecked).state, FileState::Old);
-  EXPECT_EQ(disk.operations(), 3u);  // open, size, close
+  EXPECT_EQ(disk.operations(), 5u);  // open, size, seek, the first piece, close
+}
+
+// Old records whose whole new reading holds as well, their size saying old: they may be new records
+// with a part record whose size happens to fit, which the look says for the game's judgement.
+TEST(FileLook, AFileTheSizeSaysIsOldIsToldWhetherItReadsAsNewAndAsOldOnItsOwn) {
+  const Bytes readsBoth = Bytes(12 + 8, 0);  // 20 bytes: 5 old records; 3 new ones and a part of 2
+  MemoryDisk disk;
+  disk.addFile("DATA\\A.DAT", readsBoth);
+  disk.addFile("DATA\\B.DAT", with(readsBoth, {0}, 0xDD));
+  disk.addFile("DATA\\C.DAT", with(with(readsBoth, {0}, 0xDD), {4}, 0xCC));
+  const DataFileLook both = lookAtDataFile(disk, "DATA\\A.DAT", kLayouts, /*forNewGame=*/true);
+  EXPECT_EQ(both.state, FileState::Old);
+  EXPECT_TRUE(both.alsoReadsAsNew);
+  EXPECT_TRUE(both.oldOnItsOwn);
+  const DataFileLook old = lookAtDataFile(disk, "DATA\\B.DAT", kLayouts, /*forNewGame=*/true);
+  EXPECT_EQ(old.state, FileState::Old);
+  EXPECT_FALSE(old.alsoReadsAsNew);
+  EXPECT_TRUE(old.oldOnItsOwn);
+  // Old by its size and its checks, but a record breaks the old marks: not on its own.
+  const DataFileLook unmarked = lookAtDataFile(disk, "DATA\\C.DAT", kLayouts, /*forNewGame=*/true);
+  EXPECT_EQ(unmarked.state, FileState::Old);
+  EXPECT_FALSE(unmarked.oldOnItsOwn);
+  // The look for a game not known to be new does not ask.
+  EXPECT_FALSE(lookAtDataFile(disk, "DATA\\B.DAT", kLayouts).oldOnItsOwn);
+}
+
+// A file in doubt is read as old records by their checks alone, as the conversion would take it.
+TEST(FileLook, AFileInDoubtIsReadByTheOldChecksAlone) {
+  // 9 bytes that read as neither layout: 2 old records (the second breaks the old marks) and a part.
+  const DataFileLook neither = lookAt(with(with(Bytes(9, 0), {0}, 0xDD), {4}, 0xCC));
+  ASSERT_EQ(neither.state, FileState::Undecided);
+  EXPECT_TRUE(neither.asOld.holds);
+  EXPECT_EQ(neither.asOld.records, 2u);
+  EXPECT_EQ(neither.asOld.partBytes, 1u);
+  const DataFileLook refused = lookAt(with(with(with(Bytes(9, 0), {0}, 0xDD), {4}, 0xCC), {4}, 0xEE));
+  ASSERT_EQ(refused.state, FileState::Refused);
+  // Of new records with a part, the old reading is kept all the same.
+  const DataFileLook part = lookAt(with(with(Bytes(9, 0), {4}, 0xCC), {4}, 0xEE));
+  ASSERT_EQ(part.state, FileState::Undecided);
+  EXPECT_EQ(part.doubt, Doubt::NewWithPart);
+  EXPECT_EQ(part.newRecords, 1u);
+  EXPECT_EQ(part.newPartBytes, 3u);
+  EXPECT_FALSE(part.asOld.holds);
+  EXPECT_EQ(part.asOld.broken, 2u);
 }
 
 TEST(FileLook, AFileThatIsNotThereOrCannotBeReadToItsEnd) {

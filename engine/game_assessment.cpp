@@ -72,15 +72,19 @@ std::string shownDirectory(const std::string& directory) {
 
 class Assessor {
  public:
-  Assessor(Host& host, const ProgramPlan& plan, std::string_view backupDirectory, Assessment& assessment)
-      : host_(host), plan_(plan), backupDirectory_(backupDirectory), a_(assessment) {}
+  Assessor(Host& host, const ProgramPlan& plan, std::string_view backupDirectory, std::string_view declaredVersion,
+           Assessment& assessment)
+      : host_(host), plan_(plan), backupDirectory_(backupDirectory), declaredVersion_(declaredVersion), a_(assessment) {}
 
   void run() {
-    a_.look = lookAtGame(host_.disk, plan_);
+    a_.look = lookAtGame(host_.disk, plan_, declaredVersion_);
     passOverFilesOfEveryVersion(a_.look);
+    // A stamp of another version says the game is not this program's: nothing else is worth a line.
+    if (!assessVersion()) return;
     assessStaleFiles();
     for (const LookedAtFile& file : a_.look.files) assessDataFile(file);
     assessConfig();
+    assessStamp();
     if (a_.somethingToConvert) {
       a_.newFiles.push_back({std::string(kCommitRecordTemporary), std::string(), kCommitRecordBytes});
     }
@@ -107,6 +111,132 @@ class Assessor {
       if (file.row.form == PassForm::Player) last = &file;
     }
     return last;
+  }
+
+  static std::string namesText(const std::vector<std::string_view>& names) {
+    std::string text;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (k > 0) text += k + 1 == names.size() ? " and " : ", ";
+      text += names[k];
+    }
+    return text;
+  }
+
+  // The witnesses of one version by number: "2 data files and QUORVEX.CFG", or the one file by name.
+  static std::string witnessesText(const std::vector<std::string_view>& names) {
+    if (names.size() == 1) return std::string(names.front());
+    const bool config = std::find(names.begin(), names.end(), kConfigFile) != names.end();
+    const std::size_t data = names.size() - (config ? 1 : 0);
+    std::string text = groupedNumber(data) + (data == 1 ? " data file" : " data files");
+    return config ? text + " and " + std::string(kConfigFile) : text;
+  }
+
+  std::string stampLine() const {
+    const VersionStamp& stamp = a_.look.stamp.stamp;
+    return std::string(kStampFile) + " says the game is " + stamp.version + " (" + stamp.program + ", " +
+           isoDateText(stamp.date) + ").";
+  }
+
+  // The problem of a judgement that leaves the run nothing to go by, with the way forward.
+  void versionProblem(std::string text, std::string way, std::string why) {
+    Console& console = finding(true);
+    writeWrapped(console, Colour::LightRed, text);
+    if (!way.empty()) writeWrapped(console, Colour::White, way);
+    reason(std::move(why));
+  }
+
+  // The stamp, and how the game's version was found; gives false when the stamp says the game is not
+  // this program's, or cannot be read.
+  bool assessVersion() {
+    const GameLook& look = a_.look;
+    const GameJudgement& judgement = look.judgement;
+    const std::string oldVersion(plan_.oldVersion);
+    const std::string newVersion(plan_.newVersion);
+    const std::string giveIt = "give the game's version with --game-version=" + oldVersion + " or " + newVersion;
+    if (!look.declaredVersion.empty()) {
+      if (look.stamp.state == StampState::Stamped) writeWrapped(finding(), Colour::White, stampLine());
+      writeWrapped(finding(), Colour::White,
+                   "--game-version=" + look.declaredVersion + ": the run takes the game for " + look.declaredVersion +
+                       (look.stamp.state == StampState::Missing ? "." : ", whatever QUORVEX.VER says."));
+      return true;
+    }
+    switch (look.stamp.state) {
+      case StampState::Unreadable:
+      case StampState::NotAStamp:
+        versionProblem(std::string(kStampFile) + (look.stamp.state == StampState::NotAStamp
+                                                      ? " is not a version stamp that these programs can read."
+                                                      : " is there but cannot be read (error " +
+                                                            std::to_string(look.stamp.error) + ")."),
+                       "Put back the one from the backup, delete it to have the run judge the game by its files, "
+                       "or " + giveIt + ", and run again.",
+                       std::string(kStampFile) + " cannot be read as a version stamp");
+        return false;
+      case StampState::Stamped:
+        if (judgement.from == VersionFrom::StampRefused) {
+          std::string advice = "These programs know no game of version " + judgement.version + ".";
+          for (const OtherGameVersion& other : plan_.otherGameVersions) {
+            if (other.version == judgement.version) advice = std::string(other.advice);
+          }
+          versionProblem(stampLine(), advice + " If the stamp is wrong, " + giveIt + ".",
+                         std::string(kStampFile) + " says the game is " + judgement.version);
+          return false;
+        }
+        line(kStampFile, Colour::Green, stampLine().substr(kStampFile.size()));
+        return true;
+      case StampState::Missing:
+        break;
+    }
+    line(kStampFile, Colour::White, " is not there: the game's files tell its version.");
+    switch (judgement.from) {
+      case VersionFrom::Files:
+        writeWrapped(finding(), Colour::Green,
+                     "Every file that can tell reads as " + judgement.version + ": " +
+                         witnessesText(judgement.isNew ? judgement.newWitnesses : judgement.oldWitnesses) + ".");
+        break;
+      case VersionFrom::NothingTells:
+        writeWrapped(finding(), Colour::White,
+                     "No file can tell the game's version, and no file needs it: the run takes the game for " +
+                         oldVersion + ".");
+        break;
+      case VersionFrom::FilesDisagree: {
+        const auto& old = judgement.oldWitnesses;
+        const auto& converted = judgement.newWitnesses;
+        auto told = [](const std::vector<std::string_view>& names) {
+          return (names.size() <= 2 ? namesText(names) : witnessesText(names)) +
+                 (names.size() == 1 ? " reads as " : " read as ");
+        };
+        versionProblem("The game's files disagree about its version: " + told(old) + oldVersion + ", " +
+                           told(converted) + newVersion + ".",
+                       "A file put back from before a run does that. If the game is " + newVersion +
+                           ", run with --game-version=" + newVersion + ": its " + oldVersion +
+                           " files are converted where they hold whole " + oldVersion + " records, and " +
+                           std::string(kConfigFile) + " is left as it is. If it is " + oldVersion +
+                           ", put back its other files from before the run too.",
+                       "the game's files disagree about its version");
+        break;
+      }
+      case VersionFrom::NoneTells:
+        versionProblem("No file can tell the game's version: no data file holds records of one version only, and " +
+                           std::string(kConfigFile) + "'s lines do not show whether it holds " +
+                           optionsNamed(plan_.options) + ".",
+                       "If it holds them, run with --game-version=" + newVersion + "; if not, with --game-version=" +
+                           oldVersion + ".",
+                       "no file can tell the game's version");
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  // The stamp that the commit writes, beside the other new files.
+  void assessStamp() {
+    if (!a_.somethingToConvert || !writesStamp(a_.look)) return;
+    if (a_.look.stamp.state != StampState::Missing) checkReplaceable(kStampFile, /*opensForWriting=*/false);
+    const std::uint64_t bytes = stampText(stampOf(a_, plan_, stampingProgram(plan_), CalendarDate{})).size();
+    a_.newFiles.push_back({std::string(kTempStampFile),
+                           a_.look.stamp.state == StampState::Missing ? std::string() : std::string(kStampFile),
+                           bytes});
   }
 
   void assessStaleFiles() {
@@ -152,7 +282,7 @@ class Assessor {
       case FileState::Refused:
       case FileState::Undecided:
       case FileState::Failed:
-        reportFileProblem(finding(true), file);
+        reportFileProblem(finding(true), file, a_.look.judgement);
         if (look.state == FileState::Unreadable) unopenedLine(name);
         reason(std::string(name) + (look.state == FileState::Unreadable ? " does not open" : " cannot be converted"));
         return;
@@ -271,8 +401,7 @@ class Assessor {
       case ConfigAction::AlreadyConverted:
         line(kConfigFile, Colour::Green, " is already in " + version + " format.");
         return;
-      case ConfigAction::LeftAsItIs:
-        line(kConfigFile, Colour::White, " will be left as it is: check " + optionsNamed(plan_.options) + ".");
+      case ConfigAction::NotDecided:
         return;
       case ConfigAction::Convert:
         break;
@@ -372,6 +501,12 @@ class Assessor {
       if (!file.replacing.empty()) names.push_back(file.replacing);
     }
     for (std::string_view stale : a_.staleFiles) names.emplace_back(stale);
+    // The stamp goes into the backup wherever the game has one, replaced or not: the restore then puts
+    // back the stamp the game had, and takes one that the backup does not hold for one the run made.
+    if (a_.look.stamp.state != StampState::Missing &&
+        std::find(names.begin(), names.end(), kStampFile) == names.end()) {
+      names.emplace_back(kStampFile);
+    }
     std::vector<std::string> problems;
     backup.files = lookAtKeptFiles(disk, names, problems);
     for (const std::string& problem : problems) {
@@ -465,6 +600,7 @@ class Assessor {
   Host& host_;
   const ProgramPlan& plan_;
   std::string_view backupDirectory_;
+  std::string_view declaredVersion_;
   Assessment& a_;
   std::map<std::uint64_t, std::uint64_t> freed_;  // by file system: the room the leftovers give back
 };
@@ -476,15 +612,42 @@ std::vector<std::string> temporaryFilesOf(const ProgramPlan& plan) {
   for (const DataFileRow& row : plan.dataFiles) names.emplace_back(row.names.temporary);
   names.emplace_back(kTempConfigFile);
   names.emplace_back(kCommitRecordTemporary);
+  names.emplace_back(kTempStampFile);
   // The copies a restore makes beside the files it puts back.
   for (const std::string& name : keptNamesOf(plan)) names.push_back(stagedNameOf(name));
   return names;
 }
 
-Assessment assessGame(Host& host, const ProgramPlan& plan, std::string_view backupDirectory) {
+Assessment assessGame(Host& host, const ProgramPlan& plan, std::string_view backupDirectory,
+                      std::string_view declaredVersion) {
   Assessment assessment;
-  Assessor(host, plan, backupDirectory, assessment).run();
+  Assessor(host, plan, backupDirectory, declaredVersion, assessment).run();
   return assessment;
+}
+
+std::string stampingProgram(const ProgramPlan& plan) { return installedNameOf(plan) + " " + QUORVEX_VERSION; }
+
+bool writesStamp(const GameLook& look) {
+  return !(look.judgement.from == VersionFrom::Stamp && look.judgement.isNew);
+}
+
+VersionStamp stampOf(const Assessment& assessment, const ProgramPlan& plan, std::string_view program,
+                     const CalendarDate& date) {
+  VersionStamp stamp{std::string(plan.newVersion), std::string(program), date, {}};
+  for (const LookedAtFile& file : assessment.look.files) {
+    if (!leftToConvert(file)) continue;
+    const std::uint64_t records = file.row.layouts.written == RecordsWritten::One
+                                      ? 1
+                                      : (file.look.state == FileState::Old ? file.look.records : 0);
+    stamp.converted.push_back({std::string(file.row.names.data), records, false});
+  }
+  const GameLook& look = assessment.look;
+  if (look.configAction == ConfigAction::Convert) {
+    const std::int32_t lines =
+        look.config.lines + (look.config.lines >= look.configRule.linesNeeded ? look.configRule.linesAdded : 0);
+    stamp.converted.push_back({std::string(kConfigFile), static_cast<std::uint64_t>(lines), true});
+  }
+  return stamp;
 }
 
 void reportProblems(Console& console, const Assessment& assessment) {

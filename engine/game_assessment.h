@@ -65,8 +65,20 @@ struct Assessment {
 };
 
 // With a backup directory (as the operator named it, "" for none), the assessment looks at it and at
-// the files it would keep, and the disk is told where it is.
-Assessment assessGame(Host& host, const ProgramPlan& plan, std::string_view backupDirectory = {});
+// the files it would keep, and the disk is told where it is. `declaredVersion` is --game-version's.
+Assessment assessGame(Host& host, const ProgramPlan& plan, std::string_view backupDirectory = {},
+                      std::string_view declaredVersion = {});
+
+// Whether the run's commit writes the stamp: every commit does, but over a game whose stamp says it is
+// new already, which keeps the stamp it has.
+bool writesStamp(const GameLook& look);
+
+// The program as the stamp names it, with its version: "quorvex-converter 1.0.0".
+std::string stampingProgram(const ProgramPlan& plan);
+
+// The stamp a run that commits writes: the new version, the program, the day, and what it converts.
+VersionStamp stampOf(const Assessment& assessment, const ProgramPlan& plan, std::string_view program,
+                     const CalendarDate& date);
 
 // Every temporary file a run of the plan makes: what an earlier run left of them, with no commit
 // record to say they are a commit's, is a leftover that the run erases before it looks.

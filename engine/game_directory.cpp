@@ -36,7 +36,8 @@ void reportNotAGameDirectory(Console& console, const RunSettings& settings) {
 
 void tellLaterProgram(Console& console, const ProgramPlan& plan, const Assessment& assessment) {
   if (plan.laterProgram.empty() || assessment.somethingToConvert) return;
-  if (gameVersionOf(assessment.look.files) != GameVersion::New) return;
+  // A stamp of the new version holds too: the game's own upgrade leaves the stamp as it was.
+  if (!assessment.look.judgement.decided() || !assessment.look.judgement.isNew) return;
   writeLineColored(console, Colour::White, plan.laterProgram);
 }
 

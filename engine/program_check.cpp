@@ -1,13 +1,60 @@
 #include "engine/program_run.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/commit.h"
 #include "engine/game_assessment.h"
 #include "engine/game_directory.h"
+#include "engine/option_answers.h"
 #include "toolkit/output.h"
+#include "toolkit/text.h"
 
 namespace quorvex {
+
+namespace {
+
+// What the run would write for each option, from --answers and --defaults, and whether --save-answers
+// could take its file. Gives the reason the run could not go ahead, or nothing.
+std::optional<std::string> checkAnswers(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
+  Console& console = host.console;
+  if (!settings.answersFile.empty() || settings.defaults) {
+    PresetAnswers preset;
+    if (!settings.answersFile.empty()) {
+      std::optional<PresetAnswers> read = readAnswersFile(host, settings.answersFile, plan.options, settings.defaults);
+      if (!read) return "the answers in " + visibleText(settings.answersFile) + " are refused";
+      preset = std::move(*read);
+    }
+    preset.defaults = settings.defaults;
+    writeLineColored(console, Colour::White, "What the run would write for each option:");
+    for (const OptionInsertion& insertion : plan.options) {
+      for (const OptionQuestion& question : insertion.questions) {
+        if (question.kind == AnswerKind::Fixed) continue;
+        writeColored(console, Colour::LightGray, " Option " + plainNumberText(question.option) + ": ");
+        const std::optional<std::string> given = preset.answerFor(question);
+        if (!given) {
+          writeLineColored(console, Colour::Green, "asked at the run");
+          continue;
+        }
+        const OptionAnswer answer = answerFromLine(question, *given);
+        writeColored(console, Colour::LightCyan, visibleText(answer.value.value_or(question.value)));
+        writeLineColored(console, Colour::Green,
+                         preset.values.count(question.option) != 0 ? " (from the answers)" : " (the default)");
+      }
+    }
+  }
+  if (!settings.saveAnswersFile.empty()) {
+    writeColored(console, Colour::LightCyan, visibleText(settings.saveAnswersFile));
+    if (const std::optional<std::string> refusal = savedAnswersRefusal(host.disk, settings.saveAnswersFile)) {
+      writeLineColored(console, Colour::LightRed, " " + *refusal + ".");
+      return visibleText(settings.saveAnswersFile) + " cannot take the answers";
+    }
+    writeLineColored(console, Colour::Green, ": the run keeps its answers there.");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 int checkProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
   Console& console = host.console;
@@ -28,9 +75,14 @@ int checkProgram(Host& host, const ProgramPlan& plan, const RunSettings& setting
     writeLineColored(console, Colour::LightRed, "The run cannot go ahead: this is no game's directory.");
     return 1;
   }
-  const Assessment assessment = assessGame(host, plan, settings.backupDirectory);
+  const Assessment assessment = assessGame(host, plan, settings.backupDirectory, settings.gameVersion);
   for (const auto& finding : assessment.findings) finding->text.showOn(console);
+  const std::optional<std::string> answersReason = checkAnswers(host, plan, settings);
   writeBlankLine(console);
+  if (answersReason) {
+    writeLineColored(console, Colour::LightRed, "The run cannot go ahead: " + *answersReason + ".");
+    return 1;
+  }
   if (!assessment.canGoAhead()) {
     writeLineColored(console, Colour::LightRed, "The run cannot go ahead: " + assessment.reasons.front() + ".");
     return 1;

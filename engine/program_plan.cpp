@@ -9,4 +9,10 @@ std::vector<std::string_view> listedFiles(const ProgramPlan& plan) {
   return names;
 }
 
+std::string installedNameOf(const ProgramPlan& plan) {
+  std::string name = "quorvex-";
+  for (char c : plan.title) name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return name;
+}
+
 }  // namespace quorvex

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -32,6 +33,12 @@ struct DataFileRow {
   CarriedRecord carried = CarriedRecord::Own;
 };
 
+// A version of the game that a program does not take, and what its refusal tells the operator to do.
+struct OtherGameVersion {
+  std::string_view version;  // "0.20"
+  std::string_view advice;   // "quorvex-upgrader takes a game from 0.19 to 0.20."
+};
+
 struct ProgramPlan {
   std::string_view title;  // "Converter", as the start screen names the program
   std::string_view oldVersion;
@@ -43,6 +50,8 @@ struct ProgramPlan {
   // The game's other data files: looked for and named when missing, never opened.
   std::vector<DataFileNames> alsoLookedFor;
   OptionTable options;  // the configuration update
+  // The game's other versions, as a stamp may name them.
+  std::vector<OtherGameVersion> otherGameVersions;
   // Where a game whose files are all new already goes on from here, told when there is nothing to
   // convert; empty where this program is the last.
   std::string_view laterProgram{};
@@ -83,5 +92,8 @@ void forEachDataFile(const std::tuple<Files...>& files, Visit&& visit) {
 
 // The names of the files the run will change, as the start screen lists them.
 std::vector<std::string_view> listedFiles(const ProgramPlan& plan);
+
+// The name the program is installed under: "quorvex-converter" for the Converter.
+std::string installedNameOf(const ProgramPlan& plan);
 
 }  // namespace quorvex

@@ -11,6 +11,10 @@ RunSettings withRequest(RunSettings settings, const ProgramRequest& request) {
   settings.backupDirectory = request.line.backup;
   settings.programName = request.name;
   settings.gameDirectory = request.line.directory;
+  settings.answersFile = request.line.answers;
+  settings.defaults = request.line.defaults;
+  settings.saveAnswersFile = request.line.saveAnswers;
+  settings.gameVersion = request.line.gameVersion;
   return settings;
 }
 

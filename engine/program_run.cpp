@@ -10,8 +10,10 @@
 #include "engine/data_files_step.h"
 #include "engine/game_assessment.h"
 #include "engine/game_directory.h"
+#include "engine/option_answers.h"
 #include "engine/run_look.h"
 #include "engine/run_steps.h"
+#include "engine/version_stamp.h"
 #include "toolkit/command_line.h"
 #include "toolkit/fatal_stop.h"
 #include "toolkit/interrupted_run.h"
@@ -31,7 +33,8 @@ int endWithCommitUnfinished(Console& console) {
 
 // What the run does with QUORVEX.CFG, as the look decided it: the update goes into the commit. Gives
 // false when the run must end with the failure verdict.
-bool prepareConfig(Host& host, const ProgramPlan& plan, const GameLook& look, Commit& commit) {
+bool prepareConfig(Host& host, const ProgramPlan& plan, const GameLook& look, const PresetAnswers& preset,
+                   Commit& commit, std::vector<ConfigInsertion>& answered) {
   Console& console = host.console;
   switch (look.configAction) {
     case ConfigAction::NotThere:
@@ -40,17 +43,15 @@ bool prepareConfig(Host& host, const ProgramPlan& plan, const GameLook& look, Co
     case ConfigAction::AlreadyConverted:
       reportAlreadyConverted(console, kConfigFile, plan.newVersion);
       return true;
-    case ConfigAction::LeftAsItIs:
-      // It cannot show whether it holds the options, and no data file holds records that could tell:
-      // adding them could add them twice.
-      writeColored(console, Colour::LightCyan, kConfigFile);
-      writeLineColored(console, Colour::LightRed, " left as it is: check " + optionsNamed(plan.options) + ".");
+    case ConfigAction::NotDecided:
+      // The look refuses a game whose version it cannot tell: the run never comes here with one.
       return false;
     case ConfigAction::Convert:
       break;
   }
-  PreparedConfig prepared = prepareConfigUpdate(host, plan.newVersion, plan.options);
+  PreparedConfig prepared = prepareConfigUpdate(host, plan.newVersion, plan.options, preset);
   commit.replace(std::move(prepared.replacement));
+  answered = std::move(prepared.insertions);
   return prepared.complete;
 }
 
@@ -59,8 +60,14 @@ bool prepareConfig(Host& host, const ProgramPlan& plan, const GameLook& look, Co
 // here; a failure, or answers that run out, leave it exactly as it was.
 enum class Prepared { Everything, Failed };
 
+// The answers given beforehand, and those the questions took.
+struct RunAnswers {
+  PresetAnswers preset;
+  std::vector<ConfigInsertion> taken;
+};
+
 Prepared prepare(Host& host, const ProgramPlan& plan, const RunSettings& settings, const Assessment& assessment,
-                 Commit& commit, bool& failedVerdict) {
+                 Commit& commit, bool& failedVerdict, RunAnswers& answers) {
   for (std::string_view name : assessment.staleFiles) {
     reportStaleFile(host.console, name);
     commit.deleteFile(name);
@@ -69,24 +76,60 @@ Prepared prepare(Host& host, const ProgramPlan& plan, const RunSettings& setting
   // The game's other data files: this version leaves them as they are, but the operator is told which
   // ones are missing.
   for (const DataFileNames& file : plan.alsoLookedFor) reportIfNotFound(host, file.data);
-  if (!prepareConfig(host, plan, assessment.look, commit)) failedVerdict = true;
+  if (!prepareConfig(host, plan, assessment.look, answers.preset, commit, answers.taken)) failedVerdict = true;
+  // The stamp goes in with the rest, so that it says the game is new exactly when the game is.
+  if (!commit.empty() && writesStamp(assessment.look)) {
+    const VersionStamp stamp = stampOf(assessment, plan, stampingProgram(plan), host.clock.today());
+    commit.replace(prepareStamp(host, stamp));
+  }
   return Prepared::Everything;
 }
 
 // The command that puts a backup back, as the operator would type it where the run was started.
 std::string restoreCommand(const ProgramPlan& plan, const RunSettings& settings) {
   std::string program = settings.programName;
-  if (program.empty()) {
-    program = "quorvex-";
-    for (char c : plan.title) program += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
+  if (program.empty()) program = installedNameOf(plan);
   if (!settings.gameDirectory.empty()) program += " -C " + shellWord(settings.gameDirectory);
   return program + " --restore=" + shellWord(settings.backupDirectory);
 }
 
-}  // namespace
+// The answers of --answers and --defaults, the file read whole, and the place of --save-answers,
+// before the confirmation: a wrong line or a taken place stops the run before anything changes.
+bool takeAnswersBeforehand(Host& host, const ProgramPlan& plan, const RunSettings& settings, RunAnswers& answers) {
+  if (!settings.answersFile.empty()) {
+    std::optional<PresetAnswers> read = readAnswersFile(host, settings.answersFile, plan.options, settings.defaults);
+    if (!read) return false;
+    answers.preset = std::move(*read);
+  }
+  answers.preset.defaults = settings.defaults;
+  if (!settings.saveAnswersFile.empty()) {
+    if (const std::optional<std::string> refusal = savedAnswersRefusal(host.disk, settings.saveAnswersFile)) {
+      writeColored(host.console, Colour::LightCyan, visibleText(settings.saveAnswersFile));
+      writeLineColored(host.console, Colour::LightRed, " " + *refusal + ".");
+      return false;
+    }
+  }
+  return true;
+}
 
-int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
+// The answers the run took, where --save-answers asks for them: false when they could not be written.
+bool keepAnswers(Host& host, const ProgramPlan& plan, const RunSettings& settings, const RunAnswers& answers) {
+  if (settings.saveAnswersFile.empty()) return true;
+  if (answers.taken.empty()) {
+    writeColored(host.console, Colour::LightCyan, visibleText(settings.saveAnswersFile));
+    writeLineColored(host.console, Colour::Green, " not written: the run asked no questions.");
+    writeBlankLine(host.console);
+    return true;
+  }
+  std::string program = settings.programName;
+  if (program.empty()) program = std::string(plan.title);
+  return saveAnswersFile(host, settings.saveAnswersFile,
+                         answersText(program + " " + std::string(plan.oldVersion) + " to " +
+                                         std::string(plan.newVersion),
+                                     plan.options, answers.taken));
+}
+
+int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
   Console& console = host.console;
   interrupted_run::runBegins();
   showStartScreen(console, plan.title, plan.oldVersion, plan.newVersion);
@@ -95,6 +138,8 @@ int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings)
     reportNotAGameDirectory(console, settings);
     return endWithNothingChanged(console);
   }
+  RunAnswers answers;
+  if (!takeAnswersBeforehand(host, plan, settings, answers)) return endWithNothingChanged(console);
   if (!confirmRun(console, plan.intro, listedFiles(plan))) return 0;
 
   // An earlier run's commit that a crash cut short is finished before anything else, so that the game
@@ -114,7 +159,7 @@ int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings)
 
   // Every file is looked at before anything changes, as the check looks at it: whatever the check
   // names as a reason the run cannot go ahead stops the run here, with the game exactly as it was.
-  const Assessment assessment = assessGame(host, plan, settings.backupDirectory);
+  const Assessment assessment = assessGame(host, plan, settings.backupDirectory, settings.gameVersion);
   if (!assessment.canGoAhead()) {
     reportProblems(console, assessment);
     return endWithNothingChanged(console);
@@ -125,7 +170,7 @@ int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings)
   std::optional<BackupStaging> backup;
   Commit commit(host);
   try {
-    if (prepare(host, plan, settings, assessment, commit, failedVerdict) == Prepared::Failed) {
+    if (prepare(host, plan, settings, assessment, commit, failedVerdict, answers) == Prepared::Failed) {
       return endWithNothingChanged(console);
     }
   } catch (const FatalStop& stop) {
@@ -156,8 +201,20 @@ int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings)
       writeBlankLine(console);
     }
   }
+  bool answersKept = true;
+  if (outcome == Commit::Outcome::Committed) answersKept = keepAnswers(host, plan, settings, answers);
   pressAKey(console);
-  return failedVerdict ? 1 : 0;
+  return failedVerdict || !answersKept ? 1 : 0;
+}
+
+}  // namespace
+
+int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
+  try {
+    return runSteps(host, plan, settings);
+  } catch (const RefusedAnswer& refused) {
+    return endWithRefusedAnswer(host.console, refused);
+  }
 }
 
 }  // namespace quorvex

@@ -16,6 +16,7 @@
 #include "engine/run_look.h"
 #include "engine/run_steps.h"
 #include "engine/small_text.h"
+#include "engine/version_stamp.h"
 #include "toolkit/alerts.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/interrupted_run.h"
@@ -40,6 +41,8 @@ struct RestoreLook {
   std::vector<std::unique_ptr<Finding>> findings;  // in the order the check tells them
   std::vector<std::string> reasons;                // why the restore cannot go ahead, first first
   std::vector<BackupList::File> files;             // what it puts back, in the list's order
+  // The game's stamp, where the backup holds none: the run that made the backup made it.
+  bool removesStamp = false;
   bool canGoAhead() const { return reasons.empty(); }
 };
 
@@ -55,6 +58,7 @@ class RestoreAssessor {
     if (!list || !sameProgram(*list)) return;
     if (!lookAtBackupFiles(*list)) return;
     for (const BackupList::File& file : a_.files) lookAtGameFile(file);
+    lookAtStamp();
     lookAtDirectories();
     lookAtRoom();
   }
@@ -204,6 +208,24 @@ class RestoreAssessor {
     line(file.name, Colour::Green, ": the backup's " + bytes + " replace the game's file.");
   }
 
+  // A backup without the game's stamp is of a game that had none: the stamp that the run made goes.
+  void lookAtStamp() {
+    for (const BackupList::File& file : a_.files) {
+      if (file.name == kStampFile) return;
+    }
+    Disk& disk = host_.disk;
+    if (checkFile(disk, kStampFile) == FilePresence::Missing) return;
+    if (const int error = disk.checkErasable(kStampFile); error != 0) {
+      problem(kStampFile,
+              error == kAccessDenied ? " cannot be deleted: it, or its directory, is read-only."
+                                     : " cannot be deleted (error " + std::to_string(error) + ").",
+              std::string(kStampFile) + " cannot be deleted");
+      return;
+    }
+    line(kStampFile, Colour::Green, ": the game had none before the run, so the restore deletes it.");
+    a_.removesStamp = true;
+  }
+
   // Each directory that gets a copy must take new names.
   void lookAtDirectories() {
     std::map<std::string, int> directories;
@@ -281,6 +303,11 @@ bool confirmRestore(Console& console, std::string_view directory, const RestoreL
   writeColored(console, Colour::LightCyan, directory);
   writeLineColored(console, Colour::LightGreen, " :");
   for (const BackupList::File& file : look.files) writeLineColored(console, Colour::LightCyan, " " + file.name);
+  if (look.removesStamp) {
+    writeColored(console, Colour::LightGreen, "and will delete ");
+    writeColored(console, Colour::LightCyan, kStampFile);
+    writeLineColored(console, Colour::LightGreen, ", which the run made.");
+  }
   writeBlankLine(console);
   writeBlankLine(console);
   writeLineColored(console, Colour::LightRed,
@@ -316,6 +343,7 @@ bool prepareCopies(Host& host, std::string_view directory, const RestoreLook& lo
     writeLineColored(console, Colour::White, " DONE.");
     commit.move(std::move(copy));
   }
+  if (look.removesStamp) commit.deleteFile(kStampFile);
   return true;
 }
 
@@ -331,7 +359,11 @@ int restoreProgram(Host& host, const ProgramPlan& plan, std::string_view directo
       reportProblems(console, first);
       return endWithNothingChanged(console);
     }
-    if (!confirmRestore(console, directory, first)) return 0;
+    try {
+      if (!confirmRestore(console, directory, first)) return 0;
+    } catch (const RefusedAnswer& refused) {
+      return endWithRefusedAnswer(console, refused);
+    }
   }
 
   // As a run: an earlier commit cut short is finished first, and leftovers go.

@@ -11,6 +11,7 @@
 
 #include "engine/file_look.h"
 #include "engine/program_plan.h"
+#include "engine/version_stamp.h"
 #include "records/game_files.h"
 #include "toolkit/console.h"
 #include "toolkit/disk.h"
@@ -32,57 +33,75 @@ struct LookedAtFile {
 struct ConfigRule {
   std::string_view version;  // "0.18"
   std::int32_t linesNeeded = 0;
+  std::int32_t linesAdded = 0;  // to a file that takes every insertion
   std::vector<ConfigLine> marks;
 };
 ConfigRule configRuleOf(const ProgramPlan& plan);
 
-// The version of the game's data files as a whole: a run commits every file together, so a game
-// has one version, unless an older program or a file put back by hand mixed them.
-enum class GameVersion {
-  Old,      // some file is left to convert, and none is new
-  New,      // some file is new, and none is left to convert
-  Mixed,    // both
-  Neither,  // no file with records either way (every one empty, short or missing)
+// How the run came to the game's version, which decides what it converts: a game has one version, and
+// a run commits every file of it together.
+enum class VersionFrom {
+  Stamp,          // QUORVEX.VER says it
+  Declared,       // --game-version says it
+  Files,          // every file that can tell says it, and one at least can
+  FilesDisagree,  // some files tell one version and some the other
+  NoneTells,      // no file can tell it
+  NothingTells,   // no file can, and none needs to: no configuration, no file in doubt
+  OtherVersion,   // a data file holds records of another version: the game is none of this program's
+  StampRefused,   // QUORVEX.VER names another version, or is no stamp that can be read
 };
-GameVersion gameVersionOf(std::span<const LookedAtFile> files);
+
+struct GameJudgement {
+  VersionFrom from = VersionFrom::NoneTells;
+  bool isNew = false;  // Stamp, Declared, Files: the game is of the new version already
+  std::string version;  // Stamp, Declared, Files: the game's version; StampRefused: what the stamp says
+  // The files that tell each version, as the check names them.
+  std::vector<std::string_view> oldWitnesses;
+  std::vector<std::string_view> newWitnesses;
+  // Whether the judgement leaves the run something to go by.
+  bool decided() const {
+    return from == VersionFrom::Stamp || from == VersionFrom::Declared || from == VersionFrom::Files;
+  }
+};
 
 // What the run does with QUORVEX.CFG.
 enum class ConfigAction {
   NotThere,          // it is not there (or does not open): nothing
-  Convert,           // it gets the new options
-  AlreadyConverted,  // it holds them: the game's data files are new, or its own lines show them
-  LeftAsItIs,        // it cannot show whether it holds them, and no data file holds records either way
+  Convert,           // it gets the new options: the game is old
+  AlreadyConverted,  // it holds them: the game is new
+  NotDecided,        // the game's version is not known: the run does not go ahead
 };
 
-// The whole game as the look found it: every data file of the plan, in the plan's order, and the
-// configuration file, looked up once here for the run and the check alike.
+// The whole game as the look found it: its stamp, every data file of the plan, in the plan's order,
+// and the configuration file, looked up once here for the run and the check alike.
 struct GameLook {
+  StampLook stamp;
+  std::string declaredVersion;  // --game-version, or empty
   std::vector<LookedAtFile> files;
   ConfigRule configRule;
   ConfigLook config;
-  // Whether the configuration's look can tell that it holds the new options (by the fixed lines the
-  // update writes); when it cannot, the game's version decides.
-  bool configTells = false;
+  GameJudgement judgement;
   ConfigAction configAction = ConfigAction::NotThere;
 };
 
-GameLook lookAtGame(Disk& disk, const ProgramPlan& plan);
+// What the configuration's own lines tell of its version: the new one where they read as the update
+// writes its fixed lines, the old one where it has too few lines to be a file the update wrote.
+enum class ConfigTells { Nothing, Old, New };
+ConfigTells configTells(const GameLook& look);
 
-// Looks at each file in turn.
-void lookAtFiles(Disk& disk, std::span<LookedAtFile> files);
-
-// Writes a line for each problem that the look found, in the order of the files and the
-// configuration last: a file of another version (with what to do about it), a refused record, a file
-// whose layout cannot be told, a file that could not be read, a configuration too short for the new
-// options. Gives whether there was one.
-bool reportProblems(Console& console, const GameLook& look);
-
+// Looks at the stamp, then at every file, and judges the game's version: `declaredVersion` (one of
+// the plan's two, or empty) goes before the stamp.
+GameLook lookAtGame(Disk& disk, const ProgramPlan& plan, std::string_view declaredVersion = {});
 // The line of a refused record: "Record 3 of DATA\USERS.DAT holds -1 in byte_0063, outside 0..9."
 std::string refusalLine(std::uint64_t record, std::string_view name, const RangeViolation& refusal);
 
 // The line (or two) of one file's problem, for a file of another version, a refused record, a file
-// whose layout cannot be told or a failed read; nothing for another file.
-void reportFileProblem(Console& console, const LookedAtFile& file);
+// whose layout cannot be told or a failed read; nothing for another file. A file in doubt is told
+// against what the game's version was found to be, with the way forward.
+void reportFileProblem(Console& console, const LookedAtFile& file, const GameJudgement& judgement);
+
+// Writes `text` in `colour`, broken at blanks into lines of at most 80 columns.
+void writeWrapped(Console& console, Colour colour, std::string_view text);
 
 // The line of the configuration's problem, if it has one (it does not open, a failed read, too few
 // lines for the options it is to get); gives whether it had one.
@@ -102,7 +121,8 @@ bool leftToConvert(const LookedAtFile& file);
 // Whether a run has something left to convert: a data file, or the configuration.
 bool somethingLeftToConvert(const GameLook& look);
 
-// Marks the files of every version to be passed over when nothing else is left to convert.
+// Marks the files of every version to be passed over: always in a game that is new already, otherwise
+// when nothing else is left to convert.
 void passOverFilesOfEveryVersion(GameLook& look);
 
 }  // namespace quorvex

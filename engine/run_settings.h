@@ -24,6 +24,15 @@ struct RunSettings {
   // the line that tells how to put a backup back; the program's installed name where empty.
   std::string programName{};
   std::string gameDirectory{};
+  // --answers=FILE and --defaults: the answers given beforehand (a host path as for the backup, empty
+  // for none), and whether every question they leave out takes its default.
+  std::string answersFile{};
+  bool defaults = false;
+  // --save-answers=FILE: where a run that committed writes the answers it took; empty for nowhere.
+  std::string saveAnswersFile{};
+  // --game-version=VERSION: the game's version as the operator gives it, which goes before the stamp
+  // and the files' own word; empty for none.
+  std::string gameVersion{};
 };
 
 }  // namespace quorvex

@@ -37,7 +37,7 @@ bool confirmRun(Console& console, std::string_view intro, std::span<const std::s
 
 bool askToGoAhead(Console& console, std::string_view question) {
   writeLineColored(console, Colour::Green, "");
-  if (!askYesNo(console, question, 'N')) {
+  if (!askYesNo(console, question, 'N', "the confirmation")) {
     writeBlankLine(console);
     writeLineColored(console, Colour::LightRed, "Aborted.");
     return false;
@@ -70,6 +70,12 @@ void reportStaleFile(Console& console, std::string_view name) {
   writeColored(console, Colour::Green, "the file ");
   writeColored(console, Colour::LightCyan, name);
   writeLineColored(console, Colour::Green, " has been deleted...");
+}
+
+int endWithRefusedAnswer(Console& console, const RefusedAnswer& refused) {
+  console.endOpenLine();
+  writeLineColored(console, Colour::LightRed, refused.what());
+  return endWithNothingChanged(console);
 }
 
 void showVerdict(Console& console, bool failed) {

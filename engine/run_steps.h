@@ -8,6 +8,7 @@
 #include "engine/run_look.h"
 #include "toolkit/file_checks.h"
 #include "toolkit/host.h"
+#include "toolkit/prompts.h"
 
 namespace quorvex {
 
@@ -33,6 +34,10 @@ void reportStaleFile(Console& console, std::string_view name);
 
 // Tells whether a file the run only looks for is there; one that is not is reported as not found.
 FilePresence reportIfNotFound(Host& host, std::string_view name);
+
+// The end of a run stopped by a line that answers a Y/N question with neither Y nor N: its line, then
+// "Nothing was changed.", the final key and 1. Whatever the run had begun went as the stop unwound.
+int endWithRefusedAnswer(Console& console, const RefusedAnswer& refused);
 
 // The closing verdict: the success message, or the "Something went wrong!" lines.
 void showVerdict(Console& console, bool failed);

@@ -83,7 +83,7 @@ GameFiles gamePart(const GameFiles& files, const Place& place) {
 }
 
 bool isTemporary(const std::string& name) {
-  return name.ends_with(".TMP") || name.ends_with("$") || name == "TEMP.CFG";
+  return name.ends_with(".TMP") || name.ends_with("$") || name == "TEMP.CFG" || name == "TEMP.VER";
 }
 GameFiles withoutTemporaries(GameFiles files) {
   std::erase_if(files, [](const auto& file) { return isTemporary(file.first); });
@@ -253,6 +253,42 @@ TEST_P(BackupRunTest, TheRunKeepsTheOldGameAndARestorePutsItBackForTheSameRunAga
   const RunOutcome second = runWholeProgram(program(), gamePart(restored.files, place()), again);
   EXPECT_EQ(second.status, 0) << ending(second.text);
   EXPECT_EQ(differences(plain.files, second.files), "");
+}
+
+// A stamped game, one of whose files was put back by hand: the run with a backup converts that file
+// alone and keeps the game's stamp in the backup although it leaves the stamp as it is, so that the
+// restore gives back the game exactly as it was, stamp and all. A backup that holds no stamp (the run
+// made the game's first one) has the restore delete the one the run made.
+TEST(StampedBackupTest, TheRestoreGivesBackTheStampTheGameHad) {
+  for (const ProgramUnderTest* program : {&theConverter(), &theUpgrader()}) {
+    SCOPED_TRACE(program->name);
+    const GameFiles old = smallGame(*program);
+    const RunOutcome first = runWholeProgram(*program, old, setupAt(oneFileSystem()));
+    ASSERT_EQ(first.status, 0) << ending(first.text);
+    EXPECT_EQ(backupPart(first.files, oneFileSystem()).count("QUORVEX.VER"), 0u);
+    DiskSetup again = setupAt(oneFileSystem(), false);
+    again.directories = first.directories;
+    const RunOutcome undone = runWholeProgram(*program, first.files, again, RunKind::Restore,
+                                              oneFileSystem().directory);
+    ASSERT_EQ(undone.status, 0) << ending(undone.text);
+    EXPECT_TRUE(hasText(undone.text, "and will delete QUORVEX.VER, which the run made.\n")) << undone.text;
+    EXPECT_EQ(differences(withoutTemporaries(old), gamePart(undone.files, oneFileSystem())), "");
+
+    GameFiles mixed = gamePart(first.files, oneFileSystem());
+    mixed.at("DATA\\USERS.DAT") = old.at("DATA\\USERS.DAT");
+    const RunOutcome run = runWholeProgram(*program, mixed, setupAt(oneFileSystem()));
+    ASSERT_EQ(run.status, 0) << ending(run.text);
+    const GameFiles backup = backupPart(run.files, oneFileSystem());
+    ASSERT_EQ(backup.count("QUORVEX.VER"), 1u);
+    EXPECT_EQ(backup.at("QUORVEX.VER"), mixed.at("QUORVEX.VER"));
+    EXPECT_EQ(gamePart(run.files, oneFileSystem()).at("QUORVEX.VER"), mixed.at("QUORVEX.VER"));
+    DiskSetup restoring = setupAt(oneFileSystem(), false);
+    restoring.directories = run.directories;
+    const RunOutcome restored =
+        runWholeProgram(*program, run.files, restoring, RunKind::Restore, oneFileSystem().directory);
+    ASSERT_EQ(restored.status, 0) << ending(restored.text);
+    EXPECT_EQ(differences(mixed, gamePart(restored.files, oneFileSystem())), "");
+  }
 }
 
 // The disk crashes at each operation of a run with a backup. Without the commit record, the game is as

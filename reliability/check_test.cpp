@@ -129,7 +129,7 @@ TEST(CheckTest, ADiskTooSmallForTheRunGivesTheFigures) {
   options.arguments = {"--check"};
   const ProgramRun run = runProgram(program, workspace, options);
   EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen << run.errors;
-  EXPECT_NE(run.screen.find("and the run needs 0.9 MB at its fullest.\nThat is every new file beside its old one.\n"),
+  EXPECT_NE(run.screen.find("and the run needs 1.0 MB at its fullest.\nThat is every new file beside its old one.\n"),
             std::string::npos)
       << run.screen;
   EXPECT_EQ(lastLine(run.screen), "The run cannot go ahead: the disk has too little room for the run.\n");

@@ -249,8 +249,9 @@ INSTANTIATE_TEST_SUITE_P(EveryDataFile, PlayedSinceSweep, testing::ValuesIn(ever
 // converted; it is never passed over as new.
 //
 // The one exception: a single 0.19 player record with a part of 2 bytes is byte for byte a 0.20
-// record, as the 0.20 layout is the 0.19 one with a 16-bit field behind it. The upgrader passes it
-// over as new, and that is right by what the file holds.
+// record, as the 0.20 layout is the 0.19 one with a 16-bit field behind it. By what it holds it is
+// new, and in a game whose other files are 0.19 the files disagree: the run refuses the game, and
+// converts nothing twice.
 
 struct RaggedFile {
   std::size_t wholeRecords;
@@ -336,7 +337,7 @@ TEST_P(RaggedOldFileSweep, IsRefusedOrConvertedNeverPassedOver) {
     const Outcome outcome = outcomeFor(program, name, installation[name], run);
     if (isTheOneNewAlike(program, r)) {
       ++newAlike;
-      EXPECT_EQ(outcome, Outcome::Skipped) << "one 0.19 record and 2 bytes, which read as one 0.20 record";
+      EXPECT_EQ(outcome, Outcome::Refused) << "one 0.19 record and 2 bytes, which read as one 0.20 record";
       continue;
     }
     counts.add(outcome);
@@ -353,7 +354,7 @@ TEST_P(RaggedOldFileSweep, IsRefusedOrConvertedNeverPassedOver) {
             << ": " << counts.files << " ragged old files fitting whole new records, " << counts.refused << " refused, "
             << counts.convertedAgain << " converted, " << counts.skipped << " passed over as new, " << counts.other
             << " neither; " << readAsNew << " read as valid new records by the tables";
-  if (newAlike != 0) std::cout << "; the one 0.19 record with a 2-byte part passed over as one 0.20 record";
+  if (newAlike != 0) std::cout << "; the one 0.19 record with a 2-byte part taken for a 0.20 record, and refused";
   std::cout << "\n";
   for (const std::string& example : examples) std::cout << "  " << example << "\n";
   EXPECT_EQ(counts.skipped, 0u);

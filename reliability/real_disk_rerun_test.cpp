@@ -11,6 +11,10 @@
 
 #include "records/game_files.h"
 #include "records/market_record.h"
+#include "engine/game_assessment.h"
+#include "engine/version_stamp.h"
+#include "upgrader/upgrader_plan.h"
+#include "toolkit/clock.h"
 #include "reliability/data_files_under_test.h"
 #include "reliability/workspace.h"
 
@@ -135,7 +139,19 @@ std::vector<RefusedCase> refusedCases() {
          return game;
        },
        "QUORVEX.CFG has only 194 lines: the 0.20 options need at least 195.\n"},
+      // A game the upgrader has stamped 0.20: the stamp says what it is, and which program takes it.
       {"converter_over_a_0_20_game", &theConverter(), upgradedGame,
+       "QUORVEX.VER says the game is 0.20 (" + stampingProgram(upgraderPlan()) + ", " +
+           isoDateText(SystemClock().today()) +
+           ").\nIt is newer than 0.18: quorvex-converter has nothing to do with it. If the stamp\n"
+           "is wrong, give the game's version with --game-version=0.17 or 0.18.\n"},
+      // The same game without its stamp: its player files tell it.
+      {"converter_over_an_unstamped_0_20_game", &theConverter(),
+       [] {
+         GameFiles game = upgradedGame();
+         game.erase(std::string(kStampFile));
+         return game;
+       },
        "DATA\\USERS.DAT is in neither 0.17 nor 0.18 format.\nIt holds whole 0.20 records: the game is 0.20 already, newer than this program.\n"
        "DATA\\NPCS.DAT is in neither 0.17 nor 0.18 format.\nIt holds whole 0.20 records: the game is 0.20 already, newer than this program.\n"},
       {"upgrader_over_a_0_17_game", &theUpgrader(), [] { return oldGame(theConverter()); },

@@ -185,8 +185,12 @@ TEST_P(ProgramTest, TwoRunsAtOnceGiveOneConversionAndOneRefusal) {
     const testsupport::ProcessOptions options{.workingDirectory = workspace.gameDirectory()};
     ChildRun first(programPath(program), {}, options);
     ChildRun second(programPath(program), {}, options);
-    first.send("x\n");
-    second.send("x\n");
+    // The confirmation's answer without its line end: the run that has the lock takes it and waits
+    // for the end of the line.
+    const std::string answers = answersInput(program.answers);
+    const std::string begun = answers.substr(0, answers.find('\n'));
+    first.send(begun);
+    second.send(begun);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (first.running() && second.running() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(5ms);
@@ -200,7 +204,7 @@ TEST_P(ProgramTest, TwoRunsAtOnceGiveOneConversionAndOneRefusal) {
     EXPECT_EQ(refused.errors(), kRefusal);
     EXPECT_EQ(differences(game, workspace.files()), "") << "changed before the confirmation";
 
-    holder.send(answersInput(program.answers));
+    holder.send(answers.substr(begun.size()));
     holder.closeInput();
     EXPECT_EQ(holder.wait(60s), ExitStatus::exited(0)) << holder.errors();
     EXPECT_EQ(textDifference(clean.output, holder.output()), "");

@@ -43,7 +43,8 @@ ProgramRun runUnderUmask(const ProgramUnderTest& program, const ChildOptions& op
 class OwnerTest : public testing::TestWithParam<std::tuple<const ProgramUnderTest*, mode_t>> {};
 
 // Root runs over a game whose files belong to another user, some private to that user (600) and some
-// readable by its group (640): every file the run replaces keeps them, whatever the umask.
+// readable by its group (640): every file the run replaces keeps them, whatever the umask. The stamp,
+// the one file the run makes anew, is the game's user's too, with the mode of a file made now.
 TEST_P(OwnerTest, AsRootEveryReplacedFileKeepsItsOwnerGroupAndMode) {
   if (::geteuid() != 0) GTEST_SKIP() << "not running as root: only root may keep another user's files theirs";
   const ProgramUnderTest& program = *std::get<0>(GetParam());
@@ -64,11 +65,13 @@ TEST_P(OwnerTest, AsRootEveryReplacedFileKeepsItsOwnerGroupAndMode) {
     ASSERT_EQ(::chmod(workspace.path(name).c_str(), mode), 0) << name;
     modes[name] = mode;
   }
+  ASSERT_EQ(::chown(workspace.gameDirectory().c_str(), user, group), 0);
   const ProgramRun run = runUnderUmask(program, workspace.options(program.answers), mask);
   ASSERT_EQ(run.exit, ChildExit::exited(0)) << run.errors;
   EXPECT_EQ(differences(clean.after, workspace.files()), "");
   for (const auto& [name, bytes] : workspace.files()) {
     SCOPED_TRACE(name);
+    if (name == "QUORVEX.VER") modes[name] = 0666 & ~mask;
     ASSERT_EQ(modes.count(name), 1u) << "a file that was not there before";
     const struct stat after = lstatOf(workspace.path(name));
     EXPECT_EQ(after.st_uid, user);

@@ -84,7 +84,7 @@ std::set<std::string> temporaryFiles(const Workspace& workspace) {
     std::string upper = name;
     for (char& c : upper) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (char& c : name) c = c == '/' ? '\\' : c;
-    if (upper.ends_with(".TMP") || upper == "TEMP.CFG" || upper.starts_with("QXCOMMIT.")) names.insert(name);
+    if (upper.ends_with(".TMP") || upper == "TEMP.CFG" || upper == "TEMP.VER" || upper.starts_with("QXCOMMIT.")) names.insert(name);
   }
   return names;
 }

@@ -41,9 +41,10 @@ TEST_P(TwoRunsTest, StartedTogetherTheyGiveOneCleanRunAndOneRefusal) {
   const CalendarDate date = SystemClock().today();
   const CleanRun clean = cleanRunOf(program);
   ASSERT_EQ(clean.run.exit, ChildExit::exited(0)) << clean.run.errors;
-  // A line that the confirmation ignores: the run that has the lock takes it and waits for the next
-  // one; the other must leave it where it is.
-  const std::string ignored = "x\n";
+  // The confirmation's answer without its line end: the run that has the lock takes it and waits for
+  // the end of the line; the other must leave it where it is.
+  const std::string answers = answersInput(program.answers);
+  const std::string ignored = answers.substr(0, answers.find('\n'));
   constexpr int kRounds = 100;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -72,7 +73,7 @@ TEST_P(TwoRunsTest, StartedTogetherTheyGiveOneCleanRunAndOneRefusal) {
     expectRefused(refused, refusedInput, ignored);
     EXPECT_EQ(differences(clean.before, workspace.files()), "") << "changed before the confirmation";
 
-    holderInput.put(answersInput(program.answers));
+    holderInput.put(answers.substr(ignored.size()));
     holderInput.close();
     EXPECT_EQ(holder.wait(), ChildExit::exited(0)) << holder.errors();
     EXPECT_EQ(textDifference(clean.run.screen, holder.output()), "");

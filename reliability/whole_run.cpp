@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "converter/converter_run.h"
+#include "converter/options_018.h"
 #include "records/game_files.h"
 #include "records/player_record_v17.h"
 #include "records/player_record_v18.h"
@@ -11,6 +12,7 @@
 #include "testsupport/set_clock.h"
 #include "toolkit/fatal_stop.h"
 #include "upgrader/upgrader_run.h"
+#include "upgrader/options_020.h"
 
 using namespace quorvex::testsupport;
 
@@ -32,21 +34,25 @@ GameFiles filesOn(const MemoryDisk& disk) {
 
 std::string sizeText(const Bytes& bytes) { return std::to_string(bytes.size()) + " bytes"; }
 
-bool isTemporaryFile(const std::string& name) { return name.ends_with(".TMP") || name == "TEMP.CFG"; }
+bool isTemporaryFile(const std::string& name) {
+  return name.ends_with(".TMP") || name == "TEMP.CFG" || name == "TEMP.VER";
+}
 
 }  // namespace
 
 const ProgramUnderTest& theConverter() {
   static const ProgramUnderTest program{"converter",          runConverter,        sample::GameVersion::V017,
                                         sizeof(PlayerRecordV17), converterAnswers(), checkConverter,
-                                        restoreConverter,        checkConverterRestore};
+                                        restoreConverter,        checkConverterRestore,
+                                        optionsOf018};
   return program;
 }
 
 const ProgramUnderTest& theUpgrader() {
   static const ProgramUnderTest program{"upgrader",           runUpgrader,       sample::GameVersion::V019,
                                         sizeof(PlayerRecordV18), upgraderAnswers(), checkUpgrader,
-                                        restoreUpgrader,         checkUpgraderRestore};
+                                        restoreUpgrader,         checkUpgraderRestore,
+                                        optionsOf020};
   return program;
 }
 
@@ -127,7 +133,8 @@ RunOutcome runWholeProgram(const ProgramUnderTest& program, const GameFiles& gam
   ReadOnlyDirectoryDisk directory(memory, setup.readOnlyDirectory);
   Disk& below = setup.readOnlyDirectory.empty() ? static_cast<Disk&>(memory) : directory;
   TracingDisk disk(below);
-  ScriptedConsole console(kind == RunKind::Restore ? std::vector<std::string>{"Y", ""} : program.answers);
+  ScriptedConsole console(kind == RunKind::Restore ? std::vector<std::string>{"Y", ""}
+                                                   : setup.answers.value_or(program.answers));
   SetClock clock(setup.date.value_or(kRunDate));
   if (setup.dateAtReading) clock = SetClock(setup.dateAtReading);
   Host host{console, disk, clock};

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/option_table.h"
 #include "engine/run_settings.h"
 #include "reliability/game_files.h"
 #include "testsupport/memory_disk.h"
@@ -34,6 +35,7 @@ struct ProgramUnderTest {
   // --restore=DIR, and its check.
   int (*restore)(Host&, std::string_view) = nullptr;
   int (*checkRestore)(Host&, std::string_view) = nullptr;
+  const OptionTable& (*options)() = nullptr;  // its configuration questions
 };
 
 const ProgramUnderTest& theConverter();
@@ -82,6 +84,8 @@ struct DiskSetup {
   // Directories that are file systems of their own, and whether the game's own takes links.
   std::vector<std::pair<std::string, testsupport::FileSystemSetup>> fileSystems{};
   bool hardLinks = true;
+  // The lines the console answers with, in place of the program's whole run.
+  std::optional<std::vector<std::string>> answers{};
 };
 
 // Runs the program as main does, inside runWithFatalStop, with the answers of its whole run.

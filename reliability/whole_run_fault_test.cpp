@@ -48,7 +48,9 @@ void expectFailureTold(const RunOutcome& run) {
   }
 }
 
-bool isTemporaryFile(const std::string& name) { return name.ends_with(".TMP") || name == "TEMP.CFG"; }
+bool isTemporaryFile(const std::string& name) {
+  return name.ends_with(".TMP") || name == "TEMP.CFG" || name == "TEMP.VER";
+}
 
 // A run that met a failure leaves no temporary file of its own behind: any there afterwards is one
 // that an earlier run left, exactly as it was.
@@ -107,7 +109,29 @@ GameFiles without(GameFiles game, const std::string& name) {
 // apart, in the form without one, whose disk operations come in another order.
 const RunSettings kOneThread{false, kRecordsPerChunk};
 
-std::string formName(const RunSettings& settings) { return settings.partnerThread ? "" : "_one_thread"; }
+std::string formName(const RunSettings& settings) {
+  return std::string(settings.partnerThread ? "" : "_one_thread") + (settings.answersFile.empty() ? "" : "_answers");
+}
+
+// The loops run once more with the answers given beforehand: the file is read once, before the
+// confirmation, through the same disk, and every question it leaves out takes its default.
+RunSettings withAnswers() {
+  RunSettings settings;
+  settings.answersFile = "ANSWERS.TXT";
+  settings.defaults = true;
+  return settings;
+}
+
+// The installation of a loop, with the answers file where the run takes one.
+GameFiles loopGame(const ProgramUnderTest& program, GameShape shape, const RunSettings& settings) {
+  GameFiles game = smallGame(program, shape);
+  if (!settings.answersFile.empty()) {
+    const std::string text = program.name == "converter" ? "# the answers\r\n150=7\r\n12=Harbour\r\n149=N\r\n"
+                                                         : "195=12\n";
+    game[settings.answersFile] = Bytes(text.begin(), text.end());
+  }
+  return game;
+}
 
 struct LoopCase {
   const ProgramUnderTest* program;
@@ -146,13 +170,21 @@ std::vector<LoopCase> oneThreadLoopCases() {
   return cases;
 }
 
+std::vector<LoopCase> answersLoopCases() {
+  std::vector<LoopCase> cases;
+  for (const ProgramUnderTest* program : {&theConverter(), &theUpgrader()}) {
+    for (int error : {5, 100}) cases.push_back({program, GameShape::Complete, error, withAnswers()});
+  }
+  return cases;
+}
+
 class WholeRunFaultLoop : public testing::TestWithParam<LoopCase> {};
 
 TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure) {
   const ProgramUnderTest& program = *GetParam().program;
   const int error = GetParam().error;
   const RunSettings& settings = GetParam().settings;
-  const GameFiles game = smallGame(program, GetParam().shape);
+  const GameFiles game = loopGame(program, GetParam().shape, settings);
   const ExpectedInstallation expected = expectInstallation(program, game, settings);
   ASSERT_EQ(expected.clean.status, 0) << expected.clean.text;
   ASSERT_TRUE(hasText(expected.clean.text, kSuccessVerdict));
@@ -217,6 +249,7 @@ TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure)
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, WholeRunFaultLoop, testing::ValuesIn(loopCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(OneThread, WholeRunFaultLoop, testing::ValuesIn(oneThreadLoopCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Answers, WholeRunFaultLoop, testing::ValuesIn(answersLoopCases()), caseName);
 
 struct ShapeCase {
   const ProgramUnderTest* program;
@@ -252,7 +285,7 @@ class ProgramTest : public testing::TestWithParam<ShapeCase> {};
 TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWholeAndARunAgainFinishesTheJob) {
   const ProgramUnderTest& program = *GetParam().program;
   const RunSettings& settings = GetParam().settings;
-  const GameFiles game = smallGame(program, GetParam().shape);
+  const GameFiles game = loopGame(program, GetParam().shape, settings);
   const ExpectedInstallation expected = expectInstallation(program, game, settings);
 
   std::uint64_t crashPoints = 0;
@@ -298,7 +331,7 @@ TEST_P(ProgramTest, CrashAtEveryOperationKeepsEveryFileWholeAndARunAgainFinishes
 TEST_P(ProgramTest, ACleanRunLeavesEveryFileDurable) {
   const ProgramUnderTest& program = *GetParam().program;
   const ExpectedInstallation expected =
-      expectInstallation(program, smallGame(program, GetParam().shape), GetParam().settings);
+      expectInstallation(program, loopGame(program, GetParam().shape, GetParam().settings), GetParam().settings);
   for (const auto& [name, bytes] : expected.clean.files) {
     if (isTemporaryFile(name) || name == kCommitRecord) ADD_FAILURE() << name << " left behind";
     EXPECT_TRUE(expected.clean.durable.at(name) == bytes) << name << " is not durable";
@@ -310,10 +343,10 @@ TEST_P(ProgramTest, ACleanRunLeavesEveryFileDurable) {
 // does without them.
 TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
   const ProgramUnderTest& program = *GetParam().program;
-  const GameFiles game = smallGame(program, GetParam().shape);
+  const GameFiles game = loopGame(program, GetParam().shape, GetParam().settings);
   GameFiles withLeftovers = game;
   for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP", "DATA\\KING.TMP", "DATA\\WANTED.TMP", "TEMP.CFG",
-                           "QXCOMMIT.TMP"}) {
+                           "TEMP.VER", "QXCOMMIT.TMP"}) {
     withLeftovers[name] = Bytes(20000, 0xEE);
   }
   const RunOutcome clean = runWholeProgram(program, game, DiskSetup{.settings = GetParam().settings});
@@ -322,7 +355,7 @@ TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
   EXPECT_EQ(textDifference(clean.text, run.text), "");
   EXPECT_EQ(differences(withoutTemporaryFiles(clean.files), withoutTemporaryFiles(run.files)), "");
   // Those of its own files the run erases; another program's (the upgrader has no King file) it leaves.
-  for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP", "TEMP.CFG", "QXCOMMIT.TMP"}) {
+  for (const char* name : {"DATA\\USERS.TMP", "DATA\\NPCS.TMP", "TEMP.CFG", "TEMP.VER", "QXCOMMIT.TMP"}) {
     EXPECT_EQ(run.files.count(name), 0u) << name;
   }
 }
@@ -333,7 +366,7 @@ TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
 // 195 and 196 to QUORVEX.CFG once.
 TEST_P(ProgramTest, ARefusedRenameAtTheCommitIsFinishedByTheRunAgain) {
   const ProgramUnderTest& program = *GetParam().program;
-  const GameFiles game = smallGame(program, GetParam().shape);
+  const GameFiles game = loopGame(program, GetParam().shape, GetParam().settings);
   const RunSettings& settings = GetParam().settings;
   const RunOutcome clean = runWholeProgram(program, game, DiskSetup{.settings = settings});
   for (const std::string& file : {std::string(kNpcsFile.data), std::string(kConfigFile)}) {
@@ -357,6 +390,10 @@ INSTANTIATE_TEST_SUITE_P(OneThread, ProgramTest,
                                          ShapeCase{&theConverter(), GameShape::Ragged, kOneThread},
                                          ShapeCase{&theUpgrader(), GameShape::Complete, kOneThread},
                                          ShapeCase{&theUpgrader(), GameShape::Ragged, kOneThread}),
+                         shapeCaseName);
+INSTANTIATE_TEST_SUITE_P(Answers, ProgramTest,
+                         testing::Values(ShapeCase{&theConverter(), GameShape::Complete, withAnswers()},
+                                         ShapeCase{&theUpgrader(), GameShape::Complete, withAnswers()}),
                          shapeCaseName);
 
 // Whether a run's last lines are still unread when it ends, which decides whether a console window

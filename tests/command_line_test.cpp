@@ -203,7 +203,7 @@ TEST(CommandLine, DirectoryOptionWorksInTheGameItNames) {
   const PipedRun declined = runPiped(kPrograms[0].path, {"-C", game.path()}, "n\n", options);
   EXPECT_EQ(declined.status, ExitStatus::exited(0));
   EXPECT_NE(declined.output.find("Aborted."), std::string::npos);
-  std::string answers = "Y\n\n\n\n\n\n7\n";
+  std::string answers = "Y\n\n\n\n\n7\n";
   for (int i = 0; i < 60; ++i) answers += "\n";
   const PipedRun run = runPiped(kPrograms[0].path, {"--directory=" + game.path()}, answers, options);
   EXPECT_EQ(run.status, ExitStatus::exited(0)) << run.output << run.errors;

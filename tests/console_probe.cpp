@@ -55,7 +55,13 @@ int line(Console& console) {
 int session(Console& console) {
   writeColored(console, Colour::Green, "Name:");
   std::string name = readLine(console);
-  bool yes = askYesNo(console, "Proceed", 'Y');
+  bool yes = false;
+  try {
+    yes = askYesNo(console, "Proceed", 'Y', "the go-ahead");
+  } catch (const RefusedAnswer& refused) {
+    writeLineColored(console, Colour::LightRed, refused.what());
+    return 1;
+  }
   writeLineColored(console, Colour::White, "[" + name + "] " + (yes ? "yes" : "no"));
   pressAKey(console);
   return 0;

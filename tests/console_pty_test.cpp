@@ -246,8 +246,7 @@ TEST(ConsolePipes, ColoursWriteNoEscapeSequence) {
 }
 
 TEST(ConsolePipes, AnswersAreTakenOneALine) {
-  // q, an arrow key's bytes and a word starting with a digit are ignored keys, each using up its line.
-  PipedRun run = runPiped(kProbe, {"session"}, "Ann Lee\r\nq\n\x1b[A\n7up\nnope\n\n");
+  PipedRun run = runPiped(kProbe, {"session"}, "Ann Lee\r\nnope\n\n");
   EXPECT_EQ(run.status, ExitStatus::exited(0));
   EXPECT_EQ(run.output,
             "Name:Ann Lee\n"
@@ -255,6 +254,20 @@ TEST(ConsolePipes, AnswersAreTakenOneALine) {
             "\n"
             "[Ann Lee] no\n"
             "*Press a key*\n");
+}
+
+// A piped line whose key a Y/N question ignores stops there, naming the line, where passed over it
+// would have moved every later answer onto the question before it.
+TEST(ConsolePipes, ALineThatAnswersNoYesNoQuestionStops) {
+  for (const char* line : {"q", " y", "\ty", "\x1b[A", "7up", "\xc3\xa9"}) {
+    PipedRun run = runPiped(kProbe, {"session"}, std::string("Ann\n") + line + "\ny\n\n");
+    EXPECT_EQ(run.status, ExitStatus::exited(1)) << line;
+    EXPECT_EQ(run.output,
+              "Name:Ann\n"
+              "Proceed ? ([Y]/N)\n"
+              "Line 2 of the answers gives neither Y nor N for the go-ahead.\n")
+        << line;
+  }
 }
 
 TEST(ConsolePipes, EndOfAnswersAtAQuestionIsAFatalStop) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,7 +64,7 @@ const std::vector<Answer> kAnswers = {
     {152, {"1"}, "1"},
     {153, {"Y"}, "YES"},
     {154, {""}, "YES"},
-    {155, {"x", "n"}, "NO"},
+    {155, {"n"}, "NO"},
     {156, {"y"}, "YES"},
     {157, {""}, "YES"},
     {158, {"N"}, "NO"},
@@ -224,6 +227,141 @@ TEST(ConverterProgram, DecliningLeavesEveryFileAsItWas) {
   EXPECT_TRUE(game.exists("NODE/ONLINERS.DAT"));
 }
 
+// Every file below a directory, by its path there, for a comparison byte for byte.
+std::map<std::string, Bytes> filesBelow(const std::string& root) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[std::filesystem::relative(entry.path(), root).generic_string()] =
+        Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// The answers of kAnswers by option number, as an operator would write them: what each question
+// was finally answered with, a name cut to what the question takes.
+std::string answersByOption(const std::string& lineEnd) {
+  std::string text = "# the answers of the test game" + lineEnd + lineEnd;
+  for (const Answer& answer : kAnswers) {
+    if (answer.lines.empty()) continue;
+    const std::string& line = answer.option == 167 ? answer.value : answer.lines.back();
+    text += std::to_string(answer.option) + "=" + line + lineEnd;
+  }
+  return text;
+}
+
+// The same answers by option number, LF or CR LF, give the game byte for byte that typing them
+// gives; the questions and their answers stand on the screen as a piped run shows them.
+TEST(ConverterProgram, AnAnswersFileByOptionGivesWhatTheTypedAnswersGive) {
+  for (const char* lineEnd : {"\n", "\r\n"}) {
+    GameDirectory game, elsewhere;
+    makeGame(game);
+    elsewhere.write("answers.txt", answersByOption(lineEnd));
+    const std::string file = elsewhere.path() + "/answers.txt";
+    PipedRun run = runPiped(kConverter, {"--answers=" + file}, "Y\n\n", {.workingDirectory = game.path()});
+    ASSERT_EQ(run.status, ExitStatus::exited(0)) << run.output;
+    expectConvertedGame(game);
+    EXPECT_NE(run.output.find("Max # of Wrestling Matches a player may go / day (1-15, default is 5)\n:7\n"
+                              "Option 151.\nAllow the King to close shops ? ([Y]/N) No\n"),
+              std::string::npos)
+        << run.output;
+  }
+}
+
+// Answers files the run must refuse: it says which line and why, before its confirmation, and every
+// file stays as it was. An empty file asks every question; with --defaults, none.
+TEST(ConverterProgram, AWrongAnswersFileStopsTheRunBeforeAnythingChanges) {
+  const std::pair<std::string, std::string> wrongs[] = {
+      {"150=16\n", "answers.txt, line 1: option 150 takes a number from 1 to 15, not 16.\n"},
+      {"#\r\n12=" + std::string(41, 'A') + "\r\n",
+       "answers.txt, line 2: option 12 takes a name of up to 40 characters, and this one has 41.\n"},
+      {"149=yes\n", "answers.txt, line 1: option 149 takes Y or N, not \"yes\".\n"},
+      {"160=silver\n", "answers.txt, line 1: option 160 is no question of this program.\n"},
+      {"150=5\n150=6\n", "answers.txt, line 2: option 150 was given on line 1 already.\n"},
+      {"12=\x1b]0;owned\x07\n", "answers.txt, line 1: option 12: the value holds a control character.\n"},
+  };
+  for (const auto& [text, said] : wrongs) {
+    GameDirectory game;
+    makeGame(game);
+    game.write("answers.txt", text);
+    const auto before = filesBelow(game.path());
+    PipedRun run = runPiped(kConverter, {"--answers=answers.txt"}, "Y\n\n", {.workingDirectory = game.path()});
+    EXPECT_EQ(run.status, ExitStatus::exited(1)) << text;
+    EXPECT_NE(run.output.find(said + "\nNothing was changed.\n*Press a key*\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "a byte of the file reached the screen";
+    EXPECT_EQ(filesBelow(game.path()), before) << text;
+  }
+  for (const bool defaults : {false, true}) {
+    GameDirectory game, typed;
+    makeGame(game);
+    makeGame(typed);
+    game.write("empty.txt", "");
+    std::string enter = "Y\n";
+    for (const Answer& answer : kAnswers) enter += answer.lines.empty() ? "" : "\n";
+    ASSERT_EQ(runPiped(kConverter, {}, enter + "\n", {.workingDirectory = typed.path()}).status, ExitStatus::exited(0));
+    std::vector<std::string> arguments = {"--answers=empty.txt"};
+    if (defaults) arguments.push_back("--defaults");
+    PipedRun run = runPiped(kConverter, arguments, defaults ? "Y\n\n" : enter + "\n", {.workingDirectory = game.path()});
+    EXPECT_EQ(run.status, ExitStatus::exited(0)) << run.output;
+    EXPECT_EQ(game.read("QUORVEX.CFG"), typed.read("QUORVEX.CFG")) << (defaults ? "--defaults" : "asked");
+  }
+}
+
+// The answers a typed run took, kept by --save-answers, make the same game of a fresh copy; the kept
+// file is private to the user who ran the program, and never written over one that holds anything.
+TEST(ConverterProgram, TheSavedAnswersMakeTheSameGameOfAFreshCopy) {
+  GameDirectory first, second, kept;
+  makeGame(first);
+  makeGame(second);
+  const std::string saved = kept.path() + "/saved.txt";
+  PipedRun typed = runPiped(kConverter, {"--save-answers=" + saved}, answersFile(), {.workingDirectory = first.path()});
+  ASSERT_EQ(typed.status, ExitStatus::exited(0)) << typed.output;
+  EXPECT_NE(typed.output.find("The answers of this run are in " + saved + ".\n"), std::string::npos);
+  ASSERT_TRUE(kept.exists("saved.txt"));
+  EXPECT_FALSE(kept.exists("QXANSWER.TMP"));
+#ifndef _WIN32
+  EXPECT_EQ(std::filesystem::status(saved).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
+  PipedRun given = runPiped(kConverter, {"--answers=" + saved}, "Y\n\n", {.workingDirectory = second.path()});
+  ASSERT_EQ(given.status, ExitStatus::exited(0)) << given.output;
+  EXPECT_EQ(filesBelow(second.path()), filesBelow(first.path()));
+
+  const auto keptBefore = kept.read("saved.txt");
+  GameDirectory third;
+  makeGame(third);
+  const auto before = filesBelow(third.path());
+  PipedRun refused = runPiped(kConverter, {"--save-answers=" + saved}, answersFile(), {.workingDirectory = third.path()});
+  EXPECT_EQ(refused.status, ExitStatus::exited(1));
+  EXPECT_NE(refused.output.find(saved + " is not empty: the answers need a file of their own, new or empty.\n"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_EQ(filesBelow(third.path()), before);
+  EXPECT_EQ(kept.read("saved.txt"), keptBefore);
+}
+
+// A piped answers file with a blank before an answer to a Y/N question: the run stops there with
+// every file as it was, where it used to pass the line over and take every later answer from the
+// line after its own.
+TEST(ConverterProgram, APipedBlankLedAnswerAtAYesNoQuestionStopsTheRun) {
+  GameDirectory game;
+  makeGame(game);
+  std::string input = "Y\n";
+  for (const Answer& answer : kAnswers) {
+    for (const std::string& line : answer.lines) input += (answer.option == 155 ? " " : "") + line + "\n";
+  }
+  const auto before = filesBelow(game.path());
+  PipedRun run = runPiped(kConverter, {}, input, {.workingDirectory = game.path()});
+  EXPECT_EQ(run.status, ExitStatus::exited(1));
+  EXPECT_NE(run.output.find("Allow players to visit the Whore house ? ([Y]/N)\n"
+                            "Line 12 of the answers gives neither Y nor N for option 155.\n\n"
+                            "Nothing was changed.\n*Press a key*\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(filesBelow(game.path()), before);
+}
+
 TEST(ConverterProgram, EndOfAnswersDuringTheQuestionsStopsBeforeTheConfigurationIsTouched) {
   GameDirectory game;
   makeGame(game);
@@ -307,6 +445,53 @@ TEST(ConverterProgram, OnATerminalAsAnOperatorWouldRunIt) {
   EXPECT_NE(screen.find("\x1b[93mDONE!"), std::string::npos);
   EXPECT_NE(screen.find("\x1b[32m No\r\n"), std::string::npos);  // the yes/no answers in Green
   EXPECT_TRUE(screen.ends_with("*Press a key*\r\n\x1b[39m")) << screen.substr(screen.size() - 40);
+}
+
+// With --answers and --defaults on the terminal: the confirmation is the one key the operator
+// presses; the questions stand on the screen in their colours with the file's answers, the
+// keyboard's other keys still do nothing, and the saved answers are the file's and the defaults.
+TEST(ConverterProgram, OnATerminalTheAnswersFileAnswersEveryQuestion) {
+  GameDirectory game, kept;
+  makeGame(game);
+  kept.write("answers.txt", answersByOption("\n"));
+  PtySession run(kConverter,
+                 {"--answers=" + kept.path() + "/answers.txt", "--defaults", "--save-answers=" + kept.path() + "/saved.txt"},
+                 {.workingDirectory = game.path()});
+  ASSERT_TRUE(run.waitForOutput("Go ahead with Conversion ? (Y/[N])"));
+  run.sendKey("x");  // does nothing at the keyboard
+  run.sendKey("y");
+  ASSERT_TRUE(run.waitForOutput("*Press a key*"));
+  run.sendKey(" ");
+  ASSERT_EQ(run.waitForExit(), ExitStatus::exited(0)) << run.output();
+  expectConvertedGame(game);
+  const std::string& screen = run.output();
+  for (const char* shown : {"\x1b[37mOption 12.\r\n\x1b[32mName of Challenges place [Default is Anchor road]\r\n"
+                            ":Harbour Gate\r\n",
+                            "\x1b[37mOption 155.\r\nAllow players to visit the Whore house ? ([Y]/N)\x1b[32m No\r\n",
+                            "\x1b[32mThe answers of this run are in \x1b[96m"}) {
+    EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+  }
+  const std::optional<Bytes> saved = kept.read("saved.txt");
+  ASSERT_TRUE(saved);
+  EXPECT_NE(std::string(saved->begin(), saved->end()).find("\n155=N\n"), std::string::npos);
+}
+
+// A name for the saved answers that is a symbolic link, even to an empty file: refused before
+// anything changes, and the file it leads to left alone.
+TEST(ConverterProgram, TheSavedAnswersNeverGoThroughALink) {
+  GameDirectory game, kept;
+  makeGame(game);
+  kept.write("target.txt", "");
+  std::filesystem::create_symlink(kept.path() + "/target.txt", kept.path() + "/saved.txt");
+  const auto before = filesBelow(game.path());
+  PipedRun run = runPiped(kConverter, {"--save-answers=" + kept.path() + "/saved.txt"}, answersFile(),
+                          {.workingDirectory = game.path()});
+  EXPECT_EQ(run.status, ExitStatus::exited(1));
+  EXPECT_NE(run.output.find("/saved.txt is a symbolic link: the answers need a file of their own, new or empty.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(filesBelow(game.path()), before);
+  EXPECT_EQ(kept.read("target.txt"), Bytes{});
 }
 
 // With --backup on the terminal: the line of the backup's making and the two end lines in their

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,39 @@ TEST(UpgraderProgram, AnAnswersFileUpgradesTheGameByteForByte) {
       << run.output;
   EXPECT_NE(run.output.find(":60001\nTry again (0..60,000)\n:12345\n"), std::string::npos);
   EXPECT_NE(run.output.find("Updating QUORVEX.CFG to 0.20 format... DONE.\n\n\n****"), std::string::npos);
+}
+
+// The answers a typed run took, kept by --save-answers and given by --answers to a fresh copy of
+// the game (with -C, the file's path relative to the game directory): the same game byte for byte.
+TEST(UpgraderProgram, TheSavedAnswersMakeTheSameGameOfAFreshCopy) {
+  GameDirectory first, second;
+  makeGame(first);
+  makeGame(second);
+  std::string name = kUpgrader.substr(kUpgrader.find_last_of("/\\") + 1);
+  if (name.ends_with(".exe")) name.resize(name.size() - 4);  // as the program names itself on Windows
+  PipedRun typed = runPiped(kUpgrader, {"-C", first.path(), "--save-answers=saved.txt"}, "Y\n60001\n12345\n  Grom  \n\n",
+                            {.workingDirectory = second.path()});
+  ASSERT_EQ(typed.status, ExitStatus::exited(0)) << typed.output;
+  const std::optional<Bytes> saved = first.read("saved.txt");
+  ASSERT_TRUE(saved);
+  const std::string text(saved->begin(), saved->end());
+  EXPECT_EQ(text,
+            "# The answers of a run of " + name + " 0.19 to 0.20, one OPTION=VALUE a line, for --answers=FILE.\n"
+            "# Option 195: How many Pick-Pocket attempts: player / day (0-60000, default is 5)\n"
+            "#   a number from 0 to 60,000; nothing after the = gives 5\n"
+            "195=12345\n"
+            "# Option 196: Name of Quest-Master [Default is Ulgmog]\n"
+            "#   a name of up to 20 characters; nothing after the = gives Ulgmog\n"
+            "196=  Grom  \n");
+  second.write("given.txt", text);
+  PipedRun given = runPiped(kUpgrader, {"--answers=given.txt"}, "Y\n\n", {.workingDirectory = second.path()});
+  ASSERT_EQ(given.status, ExitStatus::exited(0)) << given.output;
+  EXPECT_NE(given.output.find(":12345\nOption 196.\nName of Quest-Master [Default is Ulgmog]\n:  Grom  \n"),
+            std::string::npos)
+      << given.output;
+  for (const char* file : {"QUORVEX.CFG", "DATA/USERS.DAT", "DATA/NPCS.DAT"}) {
+    EXPECT_EQ(second.read(file), first.read(file)) << file;
+  }
 }
 
 // An operator who presses Enter at both questions: each option holds the default that its prompt

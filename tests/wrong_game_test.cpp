@@ -37,10 +37,18 @@ std::map<std::string, Bytes> filesBelow(const std::string& directory) {
 
 // Records of zeros: their sizes alone tell the version, 1313 bytes for 0.17, 1355 for 0.18 and 0.19,
 // 1357 for 0.20.
+// The configuration of 0.17 has 150 lines; the one of 0.18 and later holds the options 0.18 added,
+// among them the gold coin's names on lines 160 to 162.
 void makeGameOf(const GameDirectory& game, std::size_t recordSize) {
   game.write("DATA/USERS.DAT", Bytes(2 * recordSize));
   game.write("DATA/NPCS.DAT", Bytes(recordSize));
-  game.write("QUORVEX.CFG", configText(numberedLines(150)));
+  std::vector<std::string> lines = numberedLines(recordSize == 1313 ? 150 : 196);
+  if (recordSize != 1313) {
+    lines[159] = "gold";
+    lines[160] = "coin";
+    lines[161] = "coins";
+  }
+  game.write("QUORVEX.CFG", configText(lines));
 }
 
 struct Case {

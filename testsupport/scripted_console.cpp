@@ -37,9 +37,10 @@ std::optional<Key> ScriptedConsole::doReadKey() {
   if (input_.empty()) return std::nullopt;
   Input next = std::move(input_.front());
   input_.pop_front();
+  lastKeyFromLine_ = !next.isKey;
   if (next.isKey) return next.key;
-  std::string line = withoutControlCharacters(next.line);
-  return line.empty() ? kEnterKey : static_cast<unsigned char>(line.front());
+  // As the real console takes a key from a piped line: the line as it came, control characters and all.
+  return keyFromLine(next.line);
 }
 
 std::string ScriptedConsole::text() const {

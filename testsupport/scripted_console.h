@@ -20,7 +20,7 @@ class ScriptedConsole final : public Console {
 
   ScriptedConsole() = default;
   // Each answer is one line, as from an answers file: a line read takes it whole and echoes it with
-  // a line end; a key read takes its first character (an empty line is Enter) and echoes nothing.
+  // a line end; a key read takes the key the line stands for (keyFromLine) and echoes nothing.
   explicit ScriptedConsole(std::vector<std::string> answers);
 
   void addAnswer(std::string line) { input_.push_back({false, 0, std::move(line)}); }
@@ -34,6 +34,8 @@ class ScriptedConsole final : public Console {
   // cleared: the exact transcript, texts and colours.
   std::string transcript() const;
   const std::vector<Run>& runs() const { return runs_; }
+  // A key taken from a line of the script came as a line, as from a pipe; one of addKey as a key press.
+  bool keyCameAsLine() const override { return lastKeyFromLine_; }
   int clears() const { return clears_; }
 
  protected:
@@ -53,6 +55,7 @@ class ScriptedConsole final : public Console {
   std::vector<Run> runs_;
   Colour current_ = Colour::LightGray;
   int clears_ = 0;
+  bool lastKeyFromLine_ = false;
 };
 
 }  // namespace quorvex::testsupport

@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+
 namespace quorvex {
 
 namespace {
@@ -10,6 +12,10 @@ namespace {
 constexpr int kCheckOption = 256;
 constexpr int kBackupOption = 257;
 constexpr int kRestoreOption = 258;
+constexpr int kGameVersionOption = 259;
+constexpr int kAnswersOption = 260;
+constexpr int kDefaultsOption = 261;
+constexpr int kSaveAnswersOption = 262;
 
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -18,6 +24,10 @@ const option kLongOptions[] = {
     {"check", no_argument, nullptr, kCheckOption},
     {"backup", required_argument, nullptr, kBackupOption},
     {"restore", required_argument, nullptr, kRestoreOption},
+    {"game-version", required_argument, nullptr, kGameVersionOption},
+    {"answers", required_argument, nullptr, kAnswersOption},
+    {"defaults", no_argument, nullptr, kDefaultsOption},
+    {"save-answers", required_argument, nullptr, kSaveAnswersOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -45,7 +55,8 @@ bool isUnknownShortOption(int letter) {
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             const std::vector<std::string_view>& gameVersions) {
   // getopt_long wants a writable argv that starts with the program's name.
   std::vector<std::string> words;
   words.reserve(arguments.size() + 1);
@@ -61,6 +72,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   std::string directory;
   std::string backup;
   std::string restore;
+  std::string gameVersion;
+  std::string answers;
+  bool defaults = false;
+  std::string saveAnswers;
   std::string error;
   opterr = 0;  // the errors are the program's own
   optind = 0;  // a fresh scan, however often this runs
@@ -92,13 +107,38 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
               std::string("option '") + (option == kBackupOption ? "--backup" : "--restore") + "' needs a directory";
         }
         break;
+      case kGameVersionOption:
+        gameVersion = optarg;
+        if (error.empty() &&
+            std::find(gameVersions.begin(), gameVersions.end(), std::string_view(gameVersion)) == gameVersions.end()) {
+          error = "option '--game-version' takes ";
+          for (std::size_t k = 0; k < gameVersions.size(); ++k) {
+            error += (k == 0 ? "" : " or ") + std::string(gameVersions[k]);
+          }
+          if (gameVersions.empty()) error += "no version";
+          error += ", not '" + gameVersion + "'";
+        }
+        break;
+      case kDefaultsOption: defaults = true; break;
+      case kAnswersOption:
+      case kSaveAnswersOption:
+        (option == kAnswersOption ? answers : saveAnswers) = optarg;
+        if (error.empty() && std::string_view(optarg).empty()) {
+          error = std::string("option '") + (option == kAnswersOption ? "--answers" : "--save-answers") +
+                  "' needs a file";
+        }
+        break;
       case ':':
         // MinGW's getopt_long says ':' too for a value given to an option that takes none (--check=yes),
         // where the GNU one says '?': both are an option this program does not know.
         if (error.empty() && std::string_view(argv[optind - 1]).find('=') != std::string_view::npos) {
           error = "unknown option '" + writtenOption(argv[optind - 1], optopt) + "'";
         }
-        if (error.empty()) error = "option '" + writtenOption(argv[optind - 1], optopt) + "' needs a directory";
+        if (error.empty()) {
+          const bool file = optopt == kAnswersOption || optopt == kSaveAnswersOption;
+          error = "option '" + writtenOption(argv[optind - 1], optopt) + "' needs " +
+                  (optopt == kGameVersionOption ? "a version" : file ? "a file" : "a directory");
+        }
         break;
       default:
         if (error.empty()) {
@@ -114,11 +154,23 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   if (error.empty() && !backup.empty() && !restore.empty()) {
     error = "options '--backup' and '--restore' do not go together";
   }
+  if (error.empty() && !gameVersion.empty() && !restore.empty()) {
+    error = "options '--game-version' and '--restore' do not go together";
+  }
+  // A restore asks no questions of the settings.
+  if (error.empty() && !restore.empty() && (!answers.empty() || defaults || !saveAnswers.empty())) {
+    error = std::string("options '--restore' and '") +
+            (!answers.empty() ? "--answers" : defaults ? "--defaults" : "--save-answers") + "' do not go together";
+  }
 
   CommandLine line;
   line.directory = directory;
   line.backup = backup;
   line.restore = restore;
+  line.gameVersion = gameVersion;
+  line.answers = answers;
+  line.defaults = defaults;
+  line.saveAnswers = saveAnswers;
   if (help) {
     line.action = CommandLine::Action::Help;
   } else if (version) {
@@ -173,6 +225,12 @@ std::string usageText(const ProgramSummary& p, std::string_view name) {
          "      --check          tell what a run would do, and change nothing\n"
          "      --backup=DIR     keep every file the run changes, as it was, in DIR\n"
          "      --restore=DIR    put back the game that a run with --backup=DIR kept\n"
+         "      --game-version=V take the game for version V (" + std::string(p.fromVersion) + " or " +
+         std::string(p.toVersion) + "), whatever\n"
+         "                       its stamp or its files say\n"
+         "      --answers=FILE   take the answers from FILE, OPTION=VALUE lines (150=5)\n"
+         "      --defaults       give every question not answered so its default\n"
+         "      --save-answers=FILE  keep the run's answers in FILE (new or empty)\n"
 #ifdef _WIN32
          "  -h, --help, /?       show this text and end\n"
 #else

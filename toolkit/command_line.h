@@ -1,5 +1,5 @@
 // The command line both programs take, GNU style: -h/--help, -V/--version, -C DIR/--directory=DIR,
-// --check, --backup=DIR and --restore=DIR. With no arguments a program runs as it always did.
+// --check, --backup=DIR, --restore=DIR, --answers=FILE, --defaults and --save-answers=FILE. With no arguments a program runs as it always did.
 #pragma once
 
 #include <string>
@@ -20,12 +20,18 @@ struct CommandLine {
   std::string directory;  // the game directory from -C, or empty for the current one
   std::string backup;     // --backup=DIR: where the run keeps the old files, or empty
   std::string restore;    // --restore=DIR: the backup that the program puts back, or empty
+  std::string answers;    // --answers=FILE: the answers by option number, or empty
+  bool defaults = false;  // --defaults: every question the answers leave out takes its default
+  std::string saveAnswers;  // --save-answers=FILE: where a run that committed keeps its answers, or empty
+  std::string gameVersion;  // --game-version=VERSION: the game's version as the operator gives it, or empty
   std::string error;      // the first line of a usage error, without the program's name
 };
 
 // Reads the arguments (argv without the program's name). --help and --version win wherever they
 // stand, as GNU programs have it; otherwise the first thing that is wrong is the error.
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+// `gameVersions` are the versions --game-version may name: the two the program converts between.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             const std::vector<std::string_view>& gameVersions = {});
 
 // What a program tells about itself in its usage text and its version lines.
 struct ProgramSummary {

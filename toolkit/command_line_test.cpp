@@ -56,6 +56,18 @@ TEST(CommandLineTest, ReadsEachOptionAndTheFirstThingThatIsWrong) {
       {{"--backup="}, Action::UsageError, "", "option '--backup' needs a directory"},
       {{"--restore"}, Action::UsageError, "", "option '--restore' needs a directory"},
       {{"--backup=a", "--restore=a"}, Action::UsageError, "", "options '--backup' and '--restore' do not go together"},
+      {{"--answers=a.txt", "--defaults", "--save-answers=b.txt"}, Action::Run, "", ""},
+      {{"--check", "--answers", "a.txt"}, Action::Check, "", ""},
+      {{"--defaults"}, Action::Run, "", ""},
+      {{"--answers="}, Action::UsageError, "", "option '--answers' needs a file"},
+      {{"--answers"}, Action::UsageError, "", "option '--answers' needs a file"},
+      {{"--save-answers="}, Action::UsageError, "", "option '--save-answers' needs a file"},
+      {{"--save-answers"}, Action::UsageError, "", "option '--save-answers' needs a file"},
+      {{"--defaults=yes"}, Action::UsageError, "", "unknown option '--defaults'"},
+      {{"--restore=a", "--answers=b"}, Action::UsageError, "", "options '--restore' and '--answers' do not go together"},
+      {{"--restore=a", "--defaults"}, Action::UsageError, "", "options '--restore' and '--defaults' do not go together"},
+      {{"--save-answers=b", "--restore=a"}, Action::UsageError, "",
+       "options '--restore' and '--save-answers' do not go together"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -70,6 +82,11 @@ TEST(CommandLineTest, ReadsEachOptionAndTheFirstThingThatIsWrong) {
   EXPECT_EQ(parseCommandLine({"--check", "--backup", "../old"}).backup, "../old");
   EXPECT_EQ(parseCommandLine({"--restore=old"}).restore, "old");
   EXPECT_EQ(parseCommandLine({"--restore=old"}).backup, "");
+  const CommandLine answered = parseCommandLine({"--answers", "a.txt", "--save-answers=b.txt"});
+  EXPECT_EQ(answered.answers, "a.txt");
+  EXPECT_EQ(answered.saveAnswers, "b.txt");
+  EXPECT_FALSE(answered.defaults);
+  EXPECT_TRUE(parseCommandLine({"--defaults"}).defaults);
 }
 
 // The command the end of a run tells, as the host's shell takes each word back.
@@ -134,7 +151,8 @@ TEST(CommandLineTest, TheTextsNameTheProgramItsVersionsAndEveryOption) {
   const char* const hostLines[] = {"The manual page: man quorvex-converter\n", "128+S ended by signal S"};
 #endif
   for (const char* line : hostLines) EXPECT_NE(usage.find(line), std::string::npos) << line;
-  for (const char* option : {"-C, --directory=DIR", "--check", "--backup=DIR", "--restore=DIR", "-h, --help",
+  for (const char* option : {"-C, --directory=DIR", "--check", "--backup=DIR", "--restore=DIR", "--answers=FILE",
+                             "--defaults", "--save-answers=FILE", "-h, --help",
                              "-V, --version", "Exit status:"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }

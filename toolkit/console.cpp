@@ -29,13 +29,17 @@ std::optional<std::string> Console::readLine() {
   auto line = doReadLine();
   shownSinceLastRead_ = false;
   // The Enter that ended the line moved the cursor to the next line.
-  if (line) atLineStart_ = true;
+  if (line) {
+    atLineStart_ = true;
+    ++linesTaken_;
+  }
   return line;
 }
 
 std::optional<Key> Console::readKey() {
   auto key = doReadKey();
   shownSinceLastRead_ = false;
+  if (key && keyCameAsLine()) ++linesTaken_;
   return key;
 }
 

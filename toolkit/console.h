@@ -4,6 +4,7 @@
 // implementations (the real terminal or pipe, and the scripted console of the tests) only move bytes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ class Console {
   // One key press, not echoed; nothing at end of input.
   std::optional<Key> readKey();
 
+  // Whether the last key read came from a line of a pipe or a file, not from a key press: such a
+  // line answers its question or nothing, it is never a stray key.
+  virtual bool keyCameAsLine() const { return false; }
+  // The lines of a pipe or a file taken so far, each line read and each key that came as a line.
+  std::size_t linesTaken() const { return linesTaken_; }
+
   // Whether the output has failed, so that what is written is dropped.
   virtual bool outputLost() const { return false; }
 
@@ -60,6 +67,7 @@ class Console {
   bool colourSet_ = false;
   bool atLineStart_ = true;
   bool shownSinceLastRead_ = false;
+  std::size_t linesTaken_ = 0;
 };
 
 // Drops control characters (codes 0 to 31 and 127) from a typed line, so that an answer can never

@@ -28,7 +28,8 @@ int endAfterStandardStreams(bool windowCloses, int status) {
 }  // namespace
 
 int programMain(int argc, char** argv, const ProgramEntry& program) {
-  const CommandLine line = parseCommandLine(programArguments(argc, argv));
+  const CommandLine line = parseCommandLine(programArguments(argc, argv),
+                                            {program.summary.fromVersion, program.summary.toVersion});
   // The texts name the program as it was started, whatever its file is called.
   const std::string name = programName(programStartedAs(argc, argv), program.summary.installedName);
   // A console window made for this program alone closes as it ends: every way to the end waits for

@@ -35,9 +35,24 @@ std::int32_t readRangedNumber(Console& console, std::int32_t min, std::int32_t m
   }
 }
 
-bool askYesNo(Console& console, std::string_view question, char defaultKey) {
-  bool defaultYes = defaultKey == 'Y' || defaultKey == 'y';
+namespace {
+
+bool isDefaultYes(char defaultKey) { return defaultKey == 'Y' || defaultKey == 'y'; }
+
+void writeYesNoQuestion(Console& console, std::string_view question, bool defaultYes) {
   console.write(std::string(question) + (defaultYes ? " ? ([Y]/N)" : " ? (Y/[N])"));
+}
+
+void writeYesNoAnswer(Console& console, bool yes) {
+  writeLineColored(console, Colour::Green, yes ? " Yes" : " No");
+  writeBlankLine(console);
+}
+
+}  // namespace
+
+bool askYesNo(Console& console, std::string_view question, char defaultKey, std::string_view asked) {
+  const bool defaultYes = isDefaultYes(defaultKey);
+  writeYesNoQuestion(console, question, defaultYes);
   bool yes;
   for (;;) {
     Key key = awaitKey(console);
@@ -53,10 +68,20 @@ bool askYesNo(Console& console, std::string_view question, char defaultKey) {
       yes = false;
       break;
     }
+    // Passed over, a line would shift every later answer onto the question before it.
+    if (console.keyCameAsLine()) {
+      console.endOpenLine();
+      throw RefusedAnswer("Line " + std::to_string(console.linesTaken()) +
+                          " of the answers gives neither Y nor N for " + std::string(asked) + ".");
+    }
   }
-  writeLineColored(console, Colour::Green, yes ? " Yes" : " No");
-  writeBlankLine(console);
+  writeYesNoAnswer(console, yes);
   return yes;
+}
+
+void showYesNoAnswered(Console& console, std::string_view question, char defaultKey, bool yes) {
+  writeYesNoQuestion(console, question, isDefaultYes(defaultKey));
+  writeYesNoAnswer(console, yes);
 }
 
 void pressAKey(Console& console) {

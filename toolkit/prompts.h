@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,20 @@ std::string readLine(Console& console);
 // A line that spells no number, or one outside the range, is answered with "Try again (min..max)".
 std::int32_t readRangedNumber(Console& console, std::int32_t min, std::int32_t max,
                               std::optional<std::int32_t> defaultNumber = std::nullopt);
-bool askYesNo(Console& console, std::string_view question, char defaultKey);
+// A line of a pipe or a file that answers a Y/N question with neither Y, N nor nothing: the run stops
+// there, before anything changes, rather than pass the line over and read every later answer from
+// the line after it. `what()` names the line and the question, and holds no text of the line.
+class RefusedAnswer : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Asks a Y/N question: Y, N (either case) or Enter for the default. At the keyboard any other key
+// does nothing; a line of a pipe or a file that begins with any other character is a RefusedAnswer,
+// which names the question as `asked` ("the confirmation", "option 149").
+bool askYesNo(Console& console, std::string_view question, char defaultKey, std::string_view asked = "the question");
+// The question and its answer as askYesNo shows them, for an answer given beforehand.
+void showYesNoAnswered(Console& console, std::string_view question, char defaultKey, bool yes);
 void pressAKey(Console& console);
 void showColourList(Console& console);
 

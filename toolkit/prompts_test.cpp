@@ -119,8 +119,34 @@ TEST(AskYesNoTest, EnterTakesTheDefaultKey) {
 }
 
 TEST(AskYesNoTest, EndOfInputIsAFatalStop) {
-  ScriptedConsole console({"x", "z"});
+  ScriptedConsole console;
+  console.addKey('x');
+  console.addKey('z');
   EXPECT_THROW(askYesNo(console, "Go ahead", 'N'), FatalStop);
+}
+
+// At the keyboard a key other than Y, N and Enter does nothing; a line of a pipe or a file that
+// stands for such a key stops at once, naming its line and the question.
+TEST(AskYesNoTest, ALineThatIsNoYesOrNoIsRefusedWithItsLine) {
+  ScriptedConsole keyboard;
+  keyboard.addKey('x');
+  keyboard.addKey(kOtherKey);
+  keyboard.addKey('n');
+  EXPECT_FALSE(askYesNo(keyboard, "Q", 'Y', "option 149"));
+  EXPECT_EQ(keyboard.text(), "Q ? ([Y]/N) No\n\n");
+
+  for (const char* line : {"x", " Y", "7"}) {
+    ScriptedConsole piped({"a name", line, "Y"});
+    readLine(piped);
+    try {
+      askYesNo(piped, "Q", 'Y', "option 149");
+      ADD_FAILURE() << "taken: " << line;
+    } catch (const RefusedAnswer& refused) {
+      EXPECT_STREQ(refused.what(), "Line 2 of the answers gives neither Y nor N for option 149.");
+    }
+    EXPECT_EQ(piped.text(), "a name\nQ ? ([Y]/N)\n") << line;
+    EXPECT_EQ(piped.answersLeft(), 1u) << "read past the refused line";
+  }
 }
 
 TEST(PressAKeyTest, WaitsForOneKeyAndEndsTheLine) {

@@ -220,7 +220,11 @@ mode_t creationMask() {
 // member of it, else neither), then the permission bits, after the owner since a change of owner
 // clears the set-user and set-group bits. With no file to replace, the mode that a file created now
 // would have. The file is changed through a descriptor, so a link at `path` is refused, not followed.
-int takeOverAttributes(const std::string& path, const struct stat* replaced) {
+//
+// A file that replaces none, made by root in a directory of another user's, becomes that user's (and
+// the directory's group's), as one the user made there would be: root's run leaves the game's user
+// no file of root's to trip over.
+int takeOverAttributes(const std::string& path, const struct stat* replaced, const std::string& directory) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ELOOP ? kAccessDenied : errorNumber(errno, Doing::Naming);
   struct stat info {};
@@ -228,7 +232,13 @@ int takeOverAttributes(const std::string& path, const struct stat* replaced) {
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     error = kAccessDenied;
   } else if (replaced == nullptr) {
-    if (::fchmod(fd, 0666 & ~creationMask()) != 0) error = errorNumber(errno, Doing::Naming);
+    struct stat place {};
+    if (::geteuid() == 0 && ::stat(listable(directory).c_str(), &place) == 0 &&
+        (place.st_uid != info.st_uid || place.st_gid != info.st_gid) &&
+        ::fchown(fd, place.st_uid, place.st_gid) != 0) {
+      error = errorNumber(errno, Doing::Naming);
+    }
+    if (error == 0 && ::fchmod(fd, 0666 & ~creationMask()) != 0) error = errorNumber(errno, Doing::Naming);
   } else {
     if (info.st_uid != replaced->st_uid || info.st_gid != replaced->st_gid) {
       // EPERM: the process may not give this owner (or group); the file stays the process's own.
@@ -807,7 +817,7 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
     if (target.exists) return kAccessDenied;
     if (directoryReadOnly(source.directory) || directoryReadOnly(target.directory)) return kAccessDenied;
     // The file takes a name that nothing had: it gets the mode of a file made there now.
-    if (int error = takeOverAttributes(source.path, nullptr); error != 0) return error;
+    if (int error = takeOverAttributes(source.path, nullptr, target.directory); error != 0) return error;
     if (int error = renameNoReplace(source.path, target.path); error != 0) return error;
     interrupted_run::forget(source.path);
     syncDirectory(target.directory);
@@ -822,7 +832,9 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
   const bool replacing = ::lstat(final.c_str(), &replaced) == 0;
   if (replacing && S_ISDIR(replaced.st_mode)) return kAccessDenied;
   if (directoryReadOnly(source.directory) || directoryReadOnly(finalDirectory)) return kAccessDenied;
-  if (int error = takeOverAttributes(source.path, replacing ? &replaced : nullptr); error != 0) return error;
+  if (int error = takeOverAttributes(source.path, replacing ? &replaced : nullptr, finalDirectory); error != 0) {
+    return error;
+  }
   if (::rename(source.path.c_str(), final.c_str()) != 0) return errorNumber(errno, Doing::Naming);
   interrupted_run::forget(source.path);
   syncDirectory(finalDirectory);

@@ -406,6 +406,8 @@ std::optional<std::string> StdConsole::doReadLine() {
   return line;
 }
 
+bool StdConsole::keyCameAsLine() const { return !state_->inputIsTerminal; }
+
 std::optional<Key> StdConsole::doReadKey() {
   State& s = *state_;
   flush();

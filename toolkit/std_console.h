@@ -33,6 +33,7 @@ class StdConsole final : public Console {
   // Writes what is buffered; a failed write is a fatal stop.
   void flush();
   bool outputLost() const override;
+  bool keyCameAsLine() const override;
 
  protected:
   void doSetColour(Colour colour) override;

@@ -369,6 +369,8 @@ std::optional<std::string> StdConsole::doReadLine() {
   return line;
 }
 
+bool StdConsole::keyCameAsLine() const { return !state_->inputIsConsole; }
+
 std::optional<Key> StdConsole::doReadKey() {
   State& s = *state_;
   flush();

@@ -53,7 +53,21 @@ while [[ $# -gt 0 ]]; do
     *) echo "usage: $0 [--quick] [--rounds N] [--work DIR] [--file-systems root|loop|both]" >&2; exit 2 ;;
   esac
 done
-work="${work:-$build/bench-data}"
+# The working files go where --work says only into a directory that is new or empty: the script takes
+# away what it made there and nothing else. Its own directory below build-bench is its alone.
+made_work=1
+if [[ -n "$work" ]]; then
+  if [[ -e "$work" ]]; then
+    if [[ ! -d "$work" || -n "$(ls -A "$work" 2>/dev/null)" ]]; then
+      echo "--work $work is not an empty directory: give a new or empty one, whose files the benchmark takes away again" >&2
+      exit 2
+    fi
+    made_work=0
+  fi
+else
+  work="$build/bench-data"
+  rm -rf "$work"
+fi
 if ((quick)); then rounds="${rounds:-3}"; else rounds="${rounds:-7}"; fi
 if ((!quick && rounds < 7)); then echo "a full run takes at least 7 rounds" >&2; exit 2; fi
 case "$file_systems" in
@@ -72,7 +86,7 @@ if [[ ! -x /usr/bin/time ]]; then
 fi
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_SANITIZE=OFF -DQUORVEX_TESTS=OFF >/dev/null
-if ! cmake --build "$build" -j"$(nproc)" --target converter make-sample run-pass pass-floor >"$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j"$(nproc)" --target converter make-sample run-pass pass-floor run-floor >"$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   exit 1
 fi
@@ -80,6 +94,7 @@ converter="$build/converter/converter"
 make_sample="$build/tools/make-sample"
 run_pass="$build/tools/run-pass"
 pass_floor="$build/tools/pass-floor"
+run_floor="$build/tools/run-floor"
 answers="$top/reliability/answers/converter.txt"
 
 loop_mount=""
@@ -91,9 +106,13 @@ cleanup() {
   if [[ -n "$loop_device" ]]; then
     losetup -d "$loop_device" || echo "could not detach $loop_device (losetup -d $loop_device)" >&2
   fi
-  rm -rf "$work"
+  if ((made_work)); then
+    rm -rf "$work"
+  else
+    # It was empty before: everything in it now is the benchmark's.
+    find "$work" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
+  fi
 }
-rm -rf "$work"
 mkdir -p "$work"
 trap cleanup EXIT
 
@@ -214,8 +233,19 @@ whole_with() {
 whole_run() { whole_with "the converter's run"; }
 # The same run keeping the old game with --backup=DIR, DIR beside the game on its file system.
 whole_backup() { whole_with "the converter's run with --backup" --backup="$fs_work/old-game"; }
-whole_names=(cp run backup)
-declare -A whole_labels=([cp]="cp + sync" [run]="converter run" [backup]="converter run, --backup")
+# The whole run's own least disk work (tools/run_floor.cpp) over the same fresh copy, in both forms:
+# writes through the cache with writeback started behind them, and direct writes, eight in flight.
+whole_floor_with() {
+  rm -rf "$fs_work/game" && cp -r "$fs_work/master-game" "$fs_work/game"
+  settle
+  timed "$run_floor" --form "$1" "$fs_work/game"
+  rm -rf "$fs_work/game"
+}
+whole_floor() { whole_floor_with a; }
+whole_direct() { whole_floor_with b; }
+whole_names=(cp floor direct run backup)
+declare -A whole_labels=([cp]="cp + sync" [floor]="floor, cached writes" [direct]="floor, direct writes"
+                         [run]="converter run" [backup]="converter run, --backup")
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 least() { sort -g | head -n 1; }

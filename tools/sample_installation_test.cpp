@@ -267,7 +267,8 @@ TEST(SampleInstallation, AWhole017SampleConvertsWithoutARefusalOrAnAlert) {
   auto files = filesBelow(dir.path());
   EXPECT_EQ(namesOf(files), (std::set<std::string>{"DATA/USERS.DAT", "DATA/NPCS.DAT", "DATA/KING.DAT",
                                                    "DATA/MAIL.DAT", "DATA/RQUESTS.DAT", "DATA/DRINKS.DAT",
-                                                   "DATA/PLMARKET.DAT", "DATA/WANTED.DAT", "QUORVEX.CFG"}));
+                                                   "DATA/PLMARKET.DAT", "DATA/WANTED.DAT", "QUORVEX.CFG",
+                                                   "QUORVEX.VER"}));
   EXPECT_EQ(files["DATA/USERS.DAT"].size(), 300u * 1355);
   EXPECT_EQ(files["DATA/NPCS.DAT"].size(), 120u * 1355);
   EXPECT_EQ(files["DATA/KING.DAT"].size(), 267u);

@@ -7,6 +7,8 @@
 #include "testsupport/scripted_console.h"
 #include "testsupport/set_clock.h"
 #include "upgrader/upgrader_run.h"
+#include "upgrader/upgrader_plan.h"
+#include "engine/game_assessment.h"
 
 using namespace quorvex::testsupport;
 
@@ -56,13 +58,17 @@ const std::string kHeading =
 TEST(UpgraderCheckTest, AnOldGameCanGoAheadAndAnUpgradedOneHasNothingToConvert) {
   Game game;
   EXPECT_EQ(game.check(), std::make_pair(0, kHeading +
+                                                "{LightCyan}QUORVEX.VER{White} is not there: the game's files "
+                                                "tell its version.\n"
+                                                "{Green}Every file that can tell reads as 0.19: 2 data files and "
+                                                "QUORVEX.CFG.\n"
                                                 "{LightCyan}DATA\\USERS.DAT{Green} holds 3 records in 0.19 format.\n"
                                                 "{LightCyan}DATA\\NPCS.DAT{Green} holds 1 record in 0.19 format.\n"
                                                 "{LightCyan}QUORVEX.CFG{Green} has 196 lines: the 0.20 options can "
                                                 "all be placed.\n"
                                                 "{LightCyan}The game directory{Green} takes new files.\n"
                                                 "{LightCyan}DATA{Green} takes new files.\n"
-                                                "The disk has 5.0 MB free; the run needs under 0.1 MB at its "
+                                                "The disk has 5.0 MB free; the run needs 0.1 MB at its "
                                                 "fullest.\n"
                                                 "\nThe run can go ahead.\n"));
   {
@@ -71,6 +77,8 @@ TEST(UpgraderCheckTest, AnOldGameCanGoAheadAndAnUpgradedOneHasNothingToConvert) 
     ASSERT_EQ(runUpgrader(host), 0);
   }
   EXPECT_EQ(game.check(), std::make_pair(0, kHeading +
+                                                "{LightCyan}QUORVEX.VER{Green} says the game is 0.20 (" +
+                                                stampingProgram(upgraderPlan()) + ", 2026-12-20).\n" +
                                                 "{LightCyan}DATA\\USERS.DAT{Green} is already in 0.20 format.\n"
                                                 "{LightCyan}DATA\\NPCS.DAT{Green} is already in 0.20 format.\n"
                                                 "{LightCyan}QUORVEX.CFG{Green} is already in 0.20 format.\n"

@@ -24,6 +24,9 @@ const ProgramPlan& upgraderPlan() {
       // told which ones are missing.
       .alsoLookedFor = {kSectionFiles.begin(), kSectionFiles.end()},
       .options = optionsOf020(),
+      .otherGameVersions = {{"0.17", "Convert it to 0.18 with quorvex-converter first."},
+                            {"0.18", "quorvex-upgrader takes a game of 0.19: once the game's 0.19 release is "
+                                     "installed, run with --game-version=0.19."}},
   };
   return plan;
 }

@@ -1,4 +1,6 @@
 #include "upgrader/upgrader_run.h"
+#include "upgrader/upgrader_plan.h"
+#include "engine/game_assessment.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +78,11 @@ TEST(UpgraderRunTest, TheWholeRunTextsAndColours) {
   EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT")->size(), 3 * kPlayerV20);
   EXPECT_EQ(game.disk.contents("DATA\\NPCS.DAT")->size(), kPlayerV20);
   for (const char* name : kSectionFiles) EXPECT_EQ(game.disk.contents(name), bytesOf(name)) << name;
-  EXPECT_EQ(game.disk.fileNames().size(), 8u);
+  EXPECT_EQ(game.disk.contents("QUORVEX.VER"),
+            bytesOf("Quorvex game version: the game ignores this file\r\nversion\t0.20\r\n"
+                    "program\t" + stampingProgram(upgraderPlan()) + "\r\ndate\t2026-12-20\r\n"
+                    "records\t3\tDATA\\USERS.DAT\r\nrecords\t1\tDATA\\NPCS.DAT\r\nend\r\n"));
+  EXPECT_EQ(game.disk.fileNames().size(), 9u);
 }
 
 TEST(UpgraderRunTest, EveryRecordGetsItsTwoFivesAndTheFilesStayInOrder) {
@@ -244,24 +250,56 @@ TEST(UpgraderRunTest, AProblemInAnyFileChangesNothing) {
   }
 }
 
-// Over a game that an earlier run left part upgraded, the run upgrades what is left, and the
-// non-player characters take their text tails from the last player as in one uninterrupted run.
+// Over a game whose stamp says 0.20 and one of whose player files was put back from before the run,
+// the run upgrades that file alone, the non-player characters taking their text tails from the last
+// player as in one uninterrupted run, and leaves QUORVEX.CFG and the stamp as they are. Without the
+// stamp the files disagree, and nothing changes until the operator says the game is 0.20.
 TEST(UpgraderRunTest, ARunOverAPartlyUpgradedGameFinishesItAsOneRunWould) {
-  auto makeGame = [](Installation& game) {
-    game.disk.addFile("DATA\\USERS.DAT", convertedPlayers({"Abercrombie of the North", "Celestine Mar"}));
-    game.disk.addFile("DATA\\NPCS.DAT", convertedPlayers({"Dy", "Eo"}));
-    game.disk.addFile("QUORVEX.CFG", linesOf(196));
-  };
+  // Three records each: read as 0.20 records, the second breaks the marks (its name's letters shifted
+  // onto a length byte), as a game's own files do.
+  const Bytes players = convertedPlayers({"Abercrombie of the North", "Celestine Mar", "Fo"});
+  const Bytes npcs = convertedPlayers({"Dy", "Eo", "Gu"});
   Installation whole({"Y", "5", "Ulgmog", ""});
-  makeGame(whole);
+  whole.disk.addFile("DATA\\USERS.DAT", players);
+  whole.disk.addFile("DATA\\NPCS.DAT", npcs);
+  whole.disk.addFile("QUORVEX.CFG", linesOf(196));
   ASSERT_EQ(whole.run(), 0);
   const auto upgraded = whole.disk.durableFiles();
 
-  Installation part({"Y", "5", "Ulgmog", ""});
-  makeGame(part);
-  part.disk.addFile("DATA\\USERS.DAT", upgraded.at("DATA\\USERS.DAT"));
-  EXPECT_EQ(part.run(), 0);
-  EXPECT_EQ(part.disk.durableFiles(), upgraded);
+  for (const auto& [name, old] : std::vector<std::pair<std::string, Bytes>>{{"DATA\\USERS.DAT", players},
+                                                                           {"DATA\\NPCS.DAT", npcs}}) {
+    auto putBack = [&](Installation& game, bool stamped) {
+      for (const auto& [file, bytes] : upgraded) {
+        if (stamped || file != "QUORVEX.VER") game.disk.addFile(file, bytes);
+      }
+      game.disk.addFile(name, old);
+    };
+    Installation part;
+    putBack(part, true);
+    EXPECT_EQ(part.run(), 0) << name << part.console.text();
+    EXPECT_EQ(part.disk.durableFiles(), upgraded) << name;
+
+    Installation unstamped;
+    putBack(unstamped, false);
+    const auto before = unstamped.disk.durableFiles();
+    EXPECT_EQ(unstamped.run(), 1) << name;
+    EXPECT_NE(unstamped.console.text().find("The game's files disagree about its version: " + name +
+                                            " reads as 0.19,\nDATA\\"),
+              std::string::npos)
+        << unstamped.console.text();
+    EXPECT_EQ(unstamped.disk.durableFiles(), before);
+
+    Installation declared;
+    putBack(declared, false);
+    RunSettings settings;
+    settings.gameVersion = "0.20";
+    EXPECT_EQ(runUpgrader(declared.host, settings), 0) << declared.console.text();
+    auto files = declared.disk.durableFiles();
+    auto expected = upgraded;
+    files.erase("QUORVEX.VER");
+    expected.erase("QUORVEX.VER");
+    EXPECT_EQ(files, expected) << name;
+  }
 }
 
 }  // namespace

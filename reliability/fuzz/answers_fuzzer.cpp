@@ -1,8 +1,8 @@
 // Both programs' whole runs with arbitrary answers. The first byte picks the program; the rest,
-// split at line feeds, is its answers file. Every run ends: by its answers, or by the fatal stop at
-// the end of the input.
+// split at line feeds, is its answers file. Every run ends: by its answers, by a line that answers
+// a Y/N question with neither Y nor N, or by the fatal stop at the end of the input.
 //
-// Answers never touch a data file: a declined run leaves every file as it was, a completed run
+// Answers never touch a data file: a declined or refused run leaves every file as it was, a completed run
 // leaves the data files exactly as the run with the usual answers does, and a run stopped by the
 // end of its input leaves each file as it was or completely converted, and QUORVEX.CFG as it was.
 // The options' lines of a rewritten QUORVEX.CFG hold no control character and no more than the
@@ -202,6 +202,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(now->second == bytes || now->second == program.after.at(name), "%s is neither old nor new",
                  name.c_str());
     }
+    return 0;
+  }
+  if (status == 1) {
+    // A line at a Y/N question that is neither Y, N nor empty stops the run where it stands.
+    FUZZ_CHECK(text.find(" of the answers gives neither Y nor N for ") != std::string::npos &&
+                   text.ends_with(".\n\nNothing was changed.\n*Press a key*\n"),
+               "status 1 without the line that answers no Y/N question");
+    FUZZ_CHECK(files == program.before, "a run stopped at a Y/N question changed a file");
     return 0;
   }
   FUZZ_CHECK(status == 0, "a run with a complete installation ends with status %d", status);
