@@ -71,7 +71,7 @@ struct CheckRun {
 };
 
 const std::string kHeading =
-    "{White}What a run from 0.17 to 0.18 would do with this game. This check changes nothing.\n\n";
+    "{White}What a run from 0.17 to 0.18 would do here. This check changes nothing.\n\n";
 
 TEST(ConverterCheckTest, AnOldGameCanGoAheadAndEveryFileIsNamed) {
   CheckRun run;
@@ -83,8 +83,8 @@ TEST(ConverterCheckTest, AnOldGameCanGoAheadAndEveryFileIsNamed) {
                 "{Green}Every file that can tell reads as 0.17: 7 data files and QUORVEX.CFG.\n"
                 "{LightCyan}NODE\\ONLINERS.DAT{Green} will be deleted.\n"
                 "{LightCyan}DATA\\USERS.DAT{Green} holds 2 records in 0.17 format.\n"
-                "{LightCyan}DATA\\NPCS.DAT{Green} holds 1 record in 0.17 format and a part record of 100 bytes, "
-                "which the run drops.\n"
+                "{LightCyan}DATA\\NPCS.DAT{Green} holds 1 record in 0.17 format;\n"
+                "the run drops the part record of 100 bytes at its end.\n"
                 "{LightCyan}DATA\\KING.DAT{Green} holds 1 record in 0.17 format.\n"
                 "{LightCyan}DATA\\MAIL.DAT{Green} holds 3 records in 0.17 format.\n"
                 "{LightCyan}DATA\\RQUESTS.DAT{Green} holds 1 record in 0.17 format.\n"
@@ -94,8 +94,7 @@ TEST(ConverterCheckTest, AnOldGameCanGoAheadAndEveryFileIsNamed) {
                 "{LightCyan}QUORVEX.CFG{Green} has 150 lines: the 0.18 options can all be placed.\n"
                 "{LightCyan}The game directory{Green} takes new files.\n"
                 "{LightCyan}DATA{Green} takes new files.\n"
-                "The disk has 52,345.7 MB free; the run needs 0.1 MB at its fullest, every new file beside its "
-                "old one.\n"
+                "The disk has 52,345.7 MB free; the run needs 0.1 MB at its fullest.\n"
                 "\nThe run can go ahead.\n");
 }
 
@@ -124,7 +123,8 @@ TEST(ConverterCheckTest, AFinishedGameHasNothingToConvert) {
                 "{LightCyan}DATA\\PLMARKET.DAT{Green} is already in 0.18 format.\n"
                 "{LightCyan}DATA\\WANTED.DAT{Green} is empty, in every format: the run passes it over.\n"
                 "{LightCyan}QUORVEX.CFG{Green} is already in 0.18 format.\n"
-                "\nThere is nothing to convert.\n");
+                "\nThere is nothing to convert.\n"
+                "{White}The game is 0.18 or 0.19 already: quorvex-upgrader takes a 0.19 game to 0.20.\n");
 }
 
 TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
@@ -144,8 +144,20 @@ TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
        "{LightCyan}QUORVEX.CFG{LightRed} has only 147 lines: the 0.18 options need at least 148.\n",
        "QUORVEX.CFG is too short for the 0.18 options"},
       {"a read-only data file", [](CheckRun& r) { r.memory.setReadOnly("DATA\\KING.DAT", true); },
-       "{LightCyan}DATA\\KING.DAT{LightRed} cannot be replaced: it, or its directory, is read-only.\n",
+       "{LightCyan}DATA\\KING.DAT{LightRed} cannot be replaced: it is read-only.\n"
+       "{White}In the game's directory, this mends it: " + readOnlyMend("DATA\\KING.DAT") + "\n",
        "DATA\\KING.DAT cannot be replaced"},
+      {"a node list the running game holds", [](CheckRun& r) { r.memory.holdOpen("NODE\\ONLINERS.DAT"); },
+       "{LightCyan}NODE\\ONLINERS.DAT{LightRed} is in use by another program: stop the game and run again.\n",
+       "NODE\\ONLINERS.DAT cannot be deleted"},
+      {"a player file the running game holds", [](CheckRun& r) { r.memory.holdOpen("DATA\\USERS.DAT"); },
+       "{LightCyan}DATA\\USERS.DAT{LightRed} is there but does not open for reading.\n"
+       "{White}It is in use by another program: stop the game and run again.\n",
+       "DATA\\USERS.DAT does not open"},
+      {"a configuration the running game holds", [](CheckRun& r) { r.memory.holdOpen("QUORVEX.CFG"); },
+       "{LightCyan}QUORVEX.CFG{LightRed} is there but does not open for reading.\n"
+       "{White}It is in use by another program: stop the game and run again.\n",
+       "QUORVEX.CFG does not open"},
       // Records of zeros with a part record behind them read as either layout: the other files' word
       // alone does not make it old.
       {"a file whose bytes cannot tell", [](CheckRun& r) { r.memory.addFile("DATA\\MAIL.DAT", Bytes(2 * 1436 + 5)); },
@@ -161,8 +173,8 @@ TEST(ConverterCheckTest, WhatStopsARunIsNamedAndTheFirstReasonEndsTheReport) {
          r.memory.addFile("DATA\\USERS.DAT", Bytes(1000 * 1313));
          r.memory.setFreeSpace(1'000'000);
        },
-       "{LightRed}The disk has 1.0 MB free, and the run needs 1.5 MB at its fullest, every new file beside its "
-       "old one.\n",
+       "{LightRed}The disk has 1.0 MB free, and the run needs 1.5 MB at its fullest.\n"
+       "That is every new file beside its old one.\n",
        "the disk has too little room for the run"},
   };
   for (const Case& c : cases) {
@@ -240,11 +252,11 @@ TEST(ConverterCheckTest, APartRecordAndAShortFileAreToldAsTheRunTreatsThem) {
   run.memory.addFile("DATA\\DRINKS.DAT", Bytes(12));
   EXPECT_EQ(run.check(), 0);
   const std::string report = run.console.transcript();
-  EXPECT_NE(report.find("{LightCyan}DATA\\KING.DAT{Green} holds a part record of 100 bytes in 0.17 format, which "
-                        "the run converts into the file's one record, its missing bytes zero.\n"),
+  EXPECT_NE(report.find("{LightCyan}DATA\\KING.DAT{Green} holds a part record of 100 bytes in 0.17 format:\n"
+                        "the run makes it the file's one record, its missing bytes zero.\n"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("{LightCyan}DATA\\DRINKS.DAT{Green} holds 12 bytes, less than a record of either format.\n"),
+  EXPECT_NE(report.find("{LightCyan}DATA\\DRINKS.DAT{Green} holds 12 bytes, no whole record: the run empties it.\n"),
             std::string::npos)
       << report;
 
@@ -255,14 +267,16 @@ TEST(ConverterCheckTest, APartRecordAndAShortFileAreToldAsTheRunTreatsThem) {
   finished.memory.addFile("QUORVEX.CFG", linesOf(196, true));
   EXPECT_EQ(finished.check(), 0);
   const std::string nothing = finished.console.transcript();
-  EXPECT_NE(nothing.find("{LightCyan}DATA\\DRINKS.DAT{Green} holds 12 bytes, less than a record of either format, "
-                         "in every format: the run passes it over.\n"),
+  EXPECT_NE(nothing.find("{LightCyan}DATA\\DRINKS.DAT{Green} holds 12 bytes, no whole record: the run passes it "
+                         "over.\n"),
             std::string::npos)
       << nothing;
   EXPECT_NE(nothing.find("{LightCyan}DATA\\MAIL.DAT{Green} is empty, in every format: the run passes it over.\n"),
             std::string::npos)
       << nothing;
-  EXPECT_TRUE(finished.console.text().ends_with("\nThere is nothing to convert.\n")) << nothing;
+  EXPECT_TRUE(finished.console.text().ends_with(
+      "\nThere is nothing to convert.\nThe game is 0.18 or 0.19 already: quorvex-upgrader takes a 0.19 game to 0.20.\n"))
+      << nothing;
 }
 
 TEST(ConverterCheckTest, ADirectoryThatTakesNoNewFilesIsNamed) {

@@ -24,6 +24,7 @@ const ProgramPlan& converterPlan() {
       .options = optionsOf018(),
       .otherGameVersions = {{"0.19", "quorvex-upgrader takes a game of 0.19 to 0.20."},
                             {"0.20", "It is newer than 0.18: quorvex-converter has nothing to do with it."}},
+      .laterProgram = "The game is 0.18 or 0.19 already: quorvex-upgrader takes a 0.19 game to 0.20.",
   };
   return plan;
 }

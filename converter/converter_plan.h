@@ -29,7 +29,7 @@ namespace quorvex {
 
 // 0.20 player records, which only the upgrader writes.
 inline constexpr OtherVersion kNewerPlayerRecords[] = {
-    otherVersionOf<PlayerRecordV20>("It holds whole 0.20 records, newer than this program.")};
+    otherVersionOf<PlayerRecordV20>("It holds whole 0.20 records: the game is 0.20 already, newer than this program.")};
 
 // The converter's data files in the order of its run: the player file and the non-player-character
 // file, whose text tails run on from one into the other, then the six section files, each with an

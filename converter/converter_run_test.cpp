@@ -194,7 +194,9 @@ TEST(ConverterRunTest, AFailureBeforeTheCommitChangesNothing) {
   stuck.disk.setReadOnly("DATA\\QXINTRO2.ASC", true);
   const auto stuckBefore = stuck.disk.durableFiles();
   EXPECT_EQ(stuck.run(), 1);
-  EXPECT_TRUE(stuck.console.transcript().ends_with("{LightCyan}DATA\\QXINTRO2.ASC{LightRed} cannot be deleted.\n\n"
+  EXPECT_TRUE(stuck.console.transcript().ends_with("{LightCyan}DATA\\QXINTRO2.ASC{LightRed} cannot be deleted: it is read-only.\n"
+                                                   "{White}In the game's directory, this mends it: " +
+                                                   readOnlyMend("DATA\\QXINTRO2.ASC") + "\n\n{LightRed}"
                                                    "Nothing was changed.\n*Press a key*\n"))
       << stuck.console.transcript();
   EXPECT_EQ(stuck.disk.durableFiles(), stuckBefore);
@@ -258,7 +260,8 @@ TEST(ConverterRunTest, AReadOnlyPlayerFileStopsTheRunBeforeItBegins) {
   const auto before = game.disk.durableFiles();
   EXPECT_EQ(game.run(), 1);
   EXPECT_TRUE(game.console.transcript().ends_with(
-      "{LightCyan}DATA\\NPCS.DAT{LightRed} cannot be replaced: it, or its directory, is read-only.\n\n"
+      "{LightCyan}DATA\\NPCS.DAT{LightRed} cannot be replaced: it is read-only.\n"
+      "{White}In the game's directory, this mends it: " + readOnlyMend("DATA\\NPCS.DAT") + "\n\n{LightRed}"
       "Nothing was changed.\n*Press a key*\n"))
       << game.console.transcript();
   EXPECT_EQ(game.disk.durableFiles(), before);
@@ -314,11 +317,16 @@ TEST(ConverterRunTest, ASecondRunPassesOverEveryConvertedFileAndChangesNothing) 
   for (const std::string& name : again.disk.fileNames()) again.disk.erase(name);
   for (const auto& [name, bytes] : before) again.disk.addFile(name, bytes);
   EXPECT_EQ(again.run(), 0);
+  // The verdict follows a line in its own White.
+  std::string successInWhite = kSuccess;
+  successInWhite.erase(successInWhite.find("{White}"), 7);
   EXPECT_EQ(again.console.transcript(),
             kStartScreen + " Yes\n\n{clear}\n" + skipped("DATA\\USERS.DAT") + skipped("DATA\\NPCS.DAT") +
                 skipped("DATA\\KING.DAT") + skipped("DATA\\MAIL.DAT") + skipped("DATA\\RQUESTS.DAT") +
                 skipped("DATA\\DRINKS.DAT") + skipped("DATA\\PLMARKET.DAT") + skipped("DATA\\WANTED.DAT") +
-                skipped("QUORVEX.CFG") + kSuccess);
+                skipped("QUORVEX.CFG") +
+                "{White}The game is 0.18 or 0.19 already: quorvex-upgrader takes a 0.19 game to 0.20.\n" +
+                successInWhite);
   EXPECT_EQ(again.disk.durableFiles(), before);
 }
 
@@ -356,7 +364,7 @@ TEST(ConverterRunTest, AProblemInAnyFileChangesNothing) {
        "lines.\n"},
       {"0.20 player records", [&](MemoryDisk& disk) { disk.addFile("DATA\\NPCS.DAT", newer); },
        "{LightCyan}DATA\\NPCS.DAT{LightRed} is in neither 0.17 nor 0.18 format.\n"
-       "{White}It holds whole 0.20 records, newer than this program.\n"},
+       "{White}It holds whole 0.20 records: the game is 0.20 already, newer than this program.\n"},
       {"a file that cannot be read",
        [](MemoryDisk& disk) { disk.injectFault({.nth = 1, .error = kReadPastEnd, .op = DiskOp::Read, .file = "DATA\\RQUESTS.DAT"}); },
        "{LightRed}File-Alert! Unable to READ : DATA\\RQUESTS.DAT\n"},
@@ -391,7 +399,7 @@ TEST(ConverterRunTest, AProblemInAnyFileChangesNothing) {
          disk.addFile("QUORVEX.CFG", linesOf(3));
        },
        "{LightCyan}DATA\\USERS.DAT{LightRed} is in neither 0.17 nor 0.18 format.\n"
-       "{White}It holds whole 0.20 records, newer than this program.\n"
+       "{White}It holds whole 0.20 records: the game is 0.20 already, newer than this program.\n"
        "{LightRed}Record 2 of DATA\\PLMARKET.DAT holds 15 in byte_0002, outside 0..14.\n"
        "{LightCyan}QUORVEX.CFG{LightRed} has only 3 lines: the 0.18 options need at least 148.\n"},
   };

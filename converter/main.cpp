@@ -19,10 +19,8 @@ int check(quorvex::Host& host, const quorvex::ProgramRequest& request) {
 int main(int argc, char** argv) {
   const quorvex::ProgramEntry converter{
       {QUORVEX_INSTALLED_NAME, quorvex::converterPlan().oldVersion, quorvex::converterPlan().newVersion,
-       "it converts the player,\n"
-       "non-player-character, King, mail, quest, drinks, player market and wanted\n"
-       "files under DATA, deletes the files 0.17 left that 0.18 must not find, and\n"
-       "asks for the new settings, which it writes into QUORVEX.CFG.",
+       "converts the files under DATA,\n"
+       "deletes those 0.18 must not find, and asks for the new settings of QUORVEX.CFG.",
        QUORVEX_VERSION},
       run,
       check};

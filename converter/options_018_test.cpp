@@ -213,6 +213,7 @@ TEST(UpdateConfigTo018, ShowsTheQuestionsInTheirTextsAndColours) {
       "{LightGray}Option 12.\n"
       "{Green}Name of Challenges place [Default is Anchor road]\n"
       ":" + kFiftyCharacters + "\n"
+      "{White}Only 40 bytes fit: option 12 keeps \"" + kFiftyCharacters.substr(0, 40) + "\".\n"
       "{LightGray}Option 53.\n"
       "{Green}Allow Victor to take defeated players Hand equipment  (2 is default).\n"
       "\n"

@@ -110,7 +110,15 @@ std::string askOption(Console& console, const OptionQuestion& question, const Pr
   if (const std::optional<std::string> given = preset.answerFor(question)) {
     return cutText(presetAnswerOf(console, question, *given), question.capacity);
   }
-  return cutText(answerOf(console, question), question.capacity);
+  const std::string answer = answerOf(console, question);
+  std::string kept = cutText(answer, question.capacity);
+  // The operator sees what the option keeps of a name longer than its field, in whole characters.
+  if (kept.size() < answer.size()) {
+    writeLineColored(console, Colour::White,
+                     "Only " + plainNumberText(static_cast<std::int32_t>(question.capacity)) +
+                         " bytes fit: option " + plainNumberText(question.option) + " keeps \"" + kept + "\".");
+  }
+  return kept;
 }
 
 bool endOfAnswers(const FatalStop& stop) { return stop.code() == kReadPastEnd && stop.where() == kEndOfInputWhere; }

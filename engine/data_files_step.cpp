@@ -7,8 +7,29 @@
 
 #include "engine/convert_data_file.h"
 #include "engine/run_steps.h"
+#include "toolkit/output.h"
+#include "engine/room_figures.h"
 
 namespace quorvex {
+
+namespace {
+
+// What the pass leaves out of a file, on a line of its own below its progress line: a part record
+// behind its last whole record, or a file too short for any record, which the pass leaves empty.
+// The part record of a file that gets one record whatever it holds goes into that record.
+void reportDroppedBytes(Console& console, const LookedAtFile& file) {
+  const DataFileLook& look = file.look;
+  if (look.partBytes == 0) return;
+  if (file.row.layouts.written == RecordsWritten::One && look.records == 0) return;
+  const std::string bytes = groupedNumber(look.partBytes) + (look.partBytes == 1 ? " byte" : " bytes");
+  writeColored(console, Colour::LightCyan, file.row.names.data);
+  writeLineColored(console, Colour::White,
+                   look.records == 0 ? " is left empty: its " + bytes + (look.partBytes == 1 ? " is" : " are") +
+                                           " less than one record."
+                                     : " loses the part record of " + bytes + " at its end.");
+}
+
+}  // namespace
 
 bool prepareDataFiles(Host& host, const ProgramPlan& plan, std::span<const LookedAtFile> files,
                       const RunSettings& settings, Commit& commit) {
@@ -59,6 +80,7 @@ bool prepareDataFiles(Host& host, const ProgramPlan& plan, std::span<const Looke
     std::unique_ptr<Replacement> prepared = prepareDataFile(host, pass);
     if (prepared == nullptr) return false;
     commit.replace(std::move(prepared));
+    reportDroppedBytes(console, file);
   }
   return true;
 }

@@ -41,11 +41,31 @@ std::string recordsText(std::uint64_t records) {
   return groupedNumber(records) + (records == 1 ? " record" : " records");
 }
 
+std::string bytesText(std::uint64_t bytes) { return groupedNumber(bytes) + (bytes == 1 ? " byte" : " bytes"); }
+
 // The directory part of a DOS name, as the report names it.
 std::string directoryOf(std::string_view name) {
   const std::size_t cut = name.rfind('\\');
   return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut));
 }
+
+// What keeps the run from changing a file, as the host tells it: "" where it cannot tell.
+std::string deniedReason(Denial denial) {
+  switch (denial) {
+    case Denial::ReadOnlyFile: return "it is read-only";
+    case Denial::ReadOnlyDirectory: return "its directory is read-only";
+    case Denial::ClosedDirectory: return "this user may not change its directory";
+    case Denial::ClosedFile: return "this user may not write it";
+    case Denial::Immutable: return "it is immutable";
+    case Denial::ImmutableDirectory: return "its directory is immutable";
+    case Denial::ReadOnlyFileSystem: return "its file system is mounted read-only";
+    case Denial::InUse:
+    case Denial::Unknown: break;
+  }
+  return "";
+}
+
+constexpr std::string_view kInUse = " is in use by another program: stop the game and run again.";
 
 std::string shownDirectory(const std::string& directory) {
   return directory.empty() ? std::string("The game directory") : directory;
@@ -228,7 +248,7 @@ class Assessor {
         line(name, Colour::Green, " will be deleted.");
         a_.staleFiles.push_back(name);
       } else if (!refusedOnTheWay(name)) {
-        line(name, Colour::LightRed, " cannot be deleted.", true);
+        deniedLine(name, "deleted", " cannot be deleted.");
         reason(std::string(name) + " cannot be deleted");
       }
     }
@@ -236,15 +256,13 @@ class Assessor {
 
   // An empty file, or one too short for a record: what it holds, and what the run does with it.
   static std::string shortFileText(const LookedAtFile& file) {
-    const std::string holds = file.look.state == FileState::Empty
-                                  ? std::string(" is empty")
-                                  : " holds " + groupedNumber(file.look.partBytes) +
-                                        " bytes, less than a record of either format";
-    if (file.passedOver) return holds + ", in every format: the run passes it over.";
-    if (leftToConvert(file)) {
-      return holds + ": the run makes it one " + std::string(file.row.layouts.newVersion) + " record.";
-    }
-    return holds + ".";
+    const bool empty = file.look.state == FileState::Empty;
+    const std::string holds =
+        empty ? std::string(" is empty") : " holds " + bytesText(file.look.partBytes) + ", no whole record";
+    if (file.passedOver) return holds + (empty ? ", in every format" : "") + ": the run passes it over.";
+    if (leftToConvert(file)) return holds + ": it becomes one " + std::string(file.row.layouts.newVersion) + " record.";
+    // The pass of such a file finds no record to convert, and leaves it empty.
+    return file.look.state == FileState::Empty ? holds + "." : holds + ": the run empties it.";
   }
 
   void assessDataFile(const LookedAtFile& file) {
@@ -271,6 +289,7 @@ class Assessor {
       case FileState::Failed:
       case FileState::Hollow:
         reportFileProblem(finding(true), file, a_.look.judgement);
+        if (look.state == FileState::Unreadable) unopenedLine(name);
         reason(std::string(name) + (look.state == FileState::Unreadable ? " does not open" : " cannot be converted"));
         return;
       case FileState::New:
@@ -286,13 +305,13 @@ class Assessor {
           line(name, Colour::Green, " holds " + recordsText(look.records) + oldFormat + ".");
         } else if (file.row.layouts.written == RecordsWritten::One && look.records == 0) {
           // The pass of such a file converts the bytes it holds into its one record.
-          line(name, Colour::Green,
-               " holds a part record of " + groupedNumber(look.partBytes) + " bytes" + oldFormat +
-                   ", which the run converts into the file's one record, its missing bytes zero.");
+          line(name, Colour::Green, " holds a part record of " + bytesText(look.partBytes) + oldFormat + ":");
+          writeLineColored(a_.findings.back()->text, Colour::Green,
+                           "the run makes it the file's one record, its missing bytes zero.");
         } else {
-          line(name, Colour::Green,
-               " holds " + recordsText(look.records) + oldFormat + " and a part record of " +
-                   groupedNumber(look.partBytes) + " bytes, which the run drops.");
+          line(name, Colour::Green, " holds " + recordsText(look.records) + oldFormat + ";");
+          writeLineColored(a_.findings.back()->text, Colour::Green,
+                           "the run drops the part record of " + bytesText(look.partBytes) + " at its end.");
         }
         break;
     }
@@ -334,15 +353,41 @@ class Assessor {
     return (!directory.empty() && refusedLink(directory, "directory")) || refusedLink(name, "file");
   }
 
+  // The line of a file the run may not change ("deleted", "replaced"), with the cause the host
+  // tells and, where there is one, the command that mends it; `unknown` where it tells none.
+  void deniedLine(std::string_view name, std::string_view change, std::string_view unknown) {
+    const DenialCause cause = host_.disk.whyDenied(name);
+    Console& console = finding(true);
+    writeColored(console, Colour::LightCyan, name);
+    if (cause.denial == Denial::InUse) {
+      writeLineColored(console, Colour::LightRed, kInUse);
+      return;
+    }
+    const std::string why = deniedReason(cause.denial);
+    writeLineColored(console, Colour::LightRed,
+                     why.empty() ? std::string(unknown) : " cannot be " + std::string(change) + ": " + why + ".");
+    if (!cause.mend.empty()) {
+      writeLineColored(console, Colour::White, "In the game's directory, this mends it: " + cause.mend);
+    }
+  }
+
+  // For a file that is there but does not open: the line that says so, and whether another program
+  // holds it.
+  void unopenedLine(std::string_view name) {
+    if (host_.disk.whyDenied(name).denial != Denial::InUse) return;
+    writeLineColored(a_.findings.back()->text, Colour::White, "It" + std::string(kInUse));
+  }
+
   void checkReplaceable(std::string_view name, bool opensForWriting) {
     if (refusedLink(name, "file")) return;
     // Gives whether the check found the file cannot be replaced, and says why.
     auto refused = [&](int error, std::string_view denied) {
       if (error == 0) return false;
-      line(name, Colour::LightRed,
-           error == kAccessDenied ? " cannot be replaced: " + std::string(denied) + "."
-                                  : " cannot be replaced (error " + std::to_string(error) + ").",
-           true);
+      if (error == kAccessDenied) {
+        deniedLine(name, "replaced", " cannot be replaced: " + std::string(denied) + ".");
+      } else {
+        line(name, Colour::LightRed, " cannot be replaced (error " + std::to_string(error) + ").", true);
+      }
       reason(std::string(name) + " cannot be replaced");
       return true;
     };
@@ -371,6 +416,7 @@ class Assessor {
     RecordedText problem;
     if (reportConfigProblem(problem, look)) {
       problem.showOn(finding(true));
+      if (config.presence == FilePresence::Unreadable) unopenedLine(kConfigFile);
       reason(config.presence == FilePresence::Unreadable ? std::string(kConfigFile) + " does not open"
              : config.failed ? std::string(kConfigFile) + " cannot be read"
                              : std::string(kConfigFile) + " is too short for the " + version + " options");
@@ -564,16 +610,20 @@ class Assessor {
     for (const Room& room : rooms) {
       const std::string disk = rooms.size() == 1 ? std::string("The disk") : "The disk of " + room.first;
       const auto [free, needed] = roomFigures(room.disk.freeBytes, room.needed);
-      const std::string need =
-          room.backupOnly ? needed + " for the backup."
-          : room.copies   ? needed + " at its fullest, every new file beside its old one and the backup's copies."
-                          : needed + " at its fullest, every new file beside its old one.";
+      const std::string need = needed + (room.backupOnly ? " for the backup." : " at its fullest.");
+      // What "at its fullest" holds, where it stops the run or counts the backup's copies too.
+      const std::string fullest = room.copies ? "That is every new file beside its old one, and the backup's copies."
+                                              : "That is every new file beside its old one.";
       if (room.disk.freeBytes < room.needed) {
-        writeLineColored(finding(true), Colour::LightRed, disk + " has " + free + " free, and the run needs " + need);
+        Console& console = finding(true);
+        writeLineColored(console, Colour::LightRed, disk + " has " + free + " free, and the run needs " + need);
+        if (!room.backupOnly) writeLineColored(console, Colour::LightRed, fullest);
         reason(room.backupOnly ? "the disk of " + room.first + " has too little room for the backup"
                                : "the disk has too little room for the run");
       } else {
-        writeLineColored(finding(), Colour::Green, disk + " has " + free + " free; the run needs " + need);
+        Console& console = finding();
+        writeLineColored(console, Colour::Green, disk + " has " + free + " free; the run needs " + need);
+        if (!room.backupOnly && room.copies) writeLineColored(console, Colour::Green, fullest);
       }
     }
   }

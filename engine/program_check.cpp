@@ -6,6 +6,7 @@
 #include "engine/commit.h"
 #include "engine/game_assessment.h"
 #include "engine/own_record.h"
+#include "engine/game_directory.h"
 #include "engine/option_answers.h"
 #include "toolkit/output.h"
 #include "toolkit/text.h"
@@ -60,7 +61,7 @@ int checkProgram(Host& host, const ProgramPlan& plan, const RunSettings& setting
   Console& console = host.console;
   writeLineColored(console, Colour::White,
                    "What a run from " + std::string(plan.oldVersion) + " to " + std::string(plan.newVersion) +
-                       " would do with this game. This check changes nothing.");
+                       " would do here. This check changes nothing.");
   writeBlankLine(console);
   // A commit that a crash cut short is finished by the run before it looks; what follows is the game
   // as it stands now.
@@ -77,6 +78,12 @@ int checkProgram(Host& host, const ProgramPlan& plan, const RunSettings& setting
     writeLineColored(console, Colour::White,
                      " records changes of an interrupted run: a run puts them in place first, then looks again.");
   }
+  if (!looksLikeGameDirectory(host.disk)) {
+    reportNotAGameDirectory(console, settings);
+    writeBlankLine(console);
+    writeLineColored(console, Colour::LightRed, "The run cannot go ahead: this is no game's directory.");
+    return 1;
+  }
   const Assessment assessment = assessGame(host, plan, settings.backupDirectory, settings.gameVersion);
   for (const auto& finding : assessment.findings) finding->text.showOn(console);
   const std::optional<std::string> answersReason = checkAnswers(host, plan, settings);
@@ -91,6 +98,7 @@ int checkProgram(Host& host, const ProgramPlan& plan, const RunSettings& setting
   }
   writeLineColored(console, Colour::Green,
                    assessment.somethingToConvert ? "The run can go ahead." : "There is nothing to convert.");
+  tellLaterProgram(console, plan, assessment);
   return 0;
 }
 

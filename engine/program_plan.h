@@ -52,6 +52,9 @@ struct ProgramPlan {
   OptionTable options;  // the configuration update
   // The game's other versions, as a stamp may name them.
   std::vector<OtherGameVersion> otherGameVersions;
+  // Where a game whose files are all new already goes on from here, told when there is nothing to
+  // convert; empty where this program is the last.
+  std::string_view laterProgram{};
 };
 
 // One data file with its record types, as a program's folder declares it: the row of the plan, and

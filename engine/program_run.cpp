@@ -9,6 +9,7 @@
 #include "engine/config_update.h"
 #include "engine/data_files_step.h"
 #include "engine/game_assessment.h"
+#include "engine/game_directory.h"
 #include "engine/option_answers.h"
 #include "engine/run_look.h"
 #include "engine/run_steps.h"
@@ -132,6 +133,11 @@ int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
   Console& console = host.console;
   interrupted_run::runBegins();
   showStartScreen(console, plan.title, plan.oldVersion, plan.newVersion);
+  // Started in the wrong directory, the run would find every file missing: it says so at once.
+  if (!looksLikeGameDirectory(host.disk)) {
+    reportNotAGameDirectory(console, settings);
+    return endWithNothingChanged(console);
+  }
   RunAnswers answers;
   if (!takeAnswersBeforehand(host, plan, settings, answers)) return endWithNothingChanged(console);
   if (!confirmRun(console, plan.intro, listedFiles(plan))) return 0;
@@ -184,6 +190,7 @@ int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
   const Commit::Outcome outcome = commit.run();
   if (outcome == Commit::Outcome::NotBegun) return endWithNothingChanged(console);
   if (outcome == Commit::Outcome::Split) failedVerdict = true;
+  tellLaterProgram(console, plan, assessment);
   showVerdict(console, failedVerdict);
   if (!settings.backupDirectory.empty()) {
     if (backup && outcome == Commit::Outcome::Committed) {

@@ -113,8 +113,9 @@ void tellBackup(Console& console, std::string_view directory, std::string_view r
   writeColored(console, Colour::Green, "The game as it was before the run is in ");
   writeColored(console, Colour::LightCyan, directory);
   writeLineColored(console, Colour::Green, ".");
-  writeColored(console, Colour::Green,
-               inGameDirectory ? "To put it back, in the game directory: " : "To put it back: ");
+  // The command on a line of its own: it is as long as the directory's name, and copied whole.
+  writeLineColored(console, Colour::Green,
+                   inGameDirectory ? "To put it back, run this in the game directory:" : "To put it back, run:");
   writeLineColored(console, Colour::LightCyan, restoreCommand);
   writeBlankLine(console);
 }

@@ -168,7 +168,7 @@ void expectNoBackupFile(const GameFiles& backup) {
 std::string withoutBackupLines(std::string text, const Place& place, const ProgramUnderTest& program) {
   for (const std::string& line :
        {"Keeping the old files in " + place.directory + "... DONE.\n",
-        "The game as it was before the run is in " + place.directory + ".\nTo put it back, in the game directory: quorvex-" +
+        "The game as it was before the run is in " + place.directory + ".\nTo put it back, run this in the game directory:\nquorvex-" +
             program.name + " --restore=" + place.directory + "\n\n"}) {
     const std::size_t at = text.find(line);
     EXPECT_NE(at, std::string::npos) << "no line " << line;
@@ -622,8 +622,9 @@ TEST(BackupCheckTest, TheCheckTellsLinksOrCopiesAndTheRoomAndTheRunAgrees) {
                                                      "there.\n"))
           << check.text;
       if (place->fileSystems.empty()) {
-        EXPECT_TRUE(hasText(check.text, place->links ? "every new file beside its old one.\n"
-                                                     : "every new file beside its old one and the backup's copies.\n"))
+        EXPECT_TRUE(hasText(check.text, place->links ? "at its fullest.\n"
+                                                     : "at its fullest.\nThat is every new file beside its old one, and "
+                                                       "the backup's copies.\n"))
             << check.text;
       } else {
         EXPECT_TRUE(hasText(check.text, "The disk of " + place->directory + " has ")) << check.text;

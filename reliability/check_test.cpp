@@ -68,7 +68,11 @@ TEST_P(CheckTest, AnOldGameCanGoAheadAndAFinishedOneHasNothingToConvert) {
   ASSERT_EQ(runProgram(program, workspace).exit, ChildExit::exited(0));
   const ProgramRun finished = check(program, workspace);
   EXPECT_EQ(finished.exit, ChildExit::exited(0)) << finished.screen;
-  EXPECT_EQ(lastLine(finished.screen), "There is nothing to convert.\n") << finished.screen;
+  // The converter ends with the program that takes the game on.
+  const std::string ending = &program == &theConverter() ? "There is nothing to convert.\nThe game is 0.18 or 0.19 already: "
+                                                    "quorvex-upgrader takes a 0.19 game to 0.20.\n"
+                                                  : "There is nothing to convert.\n";
+  EXPECT_TRUE(finished.screen.ends_with(ending)) << finished.screen;
 }
 
 TEST(CheckTest, ARefusedRecordIsNamedAndStopsTheRun) {
@@ -125,7 +129,7 @@ TEST(CheckTest, ADiskTooSmallForTheRunGivesTheFigures) {
   options.arguments = {"--check"};
   const ProgramRun run = runProgram(program, workspace, options);
   EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen << run.errors;
-  EXPECT_NE(run.screen.find("and the run needs 1.0 MB at its fullest, every new file beside its old one.\n"),
+  EXPECT_NE(run.screen.find("and the run needs 1.0 MB at its fullest.\nThat is every new file beside its old one.\n"),
             std::string::npos)
       << run.screen;
   EXPECT_EQ(lastLine(run.screen), "The run cannot go ahead: the disk has too little room for the run.\n");

@@ -152,12 +152,12 @@ std::vector<RefusedCase> refusedCases() {
          game.erase(std::string(kStampFile));
          return game;
        },
-       "DATA\\USERS.DAT is in neither 0.17 nor 0.18 format.\nIt holds whole 0.20 records, newer than this program.\n"
-       "DATA\\NPCS.DAT is in neither 0.17 nor 0.18 format.\nIt holds whole 0.20 records, newer than this program.\n"},
+       "DATA\\USERS.DAT is in neither 0.17 nor 0.18 format.\nIt holds whole 0.20 records: the game is 0.20 already, newer than this program.\n"
+       "DATA\\NPCS.DAT is in neither 0.17 nor 0.18 format.\nIt holds whole 0.20 records: the game is 0.20 already, newer than this program.\n"},
       {"upgrader_over_a_0_17_game", &theUpgrader(), [] { return oldGame(theConverter()); },
-       "DATA\\USERS.DAT is in neither 0.19 nor 0.20 format.\nIt holds whole 0.17 records: convert it with converter "
+       "DATA\\USERS.DAT is in neither 0.19 nor 0.20 format.\nIt holds whole 0.17 records: convert it with quorvex-converter "
        "first.\nDATA\\NPCS.DAT is in neither 0.19 nor 0.20 format.\nIt holds whole 0.17 records: convert it with "
-       "converter first.\nQUORVEX.CFG has only 150 lines: the 0.20 options need at least 195.\n"},
+       "quorvex-converter first.\nQUORVEX.CFG has only 150 lines: the 0.20 options need at least 195.\n"},
   };
 }
 

@@ -263,7 +263,7 @@ TEST_P(ProgramTest, ABackupBesideTheGameIsPutBackByTheRestore) {
   EXPECT_EQ(differences(converted, workspace.files()), "");
   const std::string command = fs::path(programPath(program)).stem().string() + " --restore=..\\old\n";
   EXPECT_NE(testsupport::unixLineEnds(run.output)
-                .find("The game as it was before the run is in ..\\old.\nTo put it back, in the game directory: " +
+                .find("The game as it was before the run is in ..\\old.\nTo put it back, run this in the game directory:\n" +
                       command),
             std::string::npos)
       << run.output;

@@ -49,7 +49,10 @@ std::string linesOfSecondRun(const ProgramUnderTest& program, const GameFiles& g
       if (game.count(std::string(file.data)) == 0) lines += std::string(file.data) + " not found. Skipped.\n";
     }
   }
-  return lines + lineOf(game, kConfigFile, version);
+  lines += lineOf(game, kConfigFile, version);
+  // The converter names the program that takes such a game on.
+  if (isConverter(program)) lines += "The game is 0.18 or 0.19 already: quorvex-upgrader takes a 0.19 game to 0.20.\n";
+  return lines;
 }
 
 struct SecondRunCase {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,7 +56,9 @@ TEST(ClosingWaitUnderWine, EveryEndingOnPipesEndsAtOnceWithTheSameBytes) {
   for (const Program& program : kPrograms) {
     for (const Ending& ending : endings) {
       SCOPED_TRACE(program.name + ", " + ending.name);
+      // A game directory with nothing in its DATA: every file of it is missing.
       GameDirectory game;
+      std::filesystem::create_directories(std::filesystem::path(game.path()) / "DATA");
       const PipedRun closed = runPiped(program.path, ending.args, ending.input, {.workingDirectory = game.path()});
       const PipedRun open =
           runPiped(program.path, ending.args, ending.input, {.workingDirectory = game.path(), .keepInputOpen = true});
@@ -74,6 +77,7 @@ TEST(ClosingWaitUnderWine, ADirectoryThatCannotBeEnteredAndAnotherRunAtWorkEndAt
   for (const Program& program : kPrograms) {
     SCOPED_TRACE(program.name);
     GameDirectory game;
+    std::filesystem::create_directories(std::filesystem::path(game.path()) / "DATA");
     const PipedRun missing = runPiped(program.path, {"-C", game.path() + "/elsewhere"}, "", {.keepInputOpen = true});
     EXPECT_EQ(missing.status, ExitStatus::exited(2));
     EXPECT_TRUE(missing.errors.starts_with(program.name + ": cannot work in '")) << missing.errors;

@@ -39,7 +39,7 @@ TEST(WindowsCommandLine, SlashQuestionMarkIsHelpAndTheTextTellsTheWindowsHost) {
     EXPECT_EQ(slash.output, help.output);
     EXPECT_EQ(slash.errors, "");
     EXPECT_TRUE(slash.output.starts_with("Usage: " + program.name + " [OPTION]...\n")) << slash.output;
-    for (const char* line : {"-h, --help, /?", "130    ended by Ctrl-C, Ctrl-Break", "README"}) {
+    for (const char* line : {"-h, --help, /?", "130 Ctrl-C, Ctrl-Break or a closed window", "README"}) {
       EXPECT_NE(slash.output.find(line), std::string::npos) << program.name << ": " << line;
     }
     EXPECT_EQ(slash.output.find("\r\n"), std::string::npos) << "a pipe gets the same bytes as on POSIX";

@@ -390,8 +390,15 @@ TEST(ConverterProgram, AReadOnlyDataFileStopsTheRunBeforeAnythingChanges) {
     EXPECT_EQ(run.status, ExitStatus::exited(1));
     std::string shown = name;
     std::replace(shown.begin(), shown.end(), '/', '\\');
+    // The command that mends it is the host's own.
+#ifdef _WIN32
+    const std::string mend = "attrib -r " + shown;
+#else
+    const std::string mend = std::string("chmod u+w ") + name;
+#endif
     EXPECT_TRUE(run.output.ends_with("Go ahead with Conversion ? (Y/[N]) Yes\n\n\n" + shown +
-                                     " cannot be replaced: it, or its directory, is read-only.\n\n"
+                                     " cannot be replaced: it is read-only.\n"
+                                     "In the game's directory, this mends it: " + mend + "\n\n"
                                      "Nothing was changed.\n*Press a key*\n"))
         << run.output;
     for (const auto& [file, bytes] : before) EXPECT_EQ(game.read(file), bytes) << file;
@@ -504,7 +511,7 @@ TEST(ConverterProgram, OnATerminalABackupIsKeptAndPutBack) {
     const std::string& screen = run.output();
     for (const char* shown : {"\x1b[32mKeeping the old files in \x1b[96mBAK\x1b[32m...\x1b[97m DONE.\r\n",
                               "\x1b[32mThe game as it was before the run is in \x1b[96mBAK\x1b[32m.\r\n"
-                              "To put it back, in the game directory: \x1b[96m",
+                              "To put it back, run this in the game directory:\r\n\x1b[96m",
                               " --restore=BAK\r\n\r\n"}) {
       EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen.substr(screen.size() - 400);
     }

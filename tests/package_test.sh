@@ -57,6 +57,7 @@ expected_files="bin/quorvex-converter
 bin/quorvex-upgrader
 share/doc/quorvex-maintenance/changelog.gz
 share/doc/quorvex-maintenance/copyright
+share/lintian/overrides/quorvex-maintenance
 share/man/man1/quorvex-converter.1.gz
 share/man/man1/quorvex-upgrader.1.gz"
 installed_files="$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
@@ -98,6 +99,9 @@ drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/quorvex-maintenance/
 -rw-r--r-- root/root ./usr/share/doc/quorvex-maintenance/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/quorvex-maintenance/copyright
+drwxr-xr-x root/root ./usr/share/lintian/
+drwxr-xr-x root/root ./usr/share/lintian/overrides/
+-rw-r--r-- root/root ./usr/share/lintian/overrides/quorvex-maintenance
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/quorvex-converter.1.gz

@@ -1,7 +1,8 @@
 # Makes the Windows archive with cpack in the build directory BUILD and checks what it holds: both
 # programs at its top under their installed names, stripped (OBJDUMP, the cross binutils' objdump,
-# finds neither a symbol nor debug information in them), and the README, every line of which ends
-# with CR LF and which names the programs as installed.
+# finds neither a symbol nor debug information in them) and with a version resource of VERSION, and
+# the README, every line of which ends with CR LF and fits 80 columns, and which names the programs
+# as installed.
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE made
                 OUTPUT_VARIABLE said ERROR_VARIABLE said)
 if(NOT made EQUAL 0)
@@ -28,6 +29,11 @@ foreach(program quorvex-converter.exe quorvex-upgrader.exe)
   endif()
   if(headers MATCHES "\\.debug_[a-z]+" OR NOT headers MATCHES "no symbols")
     message(FATAL_ERROR "${program} in the archive is not stripped: ${headers}")
+  endif()
+  # Its version resource, which Explorer shows: the strings of it are UTF-16.
+  file(STRINGS ${unpacked}/${program} resource ENCODING UTF-16LE REGEX "^(FileVersion|ProductVersion|OriginalFilename|[0-9.]+|quorvex-[a-z]+\\.exe)$")
+  if(NOT resource MATCHES "FileVersion;${VERSION};" OR NOT resource MATCHES "OriginalFilename;${program}")
+    message(FATAL_ERROR "${program} has no version resource of ${VERSION}: ${resource}")
   endif()
 endforeach()
 file(READ ${unpacked}/README.txt readme HEX)
@@ -58,5 +64,13 @@ if(NOT text MATCHES "quorvex-converter -C C:" OR NOT text MATCHES "quorvex-upgra
    OR text MATCHES "[^-](converter|upgrader)\\.exe")
   message(FATAL_ERROR "README.txt does not tell how to run the programs by their installed names")
 endif()
+# A console window of 80 columns shows every line whole.
+file(STRINGS ${unpacked}/README.txt lines)
+foreach(line IN LISTS lines)
+  string(LENGTH "${line}" width)
+  if(width GREATER 81)  # the CR before each line end is no column
+    message(FATAL_ERROR "README.txt has a line wider than 80 columns: ${line}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${unpacked})
 message(STATUS "the archive holds ${held}; README.txt has ${line_feeds} lines, each ended with CR LF")

@@ -34,6 +34,7 @@ class ForwardingDisk : public Disk {
   int seek(FileHandle handle, std::uint64_t position) override { return below_.seek(handle, position); }
   int close(FileHandle handle) override { return below_.close(handle); }
   int checkErasable(std::string_view name) override { return below_.checkErasable(name); }
+  DenialCause whyDenied(std::string_view name) override { return below_.whyDenied(name); }
   int checkCreatable(std::string_view name, std::string_view replacing) override {
     return below_.checkCreatable(name, replacing);
   }

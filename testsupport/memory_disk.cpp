@@ -82,6 +82,7 @@ struct MemoryDisk::State {
   std::map<std::string, std::pair<std::uint64_t, FileSystemSetup>> mounts;
   std::optional<std::string> outside;  // the tree name of the outside directory, once placed
   std::uint64_t copied = 0;            // the bytes duplicate() copied
+  std::set<std::string> held;          // by keyOf(name): files another program holds open
 
   // The name in the tree that `name` stands for: itself, or for an outside name the same below the
   // outside directory; nothing for an outside name before the directory is placed.
@@ -305,6 +306,29 @@ void MemoryDisk::setReadOnly(std::string_view name, bool readOnly) {
   it->second.inode->readOnly = readOnly;
 }
 
+std::string readOnlyMend(std::string_view name) {
+#ifdef _WIN32
+  return "attrib -r " + std::string(name);
+#else
+  std::string typed(name);
+  std::replace(typed.begin(), typed.end(), '\\', '/');
+  return "chmod u+w " + typed;
+#endif
+}
+
+void MemoryDisk::holdOpen(std::string_view name) { state_->held.insert(keyOf(name)); }
+
+DenialCause MemoryDisk::whyDenied(std::string_view name) {
+  const Place place = state_->find(name);
+  if (place.error != 0 || place.kind != Kind::File) return {};
+  if (state_->held.contains(place.key)) return {Denial::InUse, ""};
+  // A read-only mark is the host's: the POSIX owner-write bit or the Windows read-only attribute,
+  // mended as there, by the name on the disk.
+  const FileEntry& file = state_->files.at(place.key);
+  if (file.inode->readOnly) return {Denial::ReadOnlyFile, readOnlyMend(file.name)};
+  return {};
+}
+
 std::optional<Bytes> MemoryDisk::contents(std::string_view name) const {
   const std::optional<std::string> tree = state_->treeName(name);
   if (!tree) return std::nullopt;
@@ -375,6 +399,7 @@ int MemoryDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   if (place.error != 0) return place.error;
   if (place.kind == Kind::None) return kFileNotFound;
   if (place.kind == Kind::Directory) return kAccessDenied;
+  if (state_->held.contains(place.key)) return kAccessDenied;
   const auto& inode = state_->files.at(place.key).inode;
   const bool writable = mode == OpenMode::ReadWrite;
   if (writable && inode->readOnly) return kAccessDenied;
@@ -522,6 +547,7 @@ int MemoryDisk::checkErasable(std::string_view name) {
   if (place.error != 0) return place.error;
   if (place.kind == Kind::None) return kFileNotFound;
   if (place.kind == Kind::Directory) return kAccessDenied;
+  if (state_->held.contains(place.key)) return kAccessDenied;
   return state_->files.at(place.key).inode->readOnly ? kAccessDenied : 0;
 }
 
@@ -540,6 +566,7 @@ int MemoryDisk::checkWritable(std::string_view name) {
   if (place.error != 0) return place.error;
   if (place.kind == Kind::None) return kFileNotFound;
   if (place.kind == Kind::Directory) return kAccessDenied;
+  if (state_->held.contains(place.key)) return kAccessDenied;
   return state_->files.at(place.key).inode->readOnly ? kAccessDenied : 0;
 }
 

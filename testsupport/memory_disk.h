@@ -45,6 +45,10 @@ struct FileSystemSetup {
   bool hardLinks = true;
 };
 
+// The command that mends a read-only mark of the disk on the host it is built for, as the real disk
+// tells it: the POSIX owner-write bit, or the Windows read-only attribute.
+std::string readOnlyMend(std::string_view name);
+
 class MemoryDisk final : public Disk {
  public:
   MemoryDisk();
@@ -54,6 +58,9 @@ class MemoryDisk final : public Disk {
   void addFile(std::string_view name, Bytes contents, bool readOnly = false);
   void addDirectory(std::string_view name);
   void setReadOnly(std::string_view name, bool readOnly);
+  // Another program holds the file open without sharing it, as the running game may on Windows:
+  // it opens for nothing, is neither erasable nor writable (5), and whyDenied() tells it is in use.
+  void holdOpen(std::string_view name);
   // What room() tells of the free bytes (one file system, in blocks of 4096 bytes); the disk itself
   // never runs full.
   void setFreeSpace(std::uint64_t bytes);
@@ -131,6 +138,7 @@ class MemoryDisk final : public Disk {
   int renameAsIs(std::string_view from, std::string_view to) override;
   int makeNameDurable(std::string_view name) override;
   int lookAtFile(std::string_view name, FileFacts& facts) override;
+  DenialCause whyDenied(std::string_view name) override;
 
  private:
   struct State;

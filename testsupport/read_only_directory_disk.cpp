@@ -26,6 +26,12 @@ int ReadOnlyDirectoryDisk::checkErasable(std::string_view name) {
   return disk_.checkErasable(name);
 }
 
+DenialCause ReadOnlyDirectoryDisk::whyDenied(std::string_view name) {
+  // The directory is read-only as the POSIX host's mode 0555 makes it.
+  if (inDirectory(name) && disk_.hasFile(name)) return {Denial::ReadOnlyDirectory, "chmod u+w " + directory_};
+  return disk_.whyDenied(name);
+}
+
 int ReadOnlyDirectoryDisk::erase(std::string_view name) {
   if (inDirectory(name) && disk_.hasFile(name)) return kAccessDenied;
   return disk_.erase(name);

@@ -25,6 +25,7 @@ class ReadOnlyDirectoryDisk final : public ForwardingDisk {
   int makeDirectory(std::string_view name) override;
   int removeDirectory(std::string_view name) override;
   int renameAsIs(std::string_view from, std::string_view to) override;
+  DenialCause whyDenied(std::string_view name) override;
 
  private:
   bool inDirectory(std::string_view name) const;

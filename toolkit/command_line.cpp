@@ -210,51 +210,41 @@ std::string programName(std::string_view startedAs, std::string_view installedNa
 }
 
 // Every line of the text fits a terminal of 80 columns, wrapped here by hand, and so must the lines
-// of a program's `changes` behind the 49 columns that lead into its first line.
+// of a program's `changes` behind the 49 columns that lead into its first line. The whole text fits
+// the 24 lines of a console window with room to spare, so that the usage is still on the screen when
+// a window of its own waits at the end; the manual page tells the rest.
 std::string usageText(const ProgramSummary& p, std::string_view name) {
   const std::string program(name);
   return "Usage: " + program + " [OPTION]...\n" +
          "Takes a Quorvex game from version " + std::string(p.fromVersion) + " to " + std::string(p.toVersion) +
          ": " + std::string(p.changes) + "\n" +
-         "Run it in the game's directory (the one that holds QUORVEX.CFG and DATA), with\n"
-         "the game stopped and a backup taken. It shows what it will change and asks once\n"
-         "before it starts.\n"
+         "Run it in the game's directory, the game stopped and a backup taken: it shows\n"
+         "what it will change and asks once before it starts.\n"
          "\n"
-         "Options:\n"
-         "  -C, --directory=DIR  work in DIR, as if started there\n"
-         "      --check          look at the game and tell what a run would do;\n"
-         "                       change nothing\n"
-         "      --backup=DIR     keep every file the run replaces or deletes, as it was,\n"
-         "                       in DIR (new or empty; relative to the game directory)\n"
-         "      --restore=DIR    put back the game that a run with --backup=DIR kept\n"
-         "      --game-version=V take the game for version V (" + std::string(p.fromVersion) + " or " +
-         std::string(p.toVersion) + "), whatever\n"
-         "                       its stamp or its files say\n"
-         "      --answers=FILE   take the answers from FILE, OPTION=VALUE lines (150=5)\n"
-         "      --defaults       give every question not answered so its default\n"
-         "      --save-answers=FILE  keep the run's answers in FILE (new or empty)\n"
+         "  -C, --directory=DIR     work in DIR, as if started there\n"
+         "      --check             tell what a run would do, and change nothing\n"
+         "      --backup=DIR        keep every file the run changes, as it was, in DIR\n"
+         "      --restore=DIR       put back the game that a run with --backup=DIR kept\n"
+         "      --game-version=V    take the game for version V (" + std::string(p.fromVersion) + " or " +
+         std::string(p.toVersion) + ")\n"
+         "      --answers=FILE      take the answers from FILE, OPTION=VALUE lines (150=5)\n"
+         "      --defaults          give every question not answered so its default\n"
+         "      --save-answers=FILE keep the run's answers in FILE (new or empty)\n"
 #ifdef _WIN32
-         "  -h, --help, /?       show this text and end\n"
+         "  -h, --help, /?          show this text and end\n"
 #else
-         "  -h, --help           show this text and end\n"
+         "  -h, --help              show this text and end\n"
 #endif
-         "  -V, --version        show the version and end\n"
+         "  -V, --version           show the version and end\n"
          "\n"
          "Answers can come from a file, one a line: " + program + " < answers.txt\n"
-         "\n"
-         "Exit status:\n"
-         "  0      a clean run, nothing left to convert, or the operator declined\n"
-         "  1      the run ended in \"Something went wrong!\" or \"Nothing was changed.\",\n"
-         "         another run was working in the directory, or --check found a problem\n"
-         "  2      a wrong command line, or a directory that cannot be entered\n"
-         "  N      \"Runtime error N\": the error number of a file or console failure\n"
+         "Exit status: 0 a clean run, nothing to convert, or declined; 1 the run failed\n"
+         "or changed nothing, met another run, or --check found a problem; 2 a wrong\n"
 #ifdef _WIN32
-         "  130    ended by Ctrl-C, Ctrl-Break or the closing of the console window\n"
-         "\n"
+         "command line; N \"Runtime error N\"; 130 Ctrl-C, Ctrl-Break or a closed window.\n"
          "The README beside the program tells the whole.\n";
 #else
-         "  128+S  ended by signal S (130 for Ctrl-C)\n"
-         "\n"
+         "command line; N \"Runtime error N\"; 128+S ended by signal S (130: Ctrl-C).\n"
          // The page keeps its installed name whatever the program file is called.
          "The manual page: man " + std::string(p.installedName) + "\n";
 #endif

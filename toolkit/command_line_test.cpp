@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quorvex {
 namespace {
 
@@ -135,7 +137,7 @@ TEST(CommandLineTest, TheProgramGoesByTheLastPartOfThePathItWasStartedUnder) {
 }
 
 const ProgramSummary kConverter{"quorvex-converter", "0.17", "0.18",
-                                "the player, King, mail, quest, drinks, market and wanted files, and QUORVEX.CFG.", "1.0.0"};
+                                "converts the files under DATA,\nand asks for the new settings of QUORVEX.CFG.", "1.0.0"};
 
 TEST(CommandLineTest, TheTextsNameTheProgramItsVersionsAndEveryOption) {
   const std::string usage = usageText(kConverter, "converter");
@@ -143,16 +145,23 @@ TEST(CommandLineTest, TheTextsNameTheProgramItsVersionsAndEveryOption) {
   EXPECT_NE(usage.find("one a line: converter < answers.txt\n"), std::string::npos);
 #ifdef _WIN32
   // Windows has no manual pages, and no signals: the README, /? and the interrupt's one status.
-  const char* const hostLines[] = {"-h, --help, /?", "README", "130    ended by Ctrl-C, Ctrl-Break"};
+  const char* const hostLines[] = {"-h, --help, /?", "README", "130 Ctrl-C, Ctrl-Break or a closed window"};
 #else
   // The manual page keeps its installed name whatever the program is called.
-  const char* const hostLines[] = {"The manual page: man quorvex-converter\n", "128+S  ended by signal S"};
+  const char* const hostLines[] = {"The manual page: man quorvex-converter\n", "128+S ended by signal S"};
 #endif
   for (const char* line : hostLines) EXPECT_NE(usage.find(line), std::string::npos) << line;
   for (const char* option : {"-C, --directory=DIR", "--check", "--backup=DIR", "--restore=DIR", "--answers=FILE",
                              "--defaults", "--save-answers=FILE", "-h, --help",
                              "-V, --version", "Exit status:"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  // A console window of 80 by 25 keeps the whole text on its screen above the closing wait, and no
+  // line wraps there.
+  EXPECT_LE(std::count(usage.begin(), usage.end(), '\n'), 24);
+  std::size_t start = 0;
+  for (std::size_t end = usage.find('\n'); end != std::string::npos; start = end + 1, end = usage.find('\n', start)) {
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
   }
   EXPECT_EQ(versionText(kConverter, "converter"), "converter 1.0.0\nConverts a Quorvex game from version 0.17 to 0.18.\n");
   EXPECT_EQ(usageErrorText("converter", "unknown option '--frobnicate'"),

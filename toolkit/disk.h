@@ -112,6 +112,24 @@ enum class DiskOp {
 };
 std::string_view diskOpName(DiskOp op);
 
+// Why the program may not erase, replace or open a file, as far as the host can tell, for the line
+// that names the cause and the command that mends it.
+enum class Denial {
+  Unknown,             // nothing the host shows
+  InUse,               // another program holds it open without sharing it (the game, still running)
+  ReadOnlyFile,        // its owner's write bit is clear, or it has the read-only attribute
+  ReadOnlyDirectory,   // its directory's owner-write bit is clear
+  ClosedDirectory,     // the directory's rights keep this user from changing its entries
+  ClosedFile,          // the file's rights keep this user from writing it
+  Immutable,           // its immutable or append-only attribute is set
+  ImmutableDirectory,  // its directory's immutable or append-only attribute is set
+  ReadOnlyFileSystem,  // the file system it is on is mounted read-only
+};
+struct DenialCause {
+  Denial denial = Denial::Unknown;
+  std::string mend;  // the command that mends it, as typed in the game's directory; "" for none
+};
+
 class Disk {
  public:
   virtual ~Disk() = default;
@@ -221,6 +239,9 @@ class Disk {
   virtual int makeNameDurable(std::string_view name) = 0;
   // What the host tells of the file or directory under `name` (2 when there is none).
   virtual int lookAtFile(std::string_view name, FileFacts& facts) = 0;
+  // Why a file that a check above found denied is so, where the host can tell. It only looks: no
+  // operation of the disk, and nothing changes.
+  virtual DenialCause whyDenied(std::string_view /*name*/) { return {}; }
 };
 
 }  // namespace quorvex

@@ -7,6 +7,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #if defined(__linux__) && !defined(QUORVEX_PLAIN_POSIX)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/vfs.h>
 #endif
 #include <sys/resource.h>
@@ -754,6 +756,59 @@ int erasable(const Found& found) {
 }  // namespace
 
 int RealDisk::checkErasable(std::string_view name) { return erasable(state_->find(name)); }
+
+namespace {
+
+// Whether the immutable or append-only attribute is set on what `path` names (Linux's chattr +i, +a),
+// which keeps even root from changing it.
+bool immutable(const std::string& path) {
+#if defined(__linux__) && !defined(QUORVEX_PLAIN_POSIX)
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+  ::close(fd);
+  return set;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
+// The host name of a found file as the operator types it in the game's directory: its path below the
+// game directory as it is on disk (each part differs from the game's name in letter case only, so it
+// is plain ASCII); the game's own name with slashes where the file lies elsewhere.
+std::string typedName(std::string_view name, const std::string& path, const std::string& base) {
+  const std::string prefix = base.empty() ? std::string() : base + "/";
+  if (!path.empty() && path.front() != '/' && prefix.empty()) return path;
+  if (!prefix.empty() && path.starts_with(prefix)) return path.substr(prefix.size());
+  std::string typed(name);
+  std::replace(typed.begin(), typed.end(), '\\', '/');
+  return typed;
+}
+
+}  // namespace
+
+DenialCause RealDisk::whyDenied(std::string_view name) {
+  const Found found = state_->find(name);
+  if (found.error != 0 || !found.exists || isOutsideName(name)) return {};
+  const std::string file = typedName(name, found.path, state_->base);
+  const std::string directory =
+      found.directory.empty() || found.directory == state_->base || name.find('\\') == std::string_view::npos
+          ? std::string(".")
+          : typedName(name.substr(0, name.rfind('\\')), found.directory, state_->base);
+  struct statvfs fileSystem {};
+  if (::statvfs(listable(found.directory).c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0) {
+    return {Denial::ReadOnlyFileSystem, ""};
+  }
+  if (S_ISREG(found.info.st_mode) && immutable(found.path)) return {Denial::Immutable, "chattr -i -a " + file};
+  if (readOnly(found.info)) return {Denial::ReadOnlyFile, "chmod u+w " + file};
+  if (directoryReadOnly(found.directory)) return {Denial::ReadOnlyDirectory, "chmod u+w " + directory};
+  if (immutable(listable(found.directory))) return {Denial::ImmutableDirectory, "chattr -i -a " + directory};
+  if (directoryTakesNames(found.directory, &found.info) != 0) return {Denial::ClosedDirectory, ""};
+  if (::faccessat(AT_FDCWD, found.path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return {Denial::ClosedFile, ""};
+  return {};
+}
 
 int RealDisk::checkWritable(std::string_view name) {
   const Found found = state_->find(name);

@@ -63,6 +63,7 @@ class RealDisk final : public Disk {
   int renameAsIs(std::string_view from, std::string_view to) override;
   int makeNameDurable(std::string_view name) override;
   int lookAtFile(std::string_view name, FileFacts& facts) override;
+  DenialCause whyDenied(std::string_view name) override;
 
   // The host path a DOS name maps to (for an existing file, its name as found on disk), or the error
   // number of the lookup.

@@ -410,6 +410,39 @@ TEST_F(RealDiskTest, AReadOnlyDirectoryKeepsItsNames) {
   EXPECT_THAT(entries("DATA"), ElementsAre("USERS.DAT", "USERS.TMP"));
 }
 
+// What keeps a file from being changed is told as what it is, with the command that mends it as typed
+// in the game's directory, in the letter case the names have on disk.
+TEST_F(RealDiskTest, EachCauseOfADenialIsToldWithItsMend) {
+  put("data/users.dat", "old");
+  put("Quorvex.cfg", "1\r\n");
+  put("DATA2/MAIL.DAT", "");
+  EXPECT_EQ(disk->whyDenied("DATA\\USERS.DAT").denial, Denial::Unknown);
+  EXPECT_EQ(disk->whyDenied("DATA\\NOTHERE.DAT").denial, Denial::Unknown);
+
+  makeReadOnly("data/users.dat");
+  DenialCause cause = disk->whyDenied("DATA\\USERS.DAT");
+  EXPECT_EQ(cause.denial, Denial::ReadOnlyFile);
+  EXPECT_EQ(cause.mend, "chmod u+w data/users.dat");
+  makeReadOnly("Quorvex.cfg");
+  EXPECT_EQ(disk->whyDenied("QUORVEX.CFG").mend, "chmod u+w Quorvex.cfg");
+  ASSERT_EQ(::chmod((root / "data/users.dat").c_str(), 0644), 0);
+
+  ASSERT_EQ(::chmod((root / "data").c_str(), 0555), 0);
+  cause = disk->whyDenied("DATA\\USERS.DAT");
+  ::chmod((root / "data").c_str(), 0755);
+  EXPECT_EQ(cause.denial, Denial::ReadOnlyDirectory);
+  EXPECT_EQ(cause.mend, "chmod u+w data");
+
+  // An immutable file, which only root can make, where the file system keeps the attribute.
+  if (::geteuid() == 0 &&
+      std::system(("chattr +i " + (root / "DATA2/MAIL.DAT").string() + " 2>/dev/null").c_str()) == 0) {
+    cause = disk->whyDenied("DATA2\\MAIL.DAT");
+    EXPECT_EQ(std::system(("chattr -i " + (root / "DATA2/MAIL.DAT").string()).c_str()), 0);
+    EXPECT_EQ(cause.denial, Denial::Immutable);
+    EXPECT_EQ(cause.mend, "chattr -i -a DATA2/MAIL.DAT");
+  }
+}
+
 // A symbolic link left under a temporary file's name is replaced by the new file, never followed.
 TEST_F(RealDiskTest, CreatingOverASymbolicLinkReplacesTheLink) {
   put("OUTSIDE.DAT", "keep me");

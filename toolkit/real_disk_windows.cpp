@@ -762,8 +762,6 @@ int RealDisk::renameAsIs(std::string_view from, std::string_view to) {
   return 0;
 }
 
-// NTFS keeps its names in its own journal, and MoveFileExW writes through: a name that is there is
-// durable.
 // The file's identity is its volume's serial number and its file ID, of the entry itself (a reparse
 // point is not followed). Windows keeps no owner this program could judge a record by as POSIX
 // does: every file counts as the runner's, as the game's own system would have it.
@@ -788,6 +786,29 @@ int RealDisk::lookAtFile(std::string_view name, FileFacts& facts) {
   return 0;
 }
 
+DenialCause RealDisk::whyDenied(std::string_view name) {
+  const Found found = state_->find(name);
+  if (found.error != 0 || !found.exists || isDirectory(found.attributes) || isOutsideName(name)) return {};
+  // The game's name is the one to type: Windows looks names up without regard to letter case.
+  if (!isLink(found.attributes) && isReadOnly(found.attributes)) return {Denial::ReadOnlyFile, "attrib -r " + std::string(name)};
+  // A file the running game holds open without sharing it gives a sharing violation, to a probe for
+  // deleting it or for reading it, where rights that keep this user out give access denied.
+  for (const DWORD access : {DWORD{DELETE}, DWORD{GENERIC_READ}}) {
+    const HANDLE probe = openForProbe(found.path, access, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (probe != INVALID_HANDLE_VALUE) {
+      CloseHandle(probe);
+      continue;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return {Denial::InUse, ""};
+    if (error == ERROR_ACCESS_DENIED) return {Denial::ClosedFile, ""};
+  }
+  if (takesNewNames(found.directory) != 0) return {Denial::ClosedDirectory, ""};
+  return {};
+}
+
+// NTFS keeps its names in its own journal, and MoveFileExW writes through: a name that is there is
+// durable.
 int RealDisk::makeNameDurable(std::string_view name) {
   const Found found = state_->find(name);
   if (found.error != 0) return found.error;

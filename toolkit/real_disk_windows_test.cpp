@@ -181,6 +181,28 @@ TEST_F(RealDiskWindowsTest, TheReadOnlyAttributeKeepsAFileAsItIs) {
   EXPECT_EQ(slurp("DATA/MAIL.TMP"), "left");
 }
 
+// A file the running game holds open without sharing is in use, not read-only: it cannot be
+// erased or opened, and the disk tells why. The read-only attribute is told with its command.
+TEST_F(RealDiskWindowsTest, AFileHeldOpenIsInUseAndTheReadOnlyAttributeIsNamed) {
+  put("DATA/USERS.DAT", "old");
+  put("DATA/NPCS.DAT", "old");
+  EXPECT_EQ(disk->whyDenied("DATA\\USERS.DAT").denial, Denial::Unknown);
+  for (const DWORD sharing : {DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    const HANDLE held = CreateFileW((root / "DATA/USERS.DAT").c_str(), GENERIC_READ | GENERIC_WRITE, sharing,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_NE(disk->checkErasable("DATA\\USERS.DAT"), 0) << sharing;
+    const DenialCause cause = disk->whyDenied("DATA\\USERS.DAT");
+    CloseHandle(held);
+    EXPECT_EQ(cause.denial, Denial::InUse) << sharing;
+    EXPECT_EQ(cause.mend, "");
+  }
+  addAttributes("DATA/NPCS.DAT", FILE_ATTRIBUTE_READONLY);
+  const DenialCause readOnly = disk->whyDenied("DATA\\NPCS.DAT");
+  EXPECT_EQ(readOnly.denial, Denial::ReadOnlyFile);
+  EXPECT_EQ(readOnly.mend, "attrib -r DATA\\NPCS.DAT");
+}
+
 TEST_F(RealDiskWindowsTest, AReplacementKeepsTheReplacedFilesAttributesAndAccessList) {
   put("DATA/USERS.DAT", "old players");
   addAttributes("DATA/USERS.DAT", FILE_ATTRIBUTE_HIDDEN);

@@ -12,6 +12,8 @@
 
 #include <io.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "toolkit/error_numbers.h"
 #include "toolkit/fatal_stop.h"
 #include "toolkit/interrupted_run.h"
+#include "toolkit/program_host.h"
 #include "toolkit/windows_text.h"
 
 namespace quorvex {
@@ -51,14 +54,67 @@ void putConsoleBack() {
   if (gRestoreAttributes) SetConsoleTextAttribute(gHandlerOutput, gSavedAttributes);
 }
 
-// Runs on a thread of its own that the system starts for the event. The run ends at once, as it
-// does on POSIX at SIGINT: before its commit nothing of the game has changed, and during it the next
-// run finishes what it recorded.
+// An interrupt in a console window that closes with the program (a double click) holds the run
+// where it stands, shows its line and waits for a key, so that the line is read before the window
+// goes. The key is read by the run's own thread where it was reading the console already (a read it
+// had begun would take the key from any other reader), else by the handler.
+std::atomic<bool> gInterrupted{false};
+std::atomic<bool> gInConsoleRead{false};
+DWORD gRunThread = 0;
+
+// Stops every other thread of the process but `spared` (0 for none) where it stands, as the end of
+// the process would.
+void holdOtherThreads(DWORD spared) {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  const DWORD process = GetCurrentProcessId(), self = GetCurrentThreadId();
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != process || entry.th32ThreadID == self || entry.th32ThreadID == spared) continue;
+    if (const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID); thread != nullptr) {
+      SuspendThread(thread);
+      CloseHandle(thread);
+    }
+  }
+  CloseHandle(snapshot);
+}
+
+// Reads console input until a key goes down, then ends the process with the interrupt status.
+[[noreturn]] void endAtKey(HANDLE input) {
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    if (!ReadConsoleInputW(input, &record, 1, &read)) break;
+    if (read != 0 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+  }
+  TerminateProcess(GetCurrentProcess(), kInterruptStatus);
+  ExitProcess(kInterruptStatus);
+}
+
+// The run's thread, at each console read it begins or ends: after an interrupt that waits, that read
+// is the one that takes the key. `keyPressed` tells whether the read that ended brought a key (or a
+// line, which Enter ended).
+void endIfInterrupted(HANDLE input, bool keyPressed) {
+  if (!gInterrupted.load()) return;
+  if (keyPressed) TerminateProcess(GetCurrentProcess(), kInterruptStatus);
+  endAtKey(input);
+}
+
+// Runs on a thread of its own that the system starts for the event. The run ends there, as it does
+// on POSIX at SIGINT: before its commit nothing of the game has changed, and during it the next run
+// finishes what it recorded. At the closing of the window the system gives the handler a few
+// seconds only, and the window is gone: the run ends at once.
 BOOL WINAPI endOnControlEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
+    case CTRL_CLOSE_EVENT: {
+      // A second event while the first one waits for its key closes the window sooner.
+      if (gInterrupted.exchange(true)) TerminateProcess(GetCurrentProcess(), kInterruptStatus);
+      const bool waits = event != CTRL_CLOSE_EVENT && consoleWindowClosesAtEnd();
+      const bool runThreadReads = gInConsoleRead.load();
+      if (waits) holdOtherThreads(runThreadReads ? gRunThread : 0);
       // The run's temporary files go with it, unless its commit has started, and one line tells what
       // the interrupt left.
       interrupted_run::eraseFilesFromHandler();
@@ -67,12 +123,35 @@ BOOL WINAPI endOnControlEvent(DWORD event) {
         WriteFile(gHandlerOutput, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
       }
       putConsoleBack();
+      if (waits) {
+        static constexpr std::string_view kWait = "\nPress a key to close this window.";
+        DWORD written = 0;
+        WriteFile(gHandlerOutput, kWait.data(), static_cast<DWORD>(kWait.size()), &written, nullptr);
+        // The run's thread, reading, takes the key and ends the process. Windows breaks off a line
+        // read at the interrupt, and the thread reads a key; Wine keeps the line read, which Enter ends.
+        if (runThreadReads) Sleep(INFINITE);
+        endAtKey(gHandlerInput);
+      }
       TerminateProcess(GetCurrentProcess(), kInterruptStatus);
       return TRUE;
+    }
     default:
       return FALSE;
   }
 }
+
+// Marks a console read of the run's thread from before it begins to after the check that follows
+// it, so that an interrupt meanwhile leaves the key to it.
+class ConsoleRead {
+ public:
+  explicit ConsoleRead(HANDLE input) {
+    gInConsoleRead.store(true);
+    endIfInterrupted(input, false);
+  }
+  ~ConsoleRead() { gInConsoleRead.store(false); }
+  ConsoleRead(const ConsoleRead&) = delete;
+  ConsoleRead& operator=(const ConsoleRead&) = delete;
+};
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
@@ -120,7 +199,11 @@ std::optional<std::string> StdConsole::State::readConsoleLine() {
   for (;;) {
     wchar_t chunk[512];
     DWORD got = 0;
-    if (!ReadConsoleW(input, chunk, static_cast<DWORD>(std::size(chunk)), &got, nullptr)) {
+    ConsoleRead reading(input);
+    const BOOL read = ReadConsoleW(input, chunk, static_cast<DWORD>(std::size(chunk)), &got, nullptr);
+    // A line that Enter ended is the key an interrupt waits for; one that Ctrl-C broke off is not.
+    endIfInterrupted(input, read && got != 0);
+    if (!read) {
       if (GetLastError() == ERROR_OPERATION_ABORTED) continue;  // a Ctrl-C that the handler ends
       fatalStop(kReadPastEnd, std::string(kReadWhere));
     }
@@ -173,7 +256,10 @@ std::optional<Key> StdConsole::State::readConsoleKey() {
   for (;;) {
     INPUT_RECORD record{};
     DWORD got = 0;
-    if (!ReadConsoleInputW(input, &record, 1, &got)) fatalStop(kReadPastEnd, std::string(kReadWhere));
+    ConsoleRead reading(input);
+    const BOOL read = ReadConsoleInputW(input, &record, 1, &got);
+    endIfInterrupted(input, read && got != 0 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown);
+    if (!read) fatalStop(kReadPastEnd, std::string(kReadWhere));
     if (got == 0) continue;
     if (auto key = decodeConsoleKey(eventOf(record))) return key;
   }
@@ -191,6 +277,7 @@ StdConsole::StdConsole(int inputFd, int outputFd) : state_(std::make_unique<Stat
   s.writesColour = s.outputIsConsole && (noColour == nullptr || *noColour == '\0');
 
   gHandlerInput = s.input;
+  gRunThread = GetCurrentThreadId();
   gHandlerOutput = s.output;
   gSavedInputMode = s.savedInputMode;
   gSavedAttributes = s.savedAttributes;

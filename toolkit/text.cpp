@@ -1,5 +1,6 @@
 #include "toolkit/text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace quorvex {
@@ -193,8 +194,25 @@ std::optional<std::int32_t> typedNumber(std::string_view text) {
   return signedNumber(ungrouped);
 }
 
+std::size_t utf8CutPoint(std::string_view text, std::size_t capacity) {
+  if (text.size() <= capacity || capacity == 0) return std::min(text.size(), capacity);
+  auto continuation = [&](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+  if (!continuation(capacity)) return capacity;
+  // The byte behind the cut continues a character: its lead byte is one of the three before the cut.
+  std::size_t lead = capacity - 1;
+  while (continuation(lead) && lead > 0 && capacity - lead < 3) --lead;
+  const auto first = static_cast<unsigned char>(text[lead]);
+  const std::size_t length = first >= 0xF5 ? 0 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead + length <= capacity || lead + length > text.size()) return capacity;
+  // Only a whole character is one: bytes that are no UTF-8 are cut where the count puts the cut.
+  for (std::size_t at = lead + 1; at < lead + length; ++at) {
+    if (!continuation(at)) return capacity;
+  }
+  return lead;
+}
+
 std::string cutText(std::string_view text, std::size_t capacity) {
-  return std::string(text.substr(0, capacity));
+  return std::string(text.substr(0, utf8CutPoint(text, capacity)));
 }
 
 }  // namespace quorvex

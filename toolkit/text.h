@@ -30,6 +30,11 @@ std::optional<std::int32_t> typedNumber(std::string_view text);
 // to 159, as one byte or as UTF-8, as \xNN. Every other byte stays.
 std::string visibleText(std::string_view text, bool keepLineEnds = false);
 // Cuts a text to at most `capacity` characters.
+// Where a text of bytes is cut to keep at most `capacity` of them: at `capacity`, or before it where
+// that would split a UTF-8 character, so that a typed name beyond ASCII never ends in part of one.
+// Bytes that are no UTF-8 (a code page's letters) are cut at `capacity`, as ASCII is.
+std::size_t utf8CutPoint(std::string_view text, std::size_t capacity);
+// Cuts a text to at most `capacity` bytes, at utf8CutPoint.
 std::string cutText(std::string_view text, std::size_t capacity);
 
 }  // namespace quorvex

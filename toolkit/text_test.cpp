@@ -92,6 +92,39 @@ TEST(VisibleTextTest, ShowsEveryControlCharacterAsItsCode) {
   for (const auto& [text, shown] : cases) EXPECT_EQ(visibleText(text), shown) << text;
   // On the console, whose lines end so.
   EXPECT_EQ(visibleText("one\ntwo\x1b\n", /*keepLineEnds=*/true), "one\ntwo^[\n");
+// Characters of one to four bytes at and around each field's limit (20 and 40 bytes for the names,
+// 255 for a typed line): the cut keeps whole characters only, and ASCII is cut at the limit as before.
+TEST(CutTextTest, KeepsWholeUtf8CharactersAtEveryLimit) {
+  const std::string kCharacters[] = {"a", "\u00E9", "\u20AC", "\U0001F600"};
+  for (const std::size_t capacity : {std::size_t{20}, std::size_t{40}, std::size_t{255}}) {
+    for (const std::string& character : kCharacters) {
+      // Every offset of the character against the limit: an ASCII run before it that ends at, or up to
+      // four bytes before, the limit.
+      for (std::size_t before = capacity - 4; before <= capacity; ++before) {
+        const std::string text = std::string(before, 'x') + character + "yz";
+        const std::string cut = cutText(text, capacity);
+        // The character fits whole (and what follows it up to the limit is kept), or goes whole.
+        const std::size_t expected =
+            before + character.size() <= capacity ? std::min(capacity, text.size()) : before;
+        EXPECT_EQ(cut.size(), expected) << capacity << " " << character.size() << " " << before;
+        EXPECT_EQ(cut, text.substr(0, expected));
+      }
+    }
+  }
+  // The typed names that showed the fault: 16 characters in 21 bytes into 20, 37 in 43 into 40.
+  EXPECT_EQ(cutText("Zo\u00EB \u00E6r\u00F8sk\u00F8bing \u00A7", 20), "Zo\u00EB \u00E6r\u00F8sk\u00F8bing ");
+  const std::string challenges = std::string(35, 'a') + "\u00E6\u00F8\u00E5";
+  EXPECT_EQ(cutText(challenges, 40), std::string(35, 'a') + "\u00E6\u00F8");
+  // ASCII and bytes that are no UTF-8 (a code page's letters, a stray continuation byte) are cut at
+  // the limit, byte for byte as before.
+  for (const std::string& text : {std::string(45, 'q'), std::string(19, 'q') + "\xE6\xF8\xE5",
+                                  std::string(19, 'q') + "\x80\x80\x80", std::string(18, 'q') + "\xC3\x41\xA9",
+                                  std::string(19, 'q') + "\xC0\x80"}) {
+    EXPECT_EQ(cutText(text, 20), text.substr(0, 20)) << text;
+  }
+  EXPECT_EQ(cutText("short", 20), "short");
+  EXPECT_EQ(cutText("\u00E9", 1), "");
+  EXPECT_EQ(cutText("", 0), "");
 }
 
 TEST(UpperCaseTest, TurnsOnlyTheLettersAToZ) {

@@ -50,6 +50,9 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -n "$wine" ]; then
   if cmake --build "$windows_build" -j"$jobs"; then
     ctest --test-dir "$windows_build" --output-on-failure -j"$jobs" || failed+=("windows tests")
     "$top/reliability/windows_identity.sh" "$plain_build" "$windows_build" || failed+=("windows against posix")
+    # A Ctrl-C in a console of the program's own, with the prefix's server still up.
+    QUORVEX_WINDOWS_BUILD="$windows_build" "$build/tests/e2e_tests" --gtest_filter='WindowsConsole.*' \
+      || failed+=("windows console")
   else
     failed+=("windows build")
   fi

@@ -15,12 +15,15 @@ case "$program" in
   *) echo "usage: $0 [converter|upgrader]" >&2; exit 2 ;;
 esac
 
+# Only the programs and the sample maker: the tests, and GoogleTest with them, stay out of this build.
 build="$top/build"
-cmake -S "$top" -B "$build" >/dev/null
+echo "Building $program and the sample maker in $build (a minute or so the first time)..."
+cmake -S "$top" -B "$build" -DQUORVEX_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "$program" make-sample >/dev/null
 
 sample="$build/sample-$version"
 rm -rf "$sample"
+echo "Making a $version sample game in $sample..."
 "$build/tools/make-sample" --version "$version" --seed 17 --players 40 "$sample"
 echo "Starting $program in $sample"
 cd "$sample"

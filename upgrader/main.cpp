@@ -19,9 +19,8 @@ int check(quorvex::Host& host, const quorvex::ProgramRequest& request) {
 int main(int argc, char** argv) {
   const quorvex::ProgramEntry upgrader{
       {QUORVEX_INSTALLED_NAME, quorvex::upgraderPlan().oldVersion, quorvex::upgraderPlan().newVersion,
-       "it upgrades the player and\n"
-       "non-player-character files under DATA and asks for the two new settings, which\n"
-       "it adds to QUORVEX.CFG.",
+       "upgrades the player and\n"
+       "non-player-character files under DATA, and asks for two settings of QUORVEX.CFG.",
        QUORVEX_VERSION},
       run,
       check};

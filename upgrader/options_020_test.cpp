@@ -107,6 +107,31 @@ TEST(UpdateConfigTo020, WritesTheAnswersAsNumbersAndCutNames) {
   }
 }
 
+// A name beyond ASCII longer than its 20 bytes keeps whole characters, and the operator sees what it
+// keeps; one that fits, or fills the field exactly, gets no line.
+TEST(UpdateConfigTo020, ACutNameKeepsWholeCharactersAndIsShown) {
+  const std::string typed = "Zo\u00EB \u00E6r\u00F8sk\u00F8bing \u00A7";  // 16 characters, 21 bytes
+  const std::string kept = "Zo\u00EB \u00E6r\u00F8sk\u00F8bing ";          // 19 bytes
+  UpdateRun run({"", typed});
+  run.disk.addFile("QUORVEX.CFG", crLfFile(numberedLines(196)));
+  run.run(updateConfigTo020);
+  ASSERT_EQ(run.result, std::optional<bool>(true));
+  const std::string transcript = run.console.transcript();
+  EXPECT_NE(transcript.find(":" + typed + "\n{White}Only 20 bytes fit: option 196 keeps \"" + kept +
+                            "\".\n{Green}Updating "),
+            std::string::npos)
+      << transcript;
+  EXPECT_EQ(crLfLinesOf(run.file("QUORVEX.CFG")), withOptions(numberedLines(196), "5", kept));
+
+  for (const std::string& fits : {std::string("Ulf"), std::string(18, 'a') + "\u00E9"}) {
+    UpdateRun quiet({"", fits});
+    quiet.disk.addFile("QUORVEX.CFG", crLfFile(numberedLines(196)));
+    quiet.run(updateConfigTo020);
+    EXPECT_EQ(quiet.console.transcript().find("bytes fit"), std::string::npos) << fits;
+    EXPECT_EQ(crLfLinesOf(quiet.file("QUORVEX.CFG")), withOptions(numberedLines(196), "5", fits));
+  }
+}
+
 TEST(UpdateConfigTo020, AFileOf194LinesIsCopiedUnchangedAndTheOptionsReported) {
   const Bytes config = crLfFile(numberedLines(194));
   UpdateRun run({"7", "Brak"});

@@ -53,7 +53,7 @@ struct Game {
 };
 
 const std::string kHeading =
-    "{White}What a run from 0.19 to 0.20 would do with this game. This check changes nothing.\n\n";
+    "{White}What a run from 0.19 to 0.20 would do here. This check changes nothing.\n\n";
 
 TEST(UpgraderCheckTest, AnOldGameCanGoAheadAndAnUpgradedOneHasNothingToConvert) {
   Game game;
@@ -69,7 +69,7 @@ TEST(UpgraderCheckTest, AnOldGameCanGoAheadAndAnUpgradedOneHasNothingToConvert) 
                                                 "{LightCyan}The game directory{Green} takes new files.\n"
                                                 "{LightCyan}DATA{Green} takes new files.\n"
                                                 "The disk has 5.0 MB free; the run needs 0.1 MB at its "
-                                                "fullest, every new file beside its old one.\n"
+                                                "fullest.\n"
                                                 "\nThe run can go ahead.\n"));
   {
     ScriptedConsole console({"Y", "5", "Ulgmog", ""});
@@ -91,7 +91,7 @@ TEST(UpgraderCheckTest, A017GameOrAShortConfigurationCannotGoAhead) {
   auto [status, report] = older.check();
   EXPECT_EQ(status, 1);
   EXPECT_NE(report.find("{LightCyan}DATA\\NPCS.DAT{LightRed} is in neither 0.19 nor 0.20 format.\n"
-                        "{White}It holds whole 0.17 records: convert it with converter first.\n"),
+                        "{White}It holds whole 0.17 records: convert it with quorvex-converter first.\n"),
             std::string::npos)
       << report;
   EXPECT_TRUE(report.ends_with("{LightRed}The run cannot go ahead: DATA\\NPCS.DAT cannot be converted.\n")) << report;

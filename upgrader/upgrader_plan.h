@@ -15,7 +15,7 @@ namespace quorvex {
 
 // 0.17 player records, which the converter takes first.
 inline constexpr OtherVersion kOlderPlayerRecords[] = {
-    otherVersionOf<PlayerRecordV17>("It holds whole 0.17 records: convert it with converter first.")};
+    otherVersionOf<PlayerRecordV17>("It holds whole 0.17 records: convert it with quorvex-converter first.")};
 
 // The upgrader's data files, 0.19 records (the 0.18 layout) to 0.20 ones: the player file and the
 // non-player-character file, whose text tails run on from one into the other.

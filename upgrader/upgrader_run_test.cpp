@@ -213,7 +213,7 @@ TEST(UpgraderRunTest, AProblemInAnyFileChangesNothing) {
        "{LightCyan}QUORVEX.CFG{LightRed} has only 194 lines: the 0.20 options need at least 195.\n\n"},
       {"0.17 player records", [](MemoryDisk& disk) { disk.addFile("DATA\\USERS.DAT", Bytes(2 * 1313)); },
        "{LightCyan}DATA\\USERS.DAT{LightRed} is in neither 0.19 nor 0.20 format.\n"
-       "{White}It holds whole 0.17 records: convert it with converter first.\n\n{LightRed}"},
+       "{White}It holds whole 0.17 records: convert it with quorvex-converter first.\n\n{LightRed}"},
       {"a refused record",
        [](MemoryDisk& disk) {
          Bytes npcs(2 * kPlayerV19);
