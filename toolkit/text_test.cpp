@@ -92,6 +92,8 @@ TEST(VisibleTextTest, ShowsEveryControlCharacterAsItsCode) {
   for (const auto& [text, shown] : cases) EXPECT_EQ(visibleText(text), shown) << text;
   // On the console, whose lines end so.
   EXPECT_EQ(visibleText("one\ntwo\x1b\n", /*keepLineEnds=*/true), "one\ntwo^[\n");
+}
+
 // Characters of one to four bytes at and around each field's limit (20 and 40 bytes for the names,
 // 255 for a typed line): the cut keeps whole characters only, and ASCII is cut at the limit as before.
 TEST(CutTextTest, KeepsWholeUtf8CharactersAtEveryLimit) {
