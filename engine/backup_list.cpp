@@ -11,13 +11,6 @@ namespace {
 constexpr std::string_view kHeading = "Quorvex maintenance: a backup of the game before a run";
 constexpr std::string_view kEnd = "end";
 
-// "key<TAB>value" with the key expected: the value, or nothing.
-std::optional<std::string_view> valueOf(std::string_view line, std::string_view key) {
-  if (!line.starts_with(key) || line.size() <= key.size() + 1 || line[key.size()] != '\t') return std::nullopt;
-  const std::string_view value = line.substr(key.size() + 1);
-  if (value.find('\t') != std::string_view::npos) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 
@@ -35,9 +28,9 @@ std::string backupListText(const BackupList& list) {
 std::optional<BackupList> parseBackupList(std::string_view text) {
   const std::vector<std::string_view> lines = linesOf(text);
   if (lines.size() < 5 || lines.front() != kHeading || lines.back() != kEnd) return std::nullopt;
-  const auto program = valueOf(lines[1], "program");
-  const auto from = valueOf(lines[2], "from");
-  const auto to = valueOf(lines[3], "to");
+  const auto program = keyedValue(lines[1], "program");
+  const auto from = keyedValue(lines[2], "from");
+  const auto to = keyedValue(lines[3], "to");
   if (!program || !from || !to) return std::nullopt;
   BackupList list{std::string(*program), std::string(*from), std::string(*to), {}};
   for (std::size_t k = 4; k + 1 < lines.size(); ++k) {

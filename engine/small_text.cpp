@@ -54,4 +54,11 @@ std::vector<std::string_view> linesOf(std::string_view text) {
   return lines;
 }
 
+std::optional<std::string_view> keyedValue(std::string_view line, std::string_view key) {
+  if (!line.starts_with(key) || line.size() <= key.size() + 1 || line[key.size()] != '\t') return std::nullopt;
+  const std::string_view value = line.substr(key.size() + 1);
+  if (value.find('\t') != std::string_view::npos) return std::nullopt;
+  return value;
+}
+
 }  // namespace quorvex

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,10 @@ std::vector<std::string_view> linesOf(std::string_view text);
 // The number that the whole of `text` spells in decimal digits, as a record writes one; false for
 // any other text or a number beyond 64 bits.
 bool decimalNumber(std::string_view text, std::uint64_t& number);
+
+// The value of a record's line "key<TAB>value", where the line has that key and one value, no tab in
+// it: nothing otherwise.
+std::optional<std::string_view> keyedValue(std::string_view line, std::string_view key);
 
 // Writes `text` into `handle`, a file made new and open for writing.
 int writeText(Disk& disk, FileHandle handle, std::string_view text);

@@ -55,13 +55,6 @@ std::optional<CalendarDate> dateOf(std::string_view text) {
   return CalendarDate{static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day)};
 }
 
-// "key<TAB>value": the value, where the line has that key and one value.
-std::optional<std::string_view> valueOf(std::string_view line, std::string_view key) {
-  if (!line.starts_with(key) || line.size() <= key.size() + 1 || line[key.size()] != '\t') return std::nullopt;
-  const std::string_view value = line.substr(key.size() + 1);
-  if (value.find('\t') != std::string_view::npos) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 
@@ -86,9 +79,9 @@ std::optional<VersionStamp> parseStamp(std::string_view text) {
   if (text.size() > kStampLimit) return std::nullopt;
   const std::vector<std::string_view> lines = linesOf(text);
   if (lines.size() < 5 || lines.front() != kHeading || lines.back() != kEnd) return std::nullopt;
-  const auto version = valueOf(lines[1], "version");
-  const auto program = valueOf(lines[2], "program");
-  const auto date = valueOf(lines[3], "date");
+  const auto version = keyedValue(lines[1], "version");
+  const auto program = keyedValue(lines[2], "program");
+  const auto date = keyedValue(lines[3], "date");
   if (!version || !isVersion(*version) || !program || !isProgram(*program) || !date) return std::nullopt;
   const std::optional<CalendarDate> day = dateOf(*date);
   if (!day) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/version_stamp.h"
+#include "reliability/old_games.h"
 #include "reliability/play_changes.h"
 #include "reliability/whole_run.h"
 
@@ -20,24 +21,13 @@ using play::Random;
 
 bool isConverter(const ProgramUnderTest& program) { return &program == &theConverter(); }
 
-const std::vector<DataFile>& filesOf(const ProgramUnderTest& program) {
-  return isConverter(program) ? play::converterFiles() : play::upgraderFiles();
-}
+const std::vector<DataFile>& filesOf(const ProgramUnderTest& program) { return tableFilesOf(program); }
 
-Bytes configOf(int lines) {
-  std::string text;
-  for (int line = 1; line <= lines; ++line) text += "value of option " + std::to_string(line) + "\r\n";
-  return Bytes(text.begin(), text.end());
-}
+Bytes configOf(int lines) { return configOfLines(lines); }
 
 GameFiles oldGame(const ProgramUnderTest& program, std::size_t count) {
   Random random(4100 + count);
-  GameFiles game;
-  for (const DataFile& file : filesOf(program)) {
-    game[std::string(file.name)] = play::validRecords(*file.oldLayout, file.singleRecord ? 1 : count, random);
-  }
-  game["QUORVEX.CFG"] = configOf(isConverter(program) ? 150 : 196);
-  return game;
+  return tableOldGame(program, count, random, isConverter(program) ? 150 : 196, /*sectionFiles=*/false);
 }
 
 Bytes stampOf(const std::string& version, const std::string& program = "quorvex-upgrader 1.0.0") {

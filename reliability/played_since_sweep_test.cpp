@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "reliability/old_games.h"
 #include "reliability/play_changes.h"
 #include "reliability/whole_run.h"
 
@@ -37,36 +38,16 @@ bool isConverter(const ProgramUnderTest& program) { return &program == &theConve
 
 bool shows(const RunOutcome& run, std::string_view text) { return run.text.find(text) != std::string::npos; }
 
-const std::vector<DataFile>& filesOf(const ProgramUnderTest& program) {
-  return isConverter(program) ? play::converterFiles() : play::upgraderFiles();
-}
+const std::vector<DataFile>& filesOf(const ProgramUnderTest& program) { return tableFilesOf(program); }
 
 std::string_view newVersionOf(const ProgramUnderTest& program) { return isConverter(program) ? "0.18" : "0.20"; }
-
-// A configuration of `lines` lines, one option value a line.
-Bytes configOf(int lines) {
-  std::string text;
-  for (int line = 1; line <= lines; ++line) text += "value of option " + std::to_string(line) + "\r\n";
-  return Bytes(text.begin(), text.end());
-}
 
 // A game of the program's old version: every data file of `count` valid records (the King file
 // one), and a configuration long enough for the new options. The upgrader's game also has the
 // section files of 0.19, which it only looks for.
 GameFiles oldGame(const ProgramUnderTest& program, std::size_t count, std::uint64_t seed) {
   Random random(seed);
-  GameFiles game;
-  for (const DataFile& file : filesOf(program)) {
-    game[std::string(file.name)] = play::validRecords(*file.oldLayout, file.singleRecord ? 1 : count, random);
-  }
-  if (!isConverter(program)) {
-    for (const DataFile& file : play::converterFiles()) {
-      if (game.count(std::string(file.name)) != 0) continue;
-      game[std::string(file.name)] = play::validRecords(*file.newLayout, file.singleRecord ? 1 : count, random);
-    }
-  }
-  game["QUORVEX.CFG"] = configOf(isConverter(program) ? 150 : 200);
-  return game;
+  return tableOldGame(program, count, random, isConverter(program) ? 150 : 200);
 }
 
 // The game a first clean run of the program leaves, for each record count, made once.

@@ -23,6 +23,7 @@
 #include "engine/game_assessment.h"
 #include "engine/version_stamp.h"
 #include "reliability/data_files_under_test.h"
+#include "reliability/old_games.h"
 #include "reliability/play_changes.h"
 #include "reliability/whole_run.h"
 #include "testsupport/scripted_console.h"
@@ -41,31 +42,11 @@ const ProgramPlan& planOf(const ProgramUnderTest& program) {
   return isConverter(program) ? converterPlan() : upgraderPlan();
 }
 
-const std::vector<DataFile>& filesOf(const ProgramUnderTest& program) {
-  return isConverter(program) ? play::converterFiles() : play::upgraderFiles();
-}
+const std::vector<DataFile>& filesOf(const ProgramUnderTest& program) { return tableFilesOf(program); }
 
-Bytes configOf(int lines) {
-  std::string text;
-  for (int line = 1; line <= lines; ++line) text += "value of option " + std::to_string(line) + "\r\n";
-  return Bytes(text.begin(), text.end());
-}
-
-// A game of the program's old version: `count` valid records in every data file (the King file one),
-// the section files of 0.19 beside the upgrader's, and a configuration as an old game has it.
+// A game of the program's old version, as a game of that version has it.
 GameFiles oldGame(const ProgramUnderTest& program, std::size_t count, Random& random) {
-  GameFiles game;
-  for (const DataFile& file : filesOf(program)) {
-    game[std::string(file.name)] = play::validRecords(*file.oldLayout, file.singleRecord ? 1 : count, random);
-  }
-  if (!isConverter(program)) {
-    for (const DataFile& file : play::converterFiles()) {
-      if (game.count(std::string(file.name)) != 0) continue;
-      game[std::string(file.name)] = play::validRecords(*file.newLayout, file.singleRecord ? 1 : count, random);
-    }
-  }
-  game["QUORVEX.CFG"] = configOf(isConverter(program) ? 150 : 196);
-  return game;
+  return tableOldGame(program, count, random, isConverter(program) ? 150 : 196);
 }
 
 // What the run would do with the game: the one judgement that the run and the check share.
