@@ -66,16 +66,6 @@ std::string lastLine(const std::string& screen) {
   return cut == std::string::npos ? screen : screen.substr(cut + 1);
 }
 
-// A run as root, in a workspace made for another user.
-ProgramRun runAsRoot(const ProgramUnderTest& program, const Workspace& workspace,
-                     std::vector<std::string> arguments = {}) {
-  ChildOptions options = workspace.options(program.answers);
-  options.user.reset();
-  options.group.reset();
-  options.arguments = std::move(arguments);
-  return runProgram(program, workspace, options);
-}
-
 // What a planted link leads to: root's own file, in a directory of root's, beside the game.
 struct Planted {
   const char* what;

@@ -70,16 +70,6 @@ void writeFile(const fs::path& path, std::string_view bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-// A run as root, in a workspace made for another user.
-ProgramRun runAsRoot(const ProgramUnderTest& program, const Workspace& workspace,
-                     std::vector<std::string> arguments = {}) {
-  ChildOptions options = workspace.options(program.answers);
-  options.user.reset();
-  options.group.reset();
-  options.arguments = std::move(arguments);
-  return runProgram(program, workspace, options);
-}
-
 struct Attack {
   const char* what;
   // Puts what the game's user (or an earlier state of the game) leaves in the game directory; `roots`

@@ -173,4 +173,12 @@ CleanRun cleanRunOf(const ProgramUnderTest& program) {
   return clean;
 }
 
+ProgramRun runAsRoot(const ProgramUnderTest& program, const Workspace& workspace, std::vector<std::string> arguments) {
+  ChildOptions options = workspace.options(program.answers);
+  options.user.reset();
+  options.group.reset();
+  options.arguments = std::move(arguments);
+  return runProgram(program, workspace, options);
+}
+
 }  // namespace quorvex::reliability

@@ -84,6 +84,9 @@ struct ProgramRun {
 ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspace, const ChildOptions& options);
 // With the program's whole-run answers.
 ProgramRun runProgram(const ProgramUnderTest& program, const Workspace& workspace);
+// As root, with the program's whole-run answers, in a workspace made for another user.
+ProgramRun runAsRoot(const ProgramUnderTest& program, const Workspace& workspace,
+                     std::vector<std::string> arguments = {});
 
 // A clean run of a program over a small sample game: the game, the run, and the game afterwards.
 struct CleanRun {

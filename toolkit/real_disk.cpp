@@ -684,24 +684,30 @@ int RealDisk::flush(FileHandle handle) {
   return file->flushPending();
 }
 
-int RealDisk::size(FileHandle handle, std::uint64_t& bytes) {
-  bytes = 0;
-  OpenFile* file = state_->handle(handle);
+namespace {
+
+// The status of an open file, its pending bytes handed to the system first.
+int statOpen(OpenFile* file, struct stat& info) {
   if (file == nullptr) return kFileNotOpen;
   if (int error = file->flushPending(); error != 0) return error;
-  struct stat info {};
   if (::fstat(file->fd, &info) != 0) return errorNumber(errno, Doing::Reading);
+  return 0;
+}
+
+}  // namespace
+
+int RealDisk::size(FileHandle handle, std::uint64_t& bytes) {
+  bytes = 0;
+  struct stat info {};
+  if (int error = statOpen(state_->handle(handle), info); error != 0) return error;
   bytes = static_cast<std::uint64_t>(info.st_size);
   return 0;
 }
 
 int RealDisk::allocated(FileHandle handle, std::uint64_t& bytes) {
   bytes = 0;
-  OpenFile* file = state_->handle(handle);
-  if (file == nullptr) return kFileNotOpen;
-  if (int error = file->flushPending(); error != 0) return error;
   struct stat info {};
-  if (::fstat(file->fd, &info) != 0) return errorNumber(errno, Doing::Reading);
+  if (int error = statOpen(state_->handle(handle), info); error != 0) return error;
   bytes = static_cast<std::uint64_t>(info.st_blocks) * 512;
   return 0;
 }
