@@ -101,6 +101,7 @@ int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings)
       return endWithNothingChanged(console);
     case RecordedCommit::None:
     case RecordedCommit::Finished:
+    case RecordedCommit::Undone:
       break;
   }
   eraseLeftovers(host.disk, temporaryFilesOf(plan));
@@ -137,7 +138,9 @@ int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings)
     if (!backup->stage(commit)) return endWithNothingChanged(console);
   }
   const Commit::Outcome outcome = commit.run();
-  if (outcome == Commit::Outcome::NotBegun) return endWithNothingChanged(console);
+  if (outcome == Commit::Outcome::NotBegun || outcome == Commit::Outcome::Undone) {
+    return endWithNothingChanged(console);
+  }
   if (outcome == Commit::Outcome::Split) failedVerdict = true;
   showVerdict(console, failedVerdict);
   if (!settings.backupDirectory.empty()) {

@@ -48,10 +48,6 @@ void expectFailureTold(const RunOutcome& run) {
   }
 }
 
-bool isTemporaryFile(const std::string& name) {
-  return name.ends_with(".TMP") || name == "TEMP.CFG" || name == "TEMP.VER";
-}
-
 // A run that met a failure leaves no temporary file of its own behind: any there afterwards is one
 // that an earlier run left, exactly as it was.
 void expectNoTemporaryFileMade(const GameFiles& before, const GameFiles& after) {
@@ -91,6 +87,10 @@ void expectRunAgainFinishes(const ProgramUnderTest& program, const GameFiles& ga
   if (holdsRecord(after)) {
     EXPECT_TRUE(hasText(again.text, kCommitFinished)) << ending(again.text);
     EXPECT_EQ(again.status, 0) << ending(again.text);
+  } else if (stop == Stop::Crash && differences(withoutTemporaryFiles(clean.files), withoutTemporaryFiles(after)) == "") {
+    // Cut short once its record was gone: the commit is over, and the old files it kept until then
+    // under their second names are the run again's to erase, over a game it finds finished.
+    EXPECT_EQ(again.status, 0) << ending(again.text);
   } else {
     EXPECT_EQ(differences(withoutTemporaryFiles(game), withoutTemporaryFiles(after)), "");
     if (stop == Stop::Failure) expectNoTemporaryFileMade(game, after);
@@ -98,6 +98,11 @@ void expectRunAgainFinishes(const ProgramUnderTest& program, const GameFiles& ga
     EXPECT_EQ(textDifference(clean.text, again.text), "");
   }
   EXPECT_EQ(differences(clean.files, again.files), "");
+}
+
+GameFiles withoutSecondNames(GameFiles files) {
+  std::erase_if(files, [](const auto& file) { return file.first.ends_with("~"); });
+  return files;
 }
 
 GameFiles without(GameFiles game, const std::string& name) {
@@ -202,8 +207,9 @@ TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure)
     }
     if (run.status == 0) {
       // The run got round the failure (a hint that the disk may drop a file's cache, which changes
-      // no byte): success is shown only over what the clean run makes of the installation.
-      EXPECT_EQ(differences(expected.clean.files, run.files), "");
+      // no byte, or the erasure of an old file the commit no longer needs, which the next run
+      // erases): success is shown only over what the clean run makes of the installation.
+      EXPECT_EQ(differences(expected.clean.files, withoutSecondNames(run.files)), "");
       continue;
     }
     expectFailureTold(run);
@@ -330,26 +336,30 @@ TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
 }
 
 // A rename the commit is refused (the disk full, the directory locked) is told where it happens,
-// naming its file; the record keeps the rest, and the run again, once that is put right, finishes
-// the job exactly as one uninterrupted run would have done it: above all, the upgrader adds options
-// 195 and 196 to QUORVEX.CFG once.
-TEST_P(ProgramTest, ARefusedRenameAtTheCommitIsFinishedByTheRunAgain) {
+// naming its file, and every step before it is taken back: the game is byte for byte as before the
+// run, with nothing of the run left beside it, and the run again, once that is put right, is the
+// clean run. The refusal may last (a file made immutable): the undo takes other names.
+TEST_P(ProgramTest, ARefusedRenameAtTheCommitTakesBackEveryStepBeforeIt) {
   const ProgramUnderTest& program = *GetParam().program;
   const GameFiles game = smallGame(program, GetParam().shape);
   const RunSettings& settings = GetParam().settings;
   const RunOutcome clean = runWholeProgram(program, game, DiskSetup{.settings = settings});
-  for (const std::string& file : {std::string(kNpcsFile.data), std::string(kConfigFile)}) {
-    SCOPED_TRACE(file);
-    const RunOutcome failed = runWholeProgram(
-        program, game, DiskSetup{.fault = {.nth = 1, .error = 5, .op = DiskOp::Rename, .file = file}, .settings = settings});
-    if (!failed.struck) continue;  // this installation has no such file to replace
-    EXPECT_EQ(failed.status, 1);
-    EXPECT_TRUE(hasText(failed.text, "QXCOMMIT.JNL keeps the changes not yet in place: ")) << ending(failed.text);
-    EXPECT_TRUE(hasText(failed.text, kFailureVerdict)) << ending(failed.text);
-    if (game.count(file) != 0) {
-      EXPECT_TRUE(failed.files.at(file) == game.at(file)) << file << " changed";
+  for (const std::string& file : {std::string(kNpcsFile.data), std::string(kConfigFile), std::string("QUORVEX.VER")}) {
+    for (const bool persistent : {false, true}) {
+      SCOPED_TRACE(file + (persistent ? ", refused for good" : ", refused once"));
+      const RunOutcome failed = runWholeProgram(
+          program, game,
+          DiskSetup{.fault = {.nth = 1, .error = 5, .op = DiskOp::Rename, .file = file, .persistent = persistent},
+                    .settings = settings});
+      if (!failed.struck) continue;  // this installation has no such file to replace
+      EXPECT_EQ(failed.status, 1);
+      const std::string temporary = file == "QUORVEX.CFG" ? "TEMP.CFG" : file == "QUORVEX.VER" ? "TEMP.VER" : "DATA\\NPCS.TMP";
+      EXPECT_TRUE(hasText(failed.text, "Unable to RENAME \"" + temporary + "\" to \"" + file + "\"\n")) << ending(failed.text);
+      EXPECT_TRUE(failed.text.ends_with(kNothingChanged)) << ending(failed.text);
+      EXPECT_EQ(differences(withoutTemporaryFiles(game), failed.files), "");
+      EXPECT_EQ(failed.openHandles, 0u);
+      expectRunAgainFinishes(program, game, clean, failed.files, settings);
     }
-    expectRunAgainFinishes(program, game, clean, failed.files, settings);
   }
 }
 
