@@ -22,6 +22,7 @@ constexpr std::string_view kSuccessVerdict = "DONE!";
 constexpr std::string_view kNothingChanged = "\nNothing was changed.\n*Press a key*\n";
 constexpr std::string_view kRecordStays = "QXCOMMIT.JNL stays: ";
 constexpr std::string_view kCommitFinished = "The changes of an interrupted run were put in place first.\n";
+constexpr std::string_view kCommitTakenBack = "were taken back: the game is as it was before that run.\n";
 const std::string kCommitRecord = "QXCOMMIT.JNL";
 
 bool hasText(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -85,7 +86,7 @@ void expectRunAgainFinishes(const ProgramUnderTest& program, const GameFiles& ga
                             const GameFiles& after, const RunSettings& settings, Stop stop = Stop::Failure) {
   const RunOutcome again = runWholeProgram(program, after, DiskSetup{.settings = settings});
   if (holdsRecord(after)) {
-    EXPECT_TRUE(hasText(again.text, kCommitFinished)) << ending(again.text);
+    EXPECT_TRUE(hasText(again.text, kCommitFinished) || hasText(again.text, kCommitTakenBack)) << ending(again.text);
     EXPECT_EQ(again.status, 0) << ending(again.text);
   } else if (stop == Stop::Crash && differences(withoutTemporaryFiles(clean.files), withoutTemporaryFiles(after)) == "") {
     // Cut short once its record was gone: the commit is over, and the old files it kept until then
@@ -360,6 +361,75 @@ TEST_P(ProgramTest, ARefusedRenameAtTheCommitTakesBackEveryStepBeforeIt) {
       EXPECT_EQ(failed.openHandles, 0u);
       expectRunAgainFinishes(program, game, clean, failed.files, settings);
     }
+  }
+}
+
+// The commit's own steps (its links, renames and deletions, and the moves of a file aside where the
+// disk takes no links) each fail in turn: once, for good (a file made immutable, a directory locked),
+// and with the disk taking no operation at all from there on, the undo's among them. After each, the
+// game is byte for byte as before the run, or the record stays for the next run; that run, on a disk
+// that works again, finishes or takes back the commit and leaves what the clean run leaves.
+TEST_P(ProgramTest, EveryStepOfTheCommitFailingOnceOrForGoodLeavesTheGameWholeOrRecorded) {
+  const ProgramUnderTest& program = *GetParam().program;
+  const RunSettings& settings = GetParam().settings;
+  const GameFiles game = smallGame(program, GetParam().shape);
+  for (const bool hardLinks : {true, false}) {
+    SCOPED_TRACE(hardLinks ? "a disk with links" : "a disk without links");
+    DiskSetup healthy{.settings = settings, .hardLinks = hardLinks};
+    const ExpectedInstallation expected = expectInstallation(program, game, settings);
+    const RunOutcome clean = runWholeProgram(program, game, healthy);
+    ASSERT_EQ(clean.status, 0) << ending(clean.text);
+    ASSERT_EQ(differences(expected.clean.files, clean.files), "");
+    // The first operation of the commit: the look at how its first old file gets its second name.
+    std::uint64_t commitStarts = 0;
+    for (std::uint64_t k = 0; k < clean.operations.size() && commitStarts == 0; ++k) {
+      if (clean.operations[k].file.ends_with("~")) commitStarts = k + 1;
+    }
+    ASSERT_NE(commitStarts, 0u);
+    struct Failing {
+      std::optional<DiskOp> op;
+      bool persistent;
+    };
+    std::size_t undone = 0, recorded = 0;
+    for (const Failing failing : {Failing{DiskOp::Rename, false}, Failing{DiskOp::Rename, true},
+                                  Failing{DiskOp::RenameAsIs, false}, Failing{DiskOp::RenameAsIs, true},
+                                  Failing{DiskOp::Erase, false}, Failing{DiskOp::Erase, true},
+                                  Failing{DiskOp::Duplicate, false}, Failing{DiskOp::Duplicate, true},
+                                  Failing{std::nullopt, true}}) {
+      for (std::uint64_t nth = failing.op ? 1 : commitStarts;; ++nth) {
+        DiskSetup setup = healthy;
+        setup.fault = {.nth = nth, .error = 5, .op = failing.op, .persistent = failing.persistent};
+        const RunOutcome run = runWholeProgram(program, game, setup);
+        if (!run.struck) break;
+        SCOPED_TRACE((failing.op ? std::string(diskOpName(*failing.op)) : std::string("every operation")) +
+                     (failing.persistent ? " failing for good from its #" : " failing once at its #") +
+                     std::to_string(nth));
+        for (const std::string& fault : lostOrCorrupted(expected, run.files)) ADD_FAILURE() << fault;
+        if (run.status == 0) {
+          // Round a failure that changes no byte of the game: an old file's second name left.
+          EXPECT_EQ(differences(clean.files, withoutSecondNames(run.files)), "");
+          continue;
+        }
+        expectFailureTold(run);
+        if (holdsRecord(run.files)) {
+          ++recorded;
+        } else {
+          EXPECT_EQ(differences(withoutTemporaryFiles(game), withoutTemporaryFiles(run.files)), "");
+          if (hasText(run.text, "\nNothing was changed.\n")) ++undone;
+        }
+        const RunOutcome again = runWholeProgram(program, run.files, healthy);
+        EXPECT_EQ(again.status, 0) << ending(again.text);
+        if (holdsRecord(run.files)) {
+          EXPECT_TRUE(hasText(again.text, kCommitFinished) || hasText(again.text, kCommitTakenBack))
+              << ending(again.text);
+        }
+        EXPECT_EQ(differences(clean.files, again.files), "");
+      }
+    }
+    std::cout << program.name << ", " << shapeName(GetParam().shape) << (hardLinks ? "" : ", without links")
+              << ": " << undone << " failed commits taken back, " << recorded << " left to the next run\n";
+    EXPECT_GT(undone, 0u);
+    EXPECT_GT(recorded, 0u);
   }
 }
 
