@@ -408,15 +408,17 @@ TEST_P(BackupRunTest, AFailureAtEveryOperationLeavesTheBackupWholeOrNotThere) {
     const std::string& file = clean[nth - 1].file;
     return file.starts_with(":") || file.starts_with("QXBACKUP");
   };
-  for (int error : {5, 101}) {
+  // Once with each error, and for good: from that operation on the disk takes none, the undo's own
+  // among them.
+  for (const auto& [error, persistent] : {std::pair{5, false}, std::pair{101, false}, std::pair{5, true}}) {
     std::uint64_t unchanged = 0;
     for (std::uint64_t nth = 1;; ++nth) {
       if (!followsTheBackup(nth)) continue;
       DiskSetup setup = setupAt(place());
-      setup.fault = {.nth = nth, .error = error};
+      setup.fault = {.nth = nth, .error = error, .persistent = persistent};
       const RunOutcome run = runWholeProgram(program(), game, setup);
       SCOPED_TRACE(program().name + " failing operation #" + std::to_string(nth) + " with error " +
-                   std::to_string(error));
+                   std::to_string(error) + (persistent ? " and every one after it" : ""));
       for (const std::string& fault : lostOrCorrupted(expected, gamePart(run.files, place()))) ADD_FAILURE() << fault;
       if (run.status == 0) {
         // Past the last operation, or round a hint that changes no byte: the whole job. The record of
@@ -445,11 +447,30 @@ TEST_P(BackupRunTest, AFailureAtEveryOperationLeavesTheBackupWholeOrNotThere) {
         plain.directories = run.directories;
         const RunOutcome again = runWholeProgram(program(), run.files, plain);
         EXPECT_EQ(again.status, 0) << ending(again.text);
-        expectWholeBackup(backupPart(again.files, place()), game, changed, program());
+        // A commit that was being taken back is taken back to the end, its backup with it.
+        if (hasText(again.text, "were taken back: the game is as it was before that run.\n")) {
+          expectNoBackupFile(backupPart(again.files, place()));
+        } else {
+          expectWholeBackup(backupPart(again.files, place()), game, changed, program());
+        }
         continue;
       }
       ++unchanged;
       EXPECT_TRUE(run.text.ends_with(kNothingChanged) || hasText(run.text, "Runtime error ")) << ending(run.text);
+      if (persistent) {
+        // A disk that takes nothing more keeps what the run made beside the game: the next run, on a
+        // disk that works again, takes it away and is the clean run.
+        GameFiles left = withoutTemporaries(gamePart(run.files, place()));
+        left.erase("QXBACKUP.JNL");
+        EXPECT_EQ(differences(withoutTemporaries(game), left), "");
+        DiskSetup plain = setupAt(place(), false);
+        plain.directories = run.directories;
+        const RunOutcome again = runWholeProgram(program(), run.files, plain);
+        EXPECT_EQ(again.status, 0) << ending(again.text);
+        EXPECT_EQ(differences(expected.clean.files, gamePart(again.files, place())), "");
+        EXPECT_EQ(differences({}, backupPart(again.files, place())), "");
+        continue;
+      }
       EXPECT_EQ(differences(game, run.files), "");
       if (place().tree == "BAK") {
         EXPECT_FALSE(directoryThere(run, place())) << ending(run.text);
