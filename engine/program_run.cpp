@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/backup.h"
+#include "engine/backup_names.h"
 #include "engine/commit.h"
 #include "engine/config_update.h"
 #include "engine/data_files_step.h"
@@ -14,6 +15,7 @@
 #include "engine/version_stamp.h"
 #include "toolkit/command_line.h"
 #include "toolkit/fatal_stop.h"
+#include "toolkit/file_checks.h"
 #include "toolkit/interrupted_run.h"
 #include "toolkit/output.h"
 #include "toolkit/prompts.h"
@@ -83,6 +85,18 @@ std::string restoreCommand(const ProgramPlan& plan, const RunSettings& settings)
   return program + " --restore=" + shellWord(settings.backupDirectory);
 }
 
+// The line of a run with --backup that changed nothing, and so kept nothing: true of the directory as
+// it is, which may hold the backup of an earlier run (one this run finished among them).
+void tellNothingKept(Host& host, std::string_view directory) {
+  host.disk.placeOutside(directory);
+  const bool holdsBackup = checkFile(host.disk, outsideName(kBackupList)) == FilePresence::Present;
+  writeColored(host.console, Colour::LightCyan, directory);
+  writeLineColored(host.console, Colour::Green,
+                   holdsBackup ? " holds the backup of an earlier run; this run changed nothing."
+                               : " holds no backup: the run changed nothing.");
+  writeBlankLine(host.console);
+}
+
 }  // namespace
 
 int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
@@ -147,9 +161,7 @@ int runProgram(Host& host, const ProgramPlan& plan, const RunSettings& settings)
     if (backup && outcome == Commit::Outcome::Committed) {
       tellBackup(console, settings.backupDirectory, restoreCommand(plan, settings), settings.gameDirectory.empty());
     } else if (!backup) {
-      writeColored(console, Colour::LightCyan, settings.backupDirectory);
-      writeLineColored(console, Colour::Green, " holds no backup: the run changed nothing.");
-      writeBlankLine(console);
+      tellNothingKept(host, settings.backupDirectory);
     }
   }
   pressAKey(console);

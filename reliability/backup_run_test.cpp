@@ -672,6 +672,17 @@ TEST(BackupCheckTest, TheCheckTellsLinksOrCopiesAndTheRoomAndTheRunAgrees) {
     EXPECT_EQ(second.status, 0);
     EXPECT_TRUE(hasText(second.text, "BAK holds no backup: the run changed nothing.\n")) << ending(second.text);
     EXPECT_FALSE(directoryThere(second, oneFileSystem()));
+    // The same over a game whose run made its backup in BAK: the line names the backup BAK holds,
+    // and leaves it as it is.
+    const RunOutcome backedUp = runWholeProgram(*program, game, setupAt(oneFileSystem()));
+    ASSERT_EQ(backedUp.status, 0) << ending(backedUp.text);
+    DiskSetup over = setupAt(oneFileSystem());
+    over.directories = backedUp.directories;
+    const RunOutcome rerun = runWholeProgram(*program, backedUp.files, over);
+    EXPECT_EQ(rerun.status, 0);
+    EXPECT_TRUE(hasText(rerun.text, "BAK holds the backup of an earlier run; this run changed nothing.\n"))
+        << ending(rerun.text);
+    EXPECT_EQ(differences(backedUp.files, rerun.files), "");
   }
 }
 
