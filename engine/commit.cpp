@@ -478,6 +478,13 @@ RecordedCommit finishRecordedCommit(Host& host) {
   if (!record->outside.empty()) disk.placeOutside(record->outside);
   StepStates states = statesOf(disk, *record);
   const bool takingBack = std::find(states.begin(), states.end(), StepState::TakenBack) != states.end();
+  // A file of the backup found under neither of its names is one the backup's directory lost (a file
+  // system that does not outlive a restart): the commit is taken back, so that the old game is never
+  // given up without the backup the operator asked for.
+  bool backupLost = false;
+  for (std::size_t k = 0; k < states.size(); ++k) {
+    if (states[k] == StepState::TakenBack && isOutsideName(record->steps[k].file)) backupLost = true;
+  }
   // A commit being undone is undone to the end; any other is finished where every step can be taken.
   if (!takingBack && takeSteps(host, *record, states)) {
     if (!removeRecord(host, *record)) {
@@ -497,6 +504,11 @@ RecordedCommit finishRecordedCommit(Host& host) {
   if (!undoSteps(host, *record, states, failure)) {
     tellUndoStopped(console, failure);
     return RecordedCommit::Unfinished;
+  }
+  if (backupLost) {
+    writeColored(console, Colour::LightCyan, record->outside);
+    writeLineColored(console, Colour::LightRed, " lost files of the backup that an interrupted run made there:");
+    writeLineColored(console, Colour::LightRed, "that run's changes were taken back with it, and nothing was changed.");
   }
   writeLineColored(console, Colour::Green, "The changes of an interrupted run could not all be put in place and");
   writeLineColored(console, Colour::Green, "were taken back: the game is as it was before that run.");

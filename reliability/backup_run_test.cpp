@@ -327,6 +327,22 @@ TEST_P(BackupRunTest, ACrashAtEveryOperationLeavesTheBackupWholeOrNotBegun) {
       EXPECT_EQ(again.status, 0) << ending(again.text);
       EXPECT_EQ(differences(plainAfter, gamePart(again.files, place())), "");
       expectWholeBackup(backupPart(again.files, place()), game, changed, program());
+      {
+        // DIR on a file system that does not outlive the restart after the crash: it comes back
+        // empty, or not at all. The next run takes the commit back, says the backup was lost, and
+        // with the backup asked for again makes it anew, whole, before it converts the game.
+        GameFiles emptied = run.durable;
+        std::erase_if(emptied, [&](const auto& file) { return isBelow(file.first, place().tree); });
+        DiskSetup anew = setupAt(place());
+        if (place().tree != "BAK") anew.directories = {place().tree};
+        const RunOutcome afterLoss = runWholeProgram(program(), emptied, anew);
+        EXPECT_EQ(afterLoss.status, 0) << ending(afterLoss.text);
+        EXPECT_TRUE(hasText(afterLoss.text, place().directory + " lost files of the backup that an interrupted run "
+                                                               "made there:\nthat run's changes were taken back"))
+            << ending(afterLoss.text);
+        EXPECT_EQ(differences(plainAfter, gamePart(afterLoss.files, place())), "");
+        expectWholeBackup(backupPart(afterLoss.files, place()), game, changed, program());
+      }
       if (recorded != 1) continue;
       for (std::uint64_t second = 1, finished = 0; finished < 2; ++second) {
         DiskSetup crashing = plain;
