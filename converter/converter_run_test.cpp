@@ -223,8 +223,8 @@ TEST(ConverterRunTest, AFailedStepOfTheCommitTakesBackEveryStepBeforeIt) {
   EXPECT_EQ(game.disk.durableFiles(), clean.disk.durableFiles());
 }
 
-// Where taking back fails too (the disk takes no such operation any more), the record stays with a
-// line that names the file and the step. The next run finishes the commit where every step left can
+// Where taking back fails too (the disk takes no erasure any more), the record stays with a line that
+// says what could not be done. The next run finishes the commit where every step left can
 // be taken; where one cannot, it takes the commit back, says so, and goes on as the clean run.
 TEST(ConverterRunTest, AnUndoThatFailsTooKeepsTheRecordForTheNextRun) {
   Installation clean;
@@ -232,16 +232,14 @@ TEST(ConverterRunTest, AnUndoThatFailsTooKeepsTheRecordForTheNextRun) {
   for (const bool nextRunFails : {false, true}) {
     SCOPED_TRACE(nextRunFails ? "a step fails again" : "every step can be taken");
     Installation game;
-    // A disk without links: each old file is moved aside by its step. From the third such move on,
-    // no rename of a file as it is succeeds, the undo's own among them.
-    game.disk.setHardLinks(false);
-    game.disk.injectFault({.nth = 3, .error = kAccessDenied, .op = DiskOp::RenameAsIs, .persistent = true});
+    // No file can be erased any more: not the first stale file, and not the record once its steps
+    // are taken back.
+    game.disk.injectFault({.nth = 1, .error = kAccessDenied, .op = DiskOp::Erase, .persistent = true});
     EXPECT_EQ(game.run(), 1);
     EXPECT_NE(game.console.text().find("QUORVEX.CFG not found. Skipped.\n"
-                                       "File-Alert! Unable to RENAME \"DATA\\USERS.DAT\" to \"DATA\\USERS.DA~\"\n"
-                                       "File-Alert! Unable to RENAME \"DATA\\QXINTRO2.AS~\" to \"DATA\\QXINTRO2.ASC\"\n"
-                                       "QXCOMMIT.JNL stays: the changes could not be taken back at DATA\\QXINTRO2.ASC,\n"
-                                       "its rename from DATA\\QXINTRO2.AS~.\n"
+                                       "File-Alert! Unable to DELETE : NODE\\ONLINERS.DAT\n"
+                                       "File-Alert! Unable to DELETE : QXCOMMIT.JNL\n"
+                                       "QXCOMMIT.JNL stays: the changes were taken back, but it could not be deleted.\n"
                                        "Once the disk takes changes again, run the program again.\n"),
               std::string::npos)
         << game.console.text();
@@ -251,7 +249,6 @@ TEST(ConverterRunTest, AnUndoThatFailsTooKeepsTheRecordForTheNextRun) {
     game.disk.injectFault(nextRunFails ? DiskFault{.nth = 1, .error = kAccessDenied, .op = DiskOp::Rename,
                                                    .file = "DATA\\MAIL.TMP"}
                                        : DiskFault{});
-    game.disk.setHardLinks(true);
     ScriptedConsole again({"Y", ""});
     Host host{again, game.disk, game.clock};
     EXPECT_EQ(runConverter(host), 0);

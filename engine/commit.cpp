@@ -23,8 +23,8 @@ constexpr std::string_view kHeading = "Quorvex maintenance: the changes of a run
 constexpr std::string_view kEnd = "end";
 
 // How the commit keeps the old file of a step, so that the step can be taken back: under its second
-// name as another link (made before the record), moved there by the step itself in place of its
-// deletion (where the file system takes no links), or not at all, for a file that is not there
+// name as another link or a copy (made before the record), moved there by the step itself in place
+// of its deletion (where the file system takes no links), or not at all, for a file that is not there
 // before the commit. A step without a line of its own comes from a record that keeps nothing, and
 // cannot be taken back.
 enum class Keeping { Unknown, Link, Aside, None };
@@ -291,7 +291,7 @@ bool undoSteps(Host& host, const RecordedSteps& record, const StepStates& states
   interrupted_run::commitEnds();
   if (disk.erase(kCommitRecord) != 0) {
     alertNoDelete(host.console, kCommitRecord);
-    failure = {std::string(kCommitRecord), "its deletion"};
+    failure = {};
     return false;
   }
   // One that stays is the next run's to erase, as a leftover.
@@ -328,8 +328,8 @@ bool removeRecord(Host& host, const RecordedSteps& record) {
 }
 
 // Before the record: each file a step replaces or deletes gets its second name, another link to it
-// where the file system takes links; elsewhere its step moves it there instead of giving it up. A
-// file that is not there is told as such. Gives false after the alert of the link that failed, with
+// where the file system takes links; elsewhere a copy for a file replaced, and a file deleted is moved
+// there by its step instead of being given up. A file that is not there is told as such. Gives false after the alert of the link that failed, with
 // every link made so far erased again.
 bool keepOldFiles(Host& host, RecordedSteps& record) {
   Disk& disk = host.disk;
@@ -357,15 +357,22 @@ bool keepOldFiles(Host& host, RecordedSteps& record) {
       alertNoRead(host.console, shownName(step.file, record.outside));
       eraseLinks();
       return false;
-    } else if (way == Duplication::Link) {
+    } else if (way == Duplication::Link || step.kind != CommitStep::Kind::Delete) {
+      // A file that is replaced is kept as a copy where no link can be made: moving it aside would
+      // move a link under its name (which a host that follows no link replaces) rather than the file,
+      // and leave no file under its name between the two renames.
       Duplication made = Duplication::Link;
-      if (disk.duplicate(step.file, second, step.file, /*mayLink=*/true, made) != 0) {
-        alertNoCreate(host.console, shownName(second, record.outside));
+      if (const int failed = disk.duplicate(step.file, second, step.file, /*mayLink=*/true, made); failed != 0) {
+        if (failed == kDiskWriteFailed) {
+          alertNoWrite(host.console, shownName(second, record.outside));
+        } else {
+          alertNoCreate(host.console, shownName(second, record.outside));
+        }
         eraseLinks();
         return false;
       }
-      // A copy after all (the file system refused the link): the file goes aside at its step.
-      if (made == Duplication::Link || underLink) {
+      // A deletion whose file the file system refused to link after all goes aside at its step.
+      if (made == Duplication::Link || underLink || step.kind != CommitStep::Kind::Delete) {
         kept.keeping = Keeping::Link;
       } else {
         disk.erase(second);
@@ -379,8 +386,13 @@ bool keepOldFiles(Host& host, RecordedSteps& record) {
 // The line of a commit whose undo stopped too: the file, and what could not be done to it.
 void tellUndoStopped(Console& console, const UndoFailure& failure) {
   writeColored(console, Colour::LightCyan, kCommitRecord);
-  writeLineColored(console, Colour::LightRed, " stays: the changes could not be taken back at " + failure.file + ",");
-  writeLineColored(console, Colour::LightRed, failure.step + ".");
+  if (failure.file.empty()) {
+    // Every step was taken back; only the record itself would not go.
+    writeLineColored(console, Colour::LightRed, " stays: the changes were taken back, but it could not be deleted.");
+  } else {
+    writeLineColored(console, Colour::LightRed, " stays: the changes could not be taken back at " + failure.file + ",");
+    writeLineColored(console, Colour::LightRed, failure.step + ".");
+  }
   writeLineColored(console, Colour::LightRed, "Once the disk takes changes again, run the program again.");
 }
 

@@ -233,9 +233,14 @@ TEST_P(BackupRunTest, TheRunKeepsTheOldGameAndARestorePutsItBackForTheSameRunAga
   ASSERT_FALSE(changed.empty());
   expectWholeBackup(backupPart(run.files, place()), game, changed, program());
   EXPECT_EQ(differences(run.files, run.durable), "") << "the backup is durable when the run ends";
-  std::uint64_t kept = 0;
-  for (const std::string& name : changed) kept += game.at(name).size();
-  EXPECT_EQ(run.copiedBytes, place().links ? 0 : kept);
+  std::uint64_t kept = 0, replaced = 0;
+  for (const std::string& name : changed) {
+    kept += game.at(name).size();
+    if (plain.files.count(name) != 0) replaced += game.at(name).size();
+  }
+  // Where the game's own file system takes no links, the commit keeps a copy of each file it replaces.
+  const std::uint64_t commitCopies = place().hardLinks ? 0 : replaced;
+  EXPECT_EQ(run.copiedBytes, (place().links ? 0 : kept) + commitCopies);
 
   // The restore puts back exactly the game before the run, and the backup stays as it was.
   DiskSetup again = setupAt(place(), false);
@@ -247,7 +252,12 @@ TEST_P(BackupRunTest, TheRunKeepsTheOldGameAndARestorePutsItBackForTheSameRunAga
       << ending(restored.text);
   EXPECT_EQ(differences(withoutTemporaries(game), gamePart(restored.files, place())), "");
   EXPECT_EQ(differences(backupPart(run.files, place()), backupPart(restored.files, place())), "");
-  EXPECT_EQ(restored.copiedBytes, kept) << "a restore copies, never links the game to its backup";
+  // The restore's commit keeps a copy of each converted file it replaces there too.
+  std::uint64_t restoreCopies = 0;
+  for (const std::string& name : changed) {
+    if (!place().hardLinks && plain.files.count(name) != 0) restoreCopies += plain.files.at(name).size();
+  }
+  EXPECT_EQ(restored.copiedBytes, kept + restoreCopies) << "a restore copies, never links the game to its backup";
   // Over the game put back, the same run gives the same game.
   const RunOutcome second = runWholeProgram(program(), gamePart(restored.files, place()), again);
   EXPECT_EQ(second.status, 0) << ending(second.text);
