@@ -202,31 +202,67 @@ TEST(ConverterRunTest, AFailureBeforeTheCommitChangesNothing) {
   EXPECT_EQ(stuck.disk.durableFiles(), stuckBefore);
 }
 
-// A step of the commit that fails is told where it fails; the commit's record stays, and the next run
-// puts the rest in place before it looks at the game, which it then finds converted.
-TEST(ConverterRunTest, AFailedStepOfTheCommitIsFinishedByTheNextRun) {
+// A step of the commit that fails is told where it fails, and every step before it is taken back:
+// the stale files it deleted and the data files it replaced are their old selves again, nothing of
+// the run is left, and the next run is the clean one.
+TEST(ConverterRunTest, AFailedStepOfTheCommitTakesBackEveryStepBeforeIt) {
   Installation clean;
   ASSERT_EQ(clean.run(), 0);
   Installation game;
+  const auto before = game.disk.durableFiles();
   game.disk.injectFault({.nth = 1, .error = kAccessDenied, .op = DiskOp::Rename, .file = "DATA\\MAIL.TMP"});
   EXPECT_EQ(game.run(), 1);
-  EXPECT_NE(game.console.text().find("QUORVEX.CFG not found. Skipped.\n"
-                                     "File-Alert! Unable to RENAME \"DATA\\MAIL.TMP\" to \"DATA\\MAIL.DAT\"\n"),
-            std::string::npos)
+  EXPECT_TRUE(game.console.text().ends_with("QUORVEX.CFG not found. Skipped.\n"
+                                            "File-Alert! Unable to RENAME \"DATA\\MAIL.TMP\" to \"DATA\\MAIL.DAT\"\n"
+                                            "\nNothing was changed.\n*Press a key*\n"))
       << game.console.text();
-  EXPECT_TRUE(game.console.transcript().ends_with(kFailure));
-  EXPECT_TRUE(game.disk.hasFile("QXCOMMIT.JNL"));
-  EXPECT_TRUE(game.disk.hasFile("DATA\\MAIL.TMP"));
-  EXPECT_EQ(game.disk.contents("DATA\\MAIL.DAT"), Bytes(2 * 1436));
+  EXPECT_EQ(game.disk.durableFiles(), before);
 
   ScriptedConsole again({"Y", ""});
   Host host{again, game.disk, game.clock};
   EXPECT_EQ(runConverter(host), 0);
-  EXPECT_NE(again.text().find("Yes\n\n\nThe changes of an interrupted run were put in place first.\n"
-                              "DATA\\USERS.DAT is already in 0.18 format. Skipped.\n"),
-            std::string::npos)
-      << again.text();
+  EXPECT_EQ(again.text(), clean.console.text());
   EXPECT_EQ(game.disk.durableFiles(), clean.disk.durableFiles());
+}
+
+// Where taking back fails too (the disk takes no erasure any more), the record stays with a line that
+// says what could not be done. The next run finishes the commit where every step left can
+// be taken; where one cannot, it takes the commit back, says so, and goes on as the clean run.
+TEST(ConverterRunTest, AnUndoThatFailsTooKeepsTheRecordForTheNextRun) {
+  Installation clean;
+  ASSERT_EQ(clean.run(), 0);
+  for (const bool nextRunFails : {false, true}) {
+    SCOPED_TRACE(nextRunFails ? "a step fails again" : "every step can be taken");
+    Installation game;
+    // No file can be erased any more: not the first stale file, and not the record once its steps
+    // are taken back.
+    game.disk.injectFault({.nth = 1, .error = kAccessDenied, .op = DiskOp::Erase, .persistent = true});
+    EXPECT_EQ(game.run(), 1);
+    EXPECT_NE(game.console.text().find("QUORVEX.CFG not found. Skipped.\n"
+                                       "File-Alert! Unable to DELETE : NODE\\ONLINERS.DAT\n"
+                                       "File-Alert! Unable to DELETE : QXCOMMIT.JNL\n"
+                                       "QXCOMMIT.JNL stays: the changes were taken back, but it could not be deleted.\n"
+                                       "Once the disk takes changes again, run the program again.\n"),
+              std::string::npos)
+        << game.console.text();
+    EXPECT_TRUE(game.console.transcript().ends_with(kFailure));
+    EXPECT_TRUE(game.disk.hasFile("QXCOMMIT.JNL"));
+
+    game.disk.injectFault(nextRunFails ? DiskFault{.nth = 1, .error = kAccessDenied, .op = DiskOp::Rename,
+                                                   .file = "DATA\\MAIL.TMP"}
+                                       : DiskFault{});
+    ScriptedConsole again({"Y", ""});
+    Host host{again, game.disk, game.clock};
+    EXPECT_EQ(runConverter(host), 0);
+    const std::string told = nextRunFails ? "File-Alert! Unable to RENAME \"DATA\\MAIL.TMP\" to \"DATA\\MAIL.DAT\"\n"
+                                            "The changes of an interrupted run could not all be put in place and\n"
+                                            "were taken back: the game is as it was before that run.\n"
+                                            "the file NODE\\ONLINERS.DAT has been deleted...\n"
+                                          : "The changes of an interrupted run were put in place first.\n"
+                                            "DATA\\USERS.DAT is already in 0.18 format. Skipped.\n";
+    EXPECT_NE(again.text().find("Yes\n\n\n" + told), std::string::npos) << again.text();
+    EXPECT_EQ(game.disk.durableFiles(), clean.disk.durableFiles());
+  }
 }
 
 // A file that is there but will not open for reading cannot be looked at: the run names it and

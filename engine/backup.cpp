@@ -272,6 +272,8 @@ bool BackupStaging::stage(Commit& commit) {
   for (auto& file : staged) commit.move(std::move(file));
   commit.eraseAfterwards(kBackupRecord);
   commit.whenRecorded([this] { committed_ = true; });
+  // A commit taken back took the backup's files with it: what is left of the backup goes as before.
+  commit.whenUndone([this] { committed_ = false; });
   return true;
 }
 

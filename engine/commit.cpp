@@ -28,12 +28,32 @@ constexpr std::string_view kEnd = "end";
 // The refusal of a record whose text is no record at all.
 constexpr std::string_view kUnreadableRecord = " cannot be read as a record of this program's";
 
+// How the commit keeps the old file of a step, so that the step can be taken back: under its second
+// name as another link or a copy (made before the record), moved there by the step itself in place
+// of its deletion (where the file system takes no links), or not at all, for a file that is not there
+// before the commit. A step without a line of its own comes from a record that keeps nothing, and
+// cannot be taken back.
+enum class Keeping { Unknown, Link, Aside, None };
+
+struct KeptOld {
+  std::string file;
+  Keeping keeping = Keeping::Unknown;
+};
+
 struct RecordedSteps {
   std::vector<CommitStep> steps;
   std::string outside;
   FileFacts outsideIdentity;  // the outside directory as it was when the record was written
   std::vector<std::string> afterwards;
+  std::vector<KeptOld> kept;
 };
+
+Keeping keepingOf(const RecordedSteps& record, std::string_view file) {
+  for (const KeptOld& kept : record.kept) {
+    if (kept.file == file) return kept.keeping;
+  }
+  return Keeping::Unknown;
+}
 
 std::string recordText(const RecordedSteps& record) {
   std::string text = std::string(kHeading) + "\r\n";
@@ -46,6 +66,14 @@ std::string recordText(const RecordedSteps& record) {
       case CommitStep::Kind::Delete: text += "delete\t" + step.file + "\r\n"; break;
       case CommitStep::Kind::Replace: text += "replace\t" + step.temporary + "\t" + step.file + "\r\n"; break;
       case CommitStep::Kind::Move: text += "move\t" + step.temporary + "\t" + step.file + "\r\n"; break;
+    }
+  }
+  for (const KeptOld& kept : record.kept) {
+    switch (kept.keeping) {
+      case Keeping::Link: text += "keep\t" + secondNameOf(kept.file) + "\t" + kept.file + "\r\n"; break;
+      case Keeping::Aside: text += "aside\t" + secondNameOf(kept.file) + "\t" + kept.file + "\r\n"; break;
+      case Keeping::None: text += "none\t" + kept.file + "\r\n"; break;
+      case Keeping::Unknown: break;
     }
   }
   for (const std::string& name : record.afterwards) text += "afterwards\t" + name + "\r\n";
@@ -86,9 +114,20 @@ std::optional<RecordedSteps> parseRecord(std::string_view text) {
       record.afterwards.emplace_back(line);
       continue;
     }
+    if (kind == "none" && oneName) {
+      record.kept.push_back({std::string(line), Keeping::None});
+      continue;
+    }
     const std::size_t second = line.find('\t');
     const bool twoNames = second != std::string_view::npos && second != 0 && second + 1 != line.size() &&
                           line.find('\t', second + 1) == std::string_view::npos;
+    if (twoNames && (kind == "keep" || kind == "aside")) {
+      // The second name is never the record's to choose: only the one the file's own name gives.
+      const std::string_view file = line.substr(second + 1);
+      if (line.substr(0, second) != secondNameOf(file)) return std::nullopt;
+      record.kept.push_back({std::string(file), kind == "keep" ? Keeping::Link : Keeping::Aside});
+      continue;
+    }
     if (!twoNames || (kind != "replace" && kind != "move")) return std::nullopt;
     record.steps.push_back({kind == "move" ? CommitStep::Kind::Move : CommitStep::Kind::Replace,
                             std::string(line.substr(second + 1)), std::string(line.substr(0, second))});
@@ -96,6 +135,13 @@ std::optional<RecordedSteps> parseRecord(std::string_view text) {
   // A step in the outside directory needs the record to say where that is.
   for (const CommitStep& step : record.steps) {
     if (record.outside.empty() && (isOutsideName(step.file) || isOutsideName(step.temporary))) return std::nullopt;
+  }
+  // An old file is kept only for a file that a step changes.
+  for (const KeptOld& kept : record.kept) {
+    if (std::none_of(record.steps.begin(), record.steps.end(),
+                     [&](const CommitStep& step) { return step.file == kept.file; })) {
+      return std::nullopt;
+    }
   }
   return record;
 }
@@ -133,9 +179,8 @@ bool isPossibleStep(const CommitStep& step, const std::vector<CommitStep>& possi
 }
 
 // Why the record's steps are no commit of this program's, as words after the record's name; "" when
-// every step is one. The outside directory must be the one the recording run worked in, the same
-// directory and not only the same path.
-std::string strayStepOf(Disk& disk, const ProgramPlan& plan, const RecordedSteps& record) {
+// every step is one.
+std::string strayStepOf(const ProgramPlan& plan, const RecordedSteps& record) {
   const std::vector<CommitStep> possible = possibleSteps(plan);
   for (const CommitStep& step : record.steps) {
     if (!isPossibleStep(step, possible)) {
@@ -146,14 +191,18 @@ std::string strayStepOf(Disk& disk, const ProgramPlan& plan, const RecordedSteps
   for (const std::string& name : record.afterwards) {
     if (upperCase(name) != upperCase(kBackupRecord)) return " names " + name + ", which no commit of this program erases";
   }
-  if (record.outside.empty()) return "";
+  return "";
+}
+
+// Whether the outside directory is no longer the one the recording run worked in, the same directory
+// and not only the same path (gone, or made anew, as a file system that does not outlive a restart
+// leaves it): the run then takes no step there.
+bool outsideChanged(Disk& disk, const RecordedSteps& record) {
+  if (record.outside.empty()) return false;
   disk.placeOutside(record.outside);
   FileFacts now;
-  if (disk.lookAtFile(std::string(kOutside), now) != 0 || now.kind != FileFacts::Kind::Directory ||
-      !now.sameAs(record.outsideIdentity)) {
-    return " names " + record.outside + " as the backup's directory, which is no longer the directory the backup went to";
-  }
-  return "";
+  return disk.lookAtFile(std::string(kOutside), now) != 0 || now.kind != FileFacts::Kind::Directory ||
+         !now.sameAs(record.outsideIdentity);
 }
 
 // Writes the record under its temporary name, durably, and renames it into place: whole or not there.
@@ -180,38 +229,159 @@ bool writeRecord(Host& host, const RecordedSteps& steps) {
   return true;
 }
 
-// Whether the steps are taken for the first time, by the run that prepared them, or again, by a run
-// that found them recorded: only then may a temporary file be gone, its step taken before.
-enum class Taking { First, Again };
+// How far a step has come, as a run that finds its record tells it from the names on the disk.
+enum class StepState {
+  NotTaken,   // nothing of it done (or, where nothing was kept, all of it taken back)
+  AsideDone,  // its old file moved to its second name, its new one not yet in place
+  Taken,      // done
+  TakenBack,  // done and taken back: the commit was being undone
+};
 
-// Takes one step: a file still there is deleted, a temporary file takes its file's place; taken
-// again, a step already taken finds nothing to do.
-bool takeStep(Host& host, const CommitStep& step, Taking taking, std::string_view outside) {
+StepState stateOf(Disk& disk, const CommitStep& step, Keeping keeping) {
+  const bool fileThere = isThere(disk, step.file);
+  const bool keptThere = (keeping == Keeping::Link || keeping == Keeping::Aside) && isThere(disk, secondNameOf(step.file));
+  if (step.kind == CommitStep::Kind::Delete) {
+    if (keeping == Keeping::Link && fileThere && !keptThere) return StepState::TakenBack;
+    return fileThere ? StepState::NotTaken : StepState::Taken;
+  }
+  if (isThere(disk, step.temporary)) {
+    return keeping == Keeping::Aside && !fileThere && keptThere ? StepState::AsideDone : StepState::NotTaken;
+  }
+  if (keeping == Keeping::None) return fileThere ? StepState::Taken : StepState::TakenBack;
+  return keptThere ? StepState::Taken : StepState::TakenBack;
+}
+
+// Takes one step from where it stands, and tells in `state` how far it came: a file still there is
+// deleted (or moved to its second name), a temporary file takes its file's place (the old file first
+// moved aside where it is kept so). A deletion that finds no file has nothing to take back.
+bool takeStep(Host& host, const CommitStep& step, Keeping keeping, StepState& state, std::string_view outside) {
   Disk& disk = host.disk;
+  if (state == StepState::Taken || state == StepState::TakenBack) return true;
+  const std::string second = secondNameOf(step.file);
   if (step.kind == CommitStep::Kind::Delete) {
     if (!isThere(disk, step.file)) return true;
-    if (disk.erase(step.file) == 0) return true;
-    alertNoDelete(host.console, step.file);
-    return false;
+    if (keeping == Keeping::Aside) {
+      if (disk.renameAsIs(step.file, second) != 0) {
+        alertNoRename(host.console, step.file, second);
+        return false;
+      }
+    } else if (disk.erase(step.file) != 0) {
+      alertNoDelete(host.console, step.file);
+      return false;
+    }
+    state = StepState::Taken;
+    return true;
   }
-  if (taking == Taking::Again && !isThere(disk, step.temporary)) return true;
+  if (keeping == Keeping::Aside && state == StepState::NotTaken) {
+    if (disk.renameAsIs(step.file, second) != 0) {
+      alertNoRename(host.console, step.file, second);
+      return false;
+    }
+    state = StepState::AsideDone;
+  }
   if (step.kind == CommitStep::Kind::Move) {
-    if (disk.renameAsIs(step.temporary, step.file) == 0) return true;
-    alertNoRename(host.console, shownName(step.temporary, outside), shownName(step.file, outside));
+    if (disk.renameAsIs(step.temporary, step.file) != 0) {
+      alertNoRename(host.console, shownName(step.temporary, outside), shownName(step.file, outside));
+      return false;
+    }
+    state = StepState::Taken;
+    return true;
+  }
+  // A file that was not there before the commit is never replaced: it has no old version to put back.
+  bool replacing = keeping != Keeping::None;
+  if (keeping == Keeping::Link || keeping == Keeping::Unknown) {
+    replacing = disk.checkErasable(step.file) == 0 || !isThere(disk, step.file);
+    if (!replacing) alertNoDelete(host.console, step.file);
+  }
+  if (disk.rename(step.temporary, step.file, replacing) != 0) {
+    alertNoRename(host.console, step.temporary, step.file);
     return false;
   }
-  const bool erasable = disk.checkErasable(step.file) == 0 || !isThere(disk, step.file);
-  if (!erasable) alertNoDelete(host.console, step.file);
-  if (disk.rename(step.temporary, step.file, erasable) == 0) return true;
-  alertNoRename(host.console, step.temporary, step.file);
+  state = StepState::Taken;
+  return true;
+}
+
+// Where a commit's steps stand: each one's state, from the first.
+using StepStates = std::vector<StepState>;
+
+StepStates statesOf(Disk& disk, const RecordedSteps& record) {
+  StepStates states;
+  for (const CommitStep& step : record.steps) states.push_back(stateOf(disk, step, keepingOf(record, step.file)));
+  return states;
+}
+
+// Takes the steps in order from where they stand up to the first that fails, and tells in `states`
+// how far each came: a deletion that fails leaves every replacement still to take.
+bool takeSteps(Host& host, const RecordedSteps& record, StepStates& states) {
+  for (std::size_t k = 0; k < record.steps.size(); ++k) {
+    const CommitStep& step = record.steps[k];
+    if (!takeStep(host, step, keepingOf(record, step.file), states[k], record.outside)) return false;
+  }
+  return true;
+}
+
+// Whether every step that may have been taken can be taken back: a record that kept no old files
+// (of a run before the commit kept them) cannot.
+bool undoable(const RecordedSteps& record) {
+  return std::all_of(record.steps.begin(), record.steps.end(),
+                     [&](const CommitStep& step) { return keepingOf(record, step.file) != Keeping::Unknown; });
+}
+
+// Where undoing a commit stopped: the file, and what could not be done to it.
+struct UndoFailure {
+  std::string file;
+  std::string step;
+};
+
+// Puts the old file of one step back. Gives false after the alert of the operation that failed.
+bool undoStep(Host& host, const CommitStep& step, Keeping keeping, StepState state, std::string_view outside,
+              UndoFailure& failure) {
+  Disk& disk = host.disk;
+  if (state == StepState::NotTaken || state == StepState::TakenBack) return true;
+  if (step.kind == CommitStep::Kind::Delete && keeping == Keeping::None) return true;
+  const std::string kept = secondNameOf(step.file);
+  if (keeping == Keeping::None) {
+    // A file that was not there before the commit goes again.
+    if (disk.erase(step.file) == 0) return true;
+    alertNoDelete(host.console, shownName(step.file, outside));
+    failure = {shownName(step.file, outside), "its deletion"};
+    return false;
+  }
+  const int error = disk.renameAsIs(kept, step.file);
+  // A deletion kept aside that a run after a crash finds without either name had no file to delete.
+  if (error == 0 || (error == kFileNotFound && step.kind == CommitStep::Kind::Delete && keeping == Keeping::Aside)) {
+    return true;
+  }
+  alertNoRename(host.console, kept, step.file);
+  failure = {step.file, "its rename from " + kept};
   return false;
 }
 
-// Takes the steps in order up to the first that fails: a deletion that fails leaves every replacement
-// still to take, so that the next run, finding them, takes the deletions again too.
-bool takeSteps(Host& host, const RecordedSteps& record, Taking taking) {
+// Takes back every step done, the last first, then removes the record, and only then what is left
+// of the run: the second names of files never given up and the temporary files, which no run needs
+// any more. The record of a backup in the making stays for the backup's own clean-up.
+// With `outsideToo` false, nothing is done in the outside directory: its steps are none of the run's.
+bool undoSteps(Host& host, const RecordedSteps& record, const StepStates& states, UndoFailure& failure,
+               bool outsideToo = true) {
+  Disk& disk = host.disk;
+  for (std::size_t k = record.steps.size(); k-- > 0;) {
+    const CommitStep& step = record.steps[k];
+    if (!undoStep(host, step, keepingOf(record, step.file), states[k], record.outside, failure)) return false;
+  }
+  interrupted_run::commitEnds();
+  if (disk.erase(kCommitRecord) != 0) {
+    alertNoDelete(host.console, kCommitRecord);
+    failure = {};
+    return false;
+  }
+  // One that stays is the next run's to erase, as a leftover.
+  for (const KeptOld& kept : record.kept) {
+    if (kept.keeping == Keeping::Link) disk.erase(secondNameOf(kept.file));
+  }
   for (const CommitStep& step : record.steps) {
-    if (!takeStep(host, step, taking, record.outside)) return false;
+    if (step.kind != CommitStep::Kind::Delete && (outsideToo || !isOutsideName(step.temporary))) {
+      disk.erase(step.temporary);
+    }
   }
   return true;
 }
@@ -232,7 +402,80 @@ bool removeRecord(Host& host, const RecordedSteps& record) {
   // What is left to erase is no part of the game: one that stays is taken away by the next run, and
   // one already gone is no failure.
   for (const std::string& name : record.afterwards) host.disk.erase(name);
+  // So are the old files kept for an undo that is not needed.
+  for (const KeptOld& kept : record.kept) {
+    if (kept.keeping != Keeping::None) host.disk.erase(secondNameOf(kept.file));
+  }
   return true;
+}
+
+// Before the record: each file a step replaces or deletes gets its second name, another link to it
+// where the file system takes links; elsewhere a copy for a file replaced, and a file deleted is moved
+// there by its step instead of being given up. A file that is not there is told as such. Gives false after the alert of the link that failed, with
+// every link made so far erased again.
+bool keepOldFiles(Host& host, RecordedSteps& record) {
+  Disk& disk = host.disk;
+  const auto eraseLinks = [&] {
+    for (const KeptOld& before : record.kept) {
+      if (before.keeping == Keeping::Link) disk.erase(secondNameOf(before.file));
+    }
+  };
+  for (const CommitStep& step : record.steps) {
+    if (keepingOf(record, step.file) != Keeping::Unknown) continue;
+    const std::string second = secondNameOf(step.file);
+    Duplication way = Duplication::Copy;
+    // A file under a link gets its second name beside the file the link leads to, where a link to it
+    // can be made; where none can, its copy serves, since moving the link aside would keep no file.
+    LinkLook look;
+    const bool underLink = disk.lookAtLink(step.file, look) == 0 && look.isLink;
+    const int error = underLink ? 0 : disk.checkDuplicate(step.file, second, way);
+    if (underLink) way = Duplication::Link;
+    // A deletion always keeps its file aside when it cannot link it, whether or not it is there: its
+    // step finds out.
+    KeptOld kept{step.file, Keeping::Aside};
+    if (error == kFileNotFound || error == kPathNotFound) {
+      if (step.kind != CommitStep::Kind::Delete) kept.keeping = Keeping::None;
+    } else if (error != 0) {
+      alertNoRead(host.console, shownName(step.file, record.outside));
+      eraseLinks();
+      return false;
+    } else if (way == Duplication::Link || step.kind != CommitStep::Kind::Delete) {
+      // A file that is replaced is kept as a copy where no link can be made: moving it aside would
+      // move a link under its name (which a host that follows no link replaces) rather than the file,
+      // and leave no file under its name between the two renames.
+      Duplication made = Duplication::Link;
+      if (const int failed = disk.duplicate(step.file, second, step.file, /*mayLink=*/true, made); failed != 0) {
+        if (failed == kDiskWriteFailed) {
+          alertNoWrite(host.console, shownName(second, record.outside));
+        } else {
+          alertNoCreate(host.console, shownName(second, record.outside));
+        }
+        eraseLinks();
+        return false;
+      }
+      // A deletion whose file the file system refused to link after all goes aside at its step.
+      if (made == Duplication::Link || underLink || step.kind != CommitStep::Kind::Delete) {
+        kept.keeping = Keeping::Link;
+      } else {
+        disk.erase(second);
+      }
+    }
+    record.kept.push_back(std::move(kept));
+  }
+  return true;
+}
+
+// The line of a commit whose undo stopped too: the file, and what could not be done to it.
+void tellUndoStopped(Console& console, const UndoFailure& failure) {
+  writeColored(console, Colour::LightCyan, kCommitRecord);
+  if (failure.file.empty()) {
+    // Every step was taken back; only the record itself would not go.
+    writeLineColored(console, Colour::LightRed, " stays: the changes were taken back, but it could not be deleted.");
+  } else {
+    writeLineColored(console, Colour::LightRed, " stays: the changes could not be taken back at " + failure.file + ",");
+    writeLineColored(console, Colour::LightRed, failure.step + ".");
+  }
+  writeLineColored(console, Colour::LightRed, "Once the disk takes changes again, run the program again.");
 }
 
 // The order of a commit's steps: the moves first, then the deletions, the replacements last. A
@@ -305,21 +548,44 @@ Commit::Outcome Commit::run() {
   std::stable_sort(steps_.begin(), steps_.end(),
                    [](const CommitStep& a, const CommitStep& b) { return stepRank(a) < stepRank(b); });
   if (!unchangedSinceLooked()) return Outcome::NotBegun;
-  RecordedSteps record{steps_, outside_, {}, eraseAfterwards_};
+  RecordedSteps record{steps_, outside_, {}, eraseAfterwards_, {}};
   // The directory the moves go into is kept by its identity too, so that a later run finishes them
   // in that directory alone, not in another put under its path.
   if (!outside_.empty() && host_.disk.lookAtFile(std::string(kOutside), record.outsideIdentity) != 0) {
     alertNoRead(host_.console, outside_);
     return Outcome::NotBegun;
   }
-  if (!writeRecord(host_, record)) return Outcome::NotBegun;
+  if (!keepOldFiles(host_, record)) return Outcome::NotBegun;
+  if (!writeRecord(host_, record)) {
+    for (const KeptOld& kept : record.kept) {
+      if (kept.keeping == Keeping::Link) host_.disk.erase(secondNameOf(kept.file));
+    }
+    return Outcome::NotBegun;
+  }
   // From here the temporary files are the record's: should a step fail, the next run needs them.
   for (auto& replacement : replacements_) replacement->keep();
   if (whenRecorded_) whenRecorded_();
-  if (takeSteps(host_, record, Taking::First) && removeRecord(host_, record)) return Outcome::Committed;
-  tellRecordKept(host_.console, "keeps the changes not yet in place: put right what the line above says, and run "
-                                "the program again to finish them.");
+  StepStates states(record.steps.size(), StepState::NotTaken);
+  if (takeSteps(host_, record, states)) {
+    if (removeRecord(host_, record)) return Outcome::Committed;
+    tellRecordKept(host_.console, "keeps the changes not yet in place: put right what the line above says, and "
+                                  "run the program again to finish them.");
+    return Outcome::Split;
+  }
+  // A step that fails takes back every one before it: the game is as it was.
+  UndoFailure failure;
+  if (undoSteps(host_, record, states, failure)) {
+    if (whenUndone_) whenUndone_();
+    return Outcome::Undone;
+  }
+  tellUndoStopped(host_.console, failure);
   return Outcome::Split;
+}
+
+std::string secondNameOf(std::string_view name) {
+  std::string kept(name);
+  if (!kept.empty()) kept.back() = '~';
+  return kept;
 }
 
 bool commitRecorded(Disk& disk) { return isThere(disk, kCommitRecord); }
@@ -332,6 +598,7 @@ struct FoundRecord {
   std::optional<RecordedSteps> record;
   std::string refusal;      // words after the record's name: why it is refused
   bool readFailed = false;  // it could not be read at all
+  bool outsideLost = false;  // its outside directory is not the one its run worked in
 };
 
 FoundRecord findRecord(Disk& disk, const ProgramPlan& plan) {
@@ -365,8 +632,20 @@ FoundRecord findRecord(Disk& disk, const ProgramPlan& plan) {
     found.refusal = kUnreadableRecord;
     return found;
   }
-  found.refusal = strayStepOf(disk, plan, *found.record);
+  found.refusal = strayStepOf(plan, *found.record);
   if (found.refusal.empty()) found.state = RecordedCommit::Unfinished;
+  // A backup directory that is not the one the record was made for takes no step of it: a commit
+  // that kept the old files beside them is taken back in the game alone (its backup lost), and any
+  // other is refused.
+  if (found.refusal.empty() && outsideChanged(disk, *found.record)) {
+    if (undoable(*found.record)) {
+      found.outsideLost = true;
+    } else {
+      found.state = RecordedCommit::Unreadable;
+      found.refusal = " names " + found.record->outside +
+                      " as the backup's directory, which is no longer the directory the backup went to";
+    }
+  }
   return found;
 }
 
@@ -377,6 +656,46 @@ std::string refusedCommitRecord(Disk& disk, const ProgramPlan& plan) {
   if (found.readFailed) return " cannot be read";
   return found.refusal;
 }
+
+namespace {
+
+void tellBackupLost(Console& console, std::string_view directory) {
+  writeColored(console, Colour::LightCyan, directory);
+  writeLineColored(console, Colour::LightRed, " lost files of the backup that an interrupted run made there:");
+  writeLineColored(console, Colour::LightRed, "that run's changes were taken back with it, and nothing was changed.");
+}
+
+void tellTakenBack(Console& console) {
+  writeLineColored(console, Colour::Green, "The changes of an interrupted run could not all be put in place and");
+  writeLineColored(console, Colour::Green, "were taken back: the game is as it was before that run.");
+}
+
+// A record whose backup directory is gone or made anew (a file system that did not outlive a
+// restart): the backup it made is lost, so its commit is taken back in the game alone, and nothing is
+// done in the directory under that path, which is not the one the record was made for.
+RecordedCommit takeBackWithoutOutside(Host& host, const RecordedSteps& record) {
+  Console& console = host.console;
+  StepStates states;
+  for (const CommitStep& step : record.steps) {
+    states.push_back(isOutsideName(step.file) ? StepState::NotTaken
+                                              : stateOf(host.disk, step, keepingOf(record, step.file)));
+  }
+  UndoFailure failure;
+  if (!undoable(record)) {
+    tellRecordKept(console, "stays: the changes of an interrupted run could not all be put in place. Put right "
+                            "what the line above says, and run again.");
+    return RecordedCommit::Unfinished;
+  }
+  if (!undoSteps(host, record, states, failure, /*outsideToo=*/false)) {
+    tellUndoStopped(console, failure);
+    return RecordedCommit::Unfinished;
+  }
+  tellBackupLost(console, record.outside);
+  tellTakenBack(console);
+  return RecordedCommit::Undone;
+}
+
+}  // namespace
 
 RecordedCommit finishRecordedCommit(Host& host, const ProgramPlan& plan) {
   Disk& disk = host.disk;
@@ -397,20 +716,40 @@ RecordedCommit finishRecordedCommit(Host& host, const ProgramPlan& plan) {
     return RecordedCommit::Unreadable;
   }
   const RecordedSteps& record = *found.record;
-  // A move or replacement still to take means the commit stopped at it or before it: its deletions may
-  // not all be taken. None left means every step was taken before the record could go.
+  if (found.outsideLost) return takeBackWithoutOutside(host, record);
   if (!record.outside.empty()) disk.placeOutside(record.outside);
-  bool pending = false;
-  for (const CommitStep& step : record.steps) {
-    if (step.kind != CommitStep::Kind::Delete && isThere(disk, step.temporary)) pending = true;
+  StepStates states = statesOf(disk, record);
+  const bool takingBack = std::find(states.begin(), states.end(), StepState::TakenBack) != states.end();
+  // A file of the backup found under neither of its names is one the backup's directory lost (a file
+  // system that does not outlive a restart): the commit is taken back, so that the old game is never
+  // given up without the backup the operator asked for.
+  bool backupLost = false;
+  for (std::size_t k = 0; k < states.size(); ++k) {
+    if (states[k] == StepState::TakenBack && isOutsideName(record.steps[k].file)) backupLost = true;
   }
-  if ((pending && !takeSteps(host, record, Taking::Again)) || !removeRecord(host, record)) {
+  // A commit being undone is undone to the end; any other is finished where every step can be taken.
+  if (!takingBack && takeSteps(host, record, states)) {
+    if (!removeRecord(host, record)) {
+      tellRecordKept(console, "stays: the changes of an interrupted run could not all be put in place. Put "
+                              "right what the line above says, and run again.");
+      return RecordedCommit::Unfinished;
+    }
+    writeLineColored(console, Colour::Green, "The changes of an interrupted run were put in place first.");
+    return RecordedCommit::Finished;
+  }
+  if (!undoable(record)) {
     tellRecordKept(console, "stays: the changes of an interrupted run could not all be put in place. Put right "
                             "what the line above says, and run again.");
     return RecordedCommit::Unfinished;
   }
-  writeLineColored(console, Colour::Green, "The changes of an interrupted run were put in place first.");
-  return RecordedCommit::Finished;
+  UndoFailure failure;
+  if (!undoSteps(host, record, states, failure)) {
+    tellUndoStopped(console, failure);
+    return RecordedCommit::Unfinished;
+  }
+  if (backupLost) tellBackupLost(console, record.outside);
+  tellTakenBack(console);
+  return RecordedCommit::Undone;
 }
 
 void eraseLeftovers(Disk& disk, const std::vector<std::string>& temporaryFiles) {

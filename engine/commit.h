@@ -2,7 +2,11 @@
 // writes new files beside the old ones (each data file's temporary file, TEMP.CFG); the commit then
 // deletes the stale files and puts every new file in its old one's place. It records first, durably,
 // what it will do, so that a crash part way cannot leave the game split: the next run finds the record
-// and finishes the commit (every step can be taken again), and only then looks at the game.
+// and finishes the commit (every step can be taken again), and only then looks at the game. Before
+// the record, every file it replaces or deletes gets a second name beside it (another link, or, where
+// the file system takes none, the step moves the file there instead of giving it up), so that a step
+// that cannot be taken, now or by the next run, takes back every step before it: the game is then as
+// it was. Only where taking back fails too does the record stay.
 #pragma once
 
 #include <functional>
@@ -53,13 +57,16 @@ class Commit {
   // What to do the moment the record is in place, from where the record holds the commit whatever
   // comes (a fatal stop, a crash).
   void whenRecorded(std::function<void()> recorded) { whenRecorded_ = std::move(recorded); }
+  // What to do when a step failed and every step before it was taken back, the record gone.
+  void whenUndone(std::function<void()> undone) { whenUndone_ = std::move(undone); }
 
   bool empty() const { return steps_.empty(); }
 
   // Records the steps, takes them in order, and removes the record. A record that cannot be written
-  // changes nothing; a step that fails is told where it fails, with the alert of its file, and the
-  // record stays: the next run finishes the commit.
-  enum class Outcome { Committed, NotBegun, Split };
+  // changes nothing; a step that fails is told where it fails, with the alert of its file, and every
+  // step before it is taken back (Undone). Where that fails too, or the record cannot be removed, it is
+  // told and the record stays (Split): the next run finishes or undoes the commit.
+  enum class Outcome { Committed, NotBegun, Undone, Split };
   Outcome run();
 
  private:
@@ -80,19 +87,26 @@ class Commit {
   std::string outside_;
   std::vector<std::string> eraseAfterwards_;
   std::function<void()> whenRecorded_;
+  std::function<void()> whenUndone_;
 };
+
+// The second name a file of the game is kept under while a commit may still have to put it back: its
+// name with the last character a '~' ("DATA\USERS.DA~"), which no file of the game has.
+std::string secondNameOf(std::string_view name);
 
 // What a run found of an earlier run's commit.
 enum class RecordedCommit {
   None,        // no record: nothing was left half done
   Finished,    // a record, whose every step is now taken
-  Unfinished,  // a record whose steps could not all be taken: told, and the record kept
+  Unfinished,  // a record whose steps could neither all be taken nor taken back: told, and the record kept
+  Undone,      // a record whose steps could not all be taken, and were taken back: the game is as it was
   Unreadable,  // a record that cannot be read: told, and nothing done
 };
 
-// Finishes the commit an earlier run of this plan recorded and did not get to the end of, and says so
-// in one line. A record that is not the run's own, or that names a step no commit of the plan takes,
-// is refused (Unreadable) with its line, before any step.
+// Finishes the commit an earlier run of this plan recorded and did not get to the end of, or, where one
+// of its steps cannot be taken (or it was being taken back), takes it back; says which in one line. A
+// record that is not the run's own, or that names a step no commit of the plan takes, is refused
+// (Unreadable) with its line, before any step.
 RecordedCommit finishRecordedCommit(Host& host, const ProgramPlan& plan);
 
 // Why finishRecordedCommit() would refuse the record there is, as words after its name ("" for none,

@@ -647,6 +647,8 @@ std::vector<std::string> temporaryFilesOf(const ProgramPlan& plan) {
   names.emplace_back(kTempStampFile);
   // The copies a restore makes beside the files it puts back.
   for (const std::string& name : keptNamesOf(plan)) names.push_back(stagedNameOf(name));
+  // The second names a commit keeps the old files under until it is over.
+  for (const std::string& name : keptNamesOf(plan)) names.push_back(secondNameOf(name));
   return names;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/backup.h"
+#include "engine/backup_names.h"
 #include "engine/commit.h"
 #include "engine/config_update.h"
 #include "engine/data_files_step.h"
@@ -16,6 +17,7 @@
 #include "engine/version_stamp.h"
 #include "toolkit/command_line.h"
 #include "toolkit/fatal_stop.h"
+#include "toolkit/file_checks.h"
 #include "toolkit/interrupted_run.h"
 #include "toolkit/output.h"
 #include "toolkit/prompts.h"
@@ -112,6 +114,18 @@ bool takeAnswersBeforehand(Host& host, const ProgramPlan& plan, const RunSetting
   return true;
 }
 
+// The line of a run with --backup that changed nothing, and so kept nothing: true of the directory as
+// it is, which may hold the backup of an earlier run (one this run finished among them).
+void tellNothingKept(Host& host, std::string_view directory) {
+  host.disk.placeOutside(directory);
+  const bool holdsBackup = checkFile(host.disk, outsideName(kBackupList)) == FilePresence::Present;
+  writeColored(host.console, Colour::LightCyan, directory);
+  writeLineColored(host.console, Colour::Green,
+                   holdsBackup ? " holds the backup of an earlier run; this run changed nothing."
+                               : " holds no backup: the run changed nothing.");
+  writeBlankLine(host.console);
+}
+
 // The answers the run took, where --save-answers asks for them: false when they could not be written.
 bool keepAnswers(Host& host, const ProgramPlan& plan, const RunSettings& settings, const RunAnswers& answers) {
   if (settings.saveAnswersFile.empty()) return true;
@@ -152,6 +166,7 @@ int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
       return endWithNothingChanged(console);
     case RecordedCommit::None:
     case RecordedCommit::Finished:
+    case RecordedCommit::Undone:
       break;
   }
   eraseLeftovers(host.disk, temporaryFilesOf(plan));
@@ -188,7 +203,9 @@ int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
     if (!backup->stage(commit)) return endWithNothingChanged(console);
   }
   const Commit::Outcome outcome = commit.run();
-  if (outcome == Commit::Outcome::NotBegun) return endWithNothingChanged(console);
+  if (outcome == Commit::Outcome::NotBegun || outcome == Commit::Outcome::Undone) {
+    return endWithNothingChanged(console);
+  }
   if (outcome == Commit::Outcome::Split) failedVerdict = true;
   tellLaterProgram(console, plan, assessment);
   showVerdict(console, failedVerdict);
@@ -196,9 +213,7 @@ int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
     if (backup && outcome == Commit::Outcome::Committed) {
       tellBackup(console, settings.backupDirectory, restoreCommand(plan, settings), settings.gameDirectory.empty());
     } else if (!backup) {
-      writeColored(console, Colour::LightCyan, settings.backupDirectory);
-      writeLineColored(console, Colour::Green, " holds no backup: the run changed nothing.");
-      writeBlankLine(console);
+      tellNothingKept(host, settings.backupDirectory);
     }
   }
   bool answersKept = true;

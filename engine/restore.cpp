@@ -392,7 +392,8 @@ int restoreProgram(Host& host, const ProgramPlan& plan, std::string_view directo
       return 1;
     case RecordedCommit::Unreadable: return endWithNothingChanged(console);
     case RecordedCommit::None:
-    case RecordedCommit::Finished: break;
+    case RecordedCommit::Finished:
+    case RecordedCommit::Undone: break;
   }
   eraseLeftovers(host.disk, temporaryFilesOf(plan));
   if (!eraseBackupLeftovers(host, plan)) return endWithNothingChanged(console);
@@ -406,7 +407,8 @@ int restoreProgram(Host& host, const ProgramPlan& plan, std::string_view directo
   Commit commit(host);
   if (!prepareCopies(host, directory, look, commit)) return endWithNothingChanged(console);
   switch (commit.run()) {
-    case Commit::Outcome::NotBegun: return endWithNothingChanged(console);
+    case Commit::Outcome::NotBegun:
+    case Commit::Outcome::Undone: return endWithNothingChanged(console);
     case Commit::Outcome::Split:
       writeBlankLine(console);
       pressAKey(console);

@@ -82,11 +82,8 @@ GameFiles gamePart(const GameFiles& files, const Place& place) {
   return part;
 }
 
-bool isTemporary(const std::string& name) {
-  return name.ends_with(".TMP") || name.ends_with("$") || name == "TEMP.CFG" || name == "TEMP.VER";
-}
 GameFiles withoutTemporaries(GameFiles files) {
-  std::erase_if(files, [](const auto& file) { return isTemporary(file.first); });
+  std::erase_if(files, [](const auto& file) { return isTemporaryFile(file.first); });
   return files;
 }
 
@@ -105,7 +102,9 @@ std::set<std::string> changedByRun(const RunOutcome& run, const GameFiles& befor
     std::string name;
     if (op.op == DiskOp::Rename) name = op.file.substr(op.file.find(" to ") + 4);
     if (op.op == DiskOp::Erase) name = op.file;
-    if (!name.empty() && before.count(name) != 0 && !isTemporary(name)) changed.insert(name);
+    // Where the file system takes no links, a file the run deletes is moved to its second name.
+    if (op.op == DiskOp::RenameAsIs && op.file.ends_with("~")) name = op.file.substr(0, op.file.find(" to "));
+    if (!name.empty() && before.count(name) != 0 && !isTemporaryFile(name)) changed.insert(name);
   }
   return changed;
 }
@@ -234,9 +233,14 @@ TEST_P(BackupRunTest, TheRunKeepsTheOldGameAndARestorePutsItBackForTheSameRunAga
   ASSERT_FALSE(changed.empty());
   expectWholeBackup(backupPart(run.files, place()), game, changed, program());
   EXPECT_EQ(differences(run.files, run.durable), "") << "the backup is durable when the run ends";
-  std::uint64_t kept = 0;
-  for (const std::string& name : changed) kept += game.at(name).size();
-  EXPECT_EQ(run.copiedBytes, place().links ? 0 : kept);
+  std::uint64_t kept = 0, replaced = 0;
+  for (const std::string& name : changed) {
+    kept += game.at(name).size();
+    if (plain.files.count(name) != 0) replaced += game.at(name).size();
+  }
+  // Where the game's own file system takes no links, the commit keeps a copy of each file it replaces.
+  const std::uint64_t commitCopies = place().hardLinks ? 0 : replaced;
+  EXPECT_EQ(run.copiedBytes, (place().links ? 0 : kept) + commitCopies);
 
   // The restore puts back exactly the game before the run, and the backup stays as it was.
   DiskSetup again = setupAt(place(), false);
@@ -248,7 +252,12 @@ TEST_P(BackupRunTest, TheRunKeepsTheOldGameAndARestorePutsItBackForTheSameRunAga
       << ending(restored.text);
   EXPECT_EQ(differences(withoutTemporaries(game), gamePart(restored.files, place())), "");
   EXPECT_EQ(differences(backupPart(run.files, place()), backupPart(restored.files, place())), "");
-  EXPECT_EQ(restored.copiedBytes, kept) << "a restore copies, never links the game to its backup";
+  // The restore's commit keeps a copy of each converted file it replaces there too.
+  std::uint64_t restoreCopies = 0;
+  for (const std::string& name : changed) {
+    if (!place().hardLinks && plain.files.count(name) != 0) restoreCopies += plain.files.at(name).size();
+  }
+  EXPECT_EQ(restored.copiedBytes, kept + restoreCopies) << "a restore copies, never links the game to its backup";
   // Over the game put back, the same run gives the same game.
   const RunOutcome second = runWholeProgram(program(), gamePart(restored.files, place()), again);
   EXPECT_EQ(second.status, 0) << ending(second.text);
@@ -328,6 +337,22 @@ TEST_P(BackupRunTest, ACrashAtEveryOperationLeavesTheBackupWholeOrNotBegun) {
       EXPECT_EQ(again.status, 0) << ending(again.text);
       EXPECT_EQ(differences(plainAfter, gamePart(again.files, place())), "");
       expectWholeBackup(backupPart(again.files, place()), game, changed, program());
+      {
+        // DIR on a file system that does not outlive the restart after the crash: it comes back
+        // empty, or not at all. The next run takes the commit back, says the backup was lost, and
+        // with the backup asked for again makes it anew, whole, before it converts the game.
+        GameFiles emptied = run.durable;
+        std::erase_if(emptied, [&](const auto& file) { return isBelow(file.first, place().tree); });
+        DiskSetup anew = setupAt(place());
+        if (place().tree != "BAK") anew.directories = {place().tree};
+        const RunOutcome afterLoss = runWholeProgram(program(), emptied, anew);
+        EXPECT_EQ(afterLoss.status, 0) << ending(afterLoss.text);
+        EXPECT_TRUE(hasText(afterLoss.text, place().directory + " lost files of the backup that an interrupted run "
+                                                               "made there:\nthat run's changes were taken back"))
+            << ending(afterLoss.text);
+        EXPECT_EQ(differences(plainAfter, gamePart(afterLoss.files, place())), "");
+        expectWholeBackup(backupPart(afterLoss.files, place()), game, changed, program());
+      }
       if (recorded != 1) continue;
       for (std::uint64_t second = 1, finished = 0; finished < 2; ++second) {
         DiskSetup crashing = plain;
@@ -409,15 +434,17 @@ TEST_P(BackupRunTest, AFailureAtEveryOperationLeavesTheBackupWholeOrNotThere) {
     const std::string& file = clean[nth - 1].file;
     return file.starts_with(":") || file.starts_with("QXBACKUP");
   };
-  for (int error : {5, 101}) {
+  // Once with each error, and for good: from that operation on the disk takes none, the undo's own
+  // among them.
+  for (const auto& [error, persistent] : {std::pair{5, false}, std::pair{101, false}, std::pair{5, true}}) {
     std::uint64_t unchanged = 0;
     for (std::uint64_t nth = 1;; ++nth) {
       if (!followsTheBackup(nth)) continue;
       DiskSetup setup = setupAt(place());
-      setup.fault = {.nth = nth, .error = error};
+      setup.fault = {.nth = nth, .error = error, .persistent = persistent};
       const RunOutcome run = runWholeProgram(program(), game, setup);
       SCOPED_TRACE(program().name + " failing operation #" + std::to_string(nth) + " with error " +
-                   std::to_string(error));
+                   std::to_string(error) + (persistent ? " and every one after it" : ""));
       for (const std::string& fault : lostOrCorrupted(expected, gamePart(run.files, place()))) ADD_FAILURE() << fault;
       if (run.status == 0) {
         // Past the last operation, or round a hint that changes no byte: the whole job. The record of
@@ -426,6 +453,8 @@ TEST_P(BackupRunTest, AFailureAtEveryOperationLeavesTheBackupWholeOrNotThere) {
         GameFiles after = gamePart(run.files, place());
         const bool recordLeft = failedErasureOf(run, "QXBACKUP.JNL");
         if (recordLeft) after.erase("QXBACKUP.JNL");
+        // So are the old files that the commit kept under their second names until it was over.
+        std::erase_if(after, [&](const auto& file) { return file.first.ends_with("~") && failedErasureOf(run, file.first); });
         EXPECT_EQ(differences(expected.clean.files, after), "");
         expectWholeBackup(backupPart(run.files, place()), game, changed, program());
         if (recordLeft) {
@@ -444,11 +473,30 @@ TEST_P(BackupRunTest, AFailureAtEveryOperationLeavesTheBackupWholeOrNotThere) {
         plain.directories = run.directories;
         const RunOutcome again = runWholeProgram(program(), run.files, plain);
         EXPECT_EQ(again.status, 0) << ending(again.text);
-        expectWholeBackup(backupPart(again.files, place()), game, changed, program());
+        // A commit that was being taken back is taken back to the end, its backup with it.
+        if (hasText(again.text, "were taken back: the game is as it was before that run.\n")) {
+          expectNoBackupFile(backupPart(again.files, place()));
+        } else {
+          expectWholeBackup(backupPart(again.files, place()), game, changed, program());
+        }
         continue;
       }
       ++unchanged;
       EXPECT_TRUE(run.text.ends_with(kNothingChanged) || hasText(run.text, "Runtime error ")) << ending(run.text);
+      if (persistent) {
+        // A disk that takes nothing more keeps what the run made beside the game: the next run, on a
+        // disk that works again, takes it away and is the clean run.
+        GameFiles left = withoutTemporaries(gamePart(run.files, place()));
+        left.erase("QXBACKUP.JNL");
+        EXPECT_EQ(differences(withoutTemporaries(game), left), "");
+        DiskSetup plain = setupAt(place(), false);
+        plain.directories = run.directories;
+        const RunOutcome again = runWholeProgram(program(), run.files, plain);
+        EXPECT_EQ(again.status, 0) << ending(again.text);
+        EXPECT_EQ(differences(expected.clean.files, gamePart(again.files, place())), "");
+        EXPECT_EQ(differences({}, backupPart(again.files, place())), "");
+        continue;
+      }
       EXPECT_EQ(differences(game, run.files), "");
       if (place().tree == "BAK") {
         EXPECT_FALSE(directoryThere(run, place())) << ending(run.text);
@@ -483,7 +531,12 @@ TEST_P(BackupRunTest, ACrashAtEveryOperationOfARestoreIsFinishedByTheRestoreAgai
     if (holdsRecord(crashed.durable)) {
       ++recorded;
     } else {
-      EXPECT_EQ(differences(converted, withoutTemporaries(gamePart(crashed.durable, place()))), "");
+      // Before its record the game is the converted one; once the record is gone, only the old files
+      // kept under their second names may be left of the restore's commit, which is over.
+      const GameFiles now = withoutTemporaries(gamePart(crashed.durable, place()));
+      if (differences(withoutTemporaries(game), now) != "") {
+        EXPECT_EQ(differences(converted, now), "");
+      }
     }
     DiskSetup again = setupAt(place(), false);
     again.directories = crashed.directories;
@@ -646,6 +699,17 @@ TEST(BackupCheckTest, TheCheckTellsLinksOrCopiesAndTheRoomAndTheRunAgrees) {
     EXPECT_EQ(second.status, 0);
     EXPECT_TRUE(hasText(second.text, "BAK holds no backup: the run changed nothing.\n")) << ending(second.text);
     EXPECT_FALSE(directoryThere(second, oneFileSystem()));
+    // The same over a game whose run made its backup in BAK: the line names the backup BAK holds,
+    // and leaves it as it is.
+    const RunOutcome backedUp = runWholeProgram(*program, game, setupAt(oneFileSystem()));
+    ASSERT_EQ(backedUp.status, 0) << ending(backedUp.text);
+    DiskSetup over = setupAt(oneFileSystem());
+    over.directories = backedUp.directories;
+    const RunOutcome rerun = runWholeProgram(*program, backedUp.files, over);
+    EXPECT_EQ(rerun.status, 0);
+    EXPECT_TRUE(hasText(rerun.text, "BAK holds the backup of an earlier run; this run changed nothing.\n"))
+        << ending(rerun.text);
+    EXPECT_EQ(differences(backedUp.files, rerun.files), "");
   }
 }
 

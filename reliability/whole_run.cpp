@@ -34,11 +34,12 @@ GameFiles filesOn(const MemoryDisk& disk) {
 
 std::string sizeText(const Bytes& bytes) { return std::to_string(bytes.size()) + " bytes"; }
 
-bool isTemporaryFile(const std::string& name) {
-  return name.ends_with(".TMP") || name == "TEMP.CFG" || name == "TEMP.VER";
-}
-
 }  // namespace
+
+bool isTemporaryFile(const std::string& name) {
+  return name.ends_with(".TMP") || name.ends_with("$") || name.ends_with("~") || name == "TEMP.CFG" ||
+         name == "TEMP.VER";
+}
 
 const ProgramUnderTest& theConverter() {
   static const ProgramUnderTest program{"converter",          runConverter,        sample::GameVersion::V017,
@@ -202,6 +203,10 @@ std::vector<std::string> lostOrCorrupted(const ExpectedInstallation& expected, c
   for (const auto& [name, acceptable] : expected.acceptable) {
     auto found = now.find(name);
     if (found == now.end()) {
+      // Where the file system takes no links, the commit moves an old file to its second name before
+      // its new one takes its place: under the commit's record, that name holds it meanwhile.
+      if (now.count("QXCOMMIT.JNL") != 0) found = now.find(name.substr(0, name.size() - 1) + "~");
+      if (found != now.end() && found->second == acceptable.front()) continue;
       if (expected.mayBeGone.count(name) == 0) faults.push_back(name + " is missing");
       continue;
     }

@@ -38,6 +38,11 @@ struct ProgramUnderTest {
   const OptionTable& (*options)() = nullptr;  // its configuration questions
 };
 
+// Whether a name is one a run makes and takes away again, no file of the game's: a temporary file
+// (DATA\USERS.TMP, TEMP.CFG, TEMP.VER), a copy a restore or a backup makes beside its file
+// (DATA\USERS.DA$), or the second name the commit keeps an old file under (DATA\USERS.DA~).
+bool isTemporaryFile(const std::string& name);
+
 const ProgramUnderTest& theConverter();
 const ProgramUnderTest& theUpgrader();
 

@@ -22,6 +22,7 @@ constexpr std::string_view kSuccessVerdict = "DONE!";
 constexpr std::string_view kNothingChanged = "\nNothing was changed.\n*Press a key*\n";
 constexpr std::string_view kRecordStays = "QXCOMMIT.JNL stays: ";
 constexpr std::string_view kCommitFinished = "The changes of an interrupted run were put in place first.\n";
+constexpr std::string_view kCommitTakenBack = "were taken back: the game is as it was before that run.\n";
 const std::string kCommitRecord = "QXCOMMIT.JNL";
 
 bool hasText(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -46,10 +47,6 @@ void expectFailureTold(const RunOutcome& run) {
                 run.status == 103)
         << "status " << run.status;
   }
-}
-
-bool isTemporaryFile(const std::string& name) {
-  return name.ends_with(".TMP") || name == "TEMP.CFG" || name == "TEMP.VER";
 }
 
 // A run that met a failure leaves no temporary file of its own behind: any there afterwards is one
@@ -89,7 +86,11 @@ void expectRunAgainFinishes(const ProgramUnderTest& program, const GameFiles& ga
                             const GameFiles& after, const RunSettings& settings, Stop stop = Stop::Failure) {
   const RunOutcome again = runWholeProgram(program, after, DiskSetup{.settings = settings});
   if (holdsRecord(after)) {
-    EXPECT_TRUE(hasText(again.text, kCommitFinished)) << ending(again.text);
+    EXPECT_TRUE(hasText(again.text, kCommitFinished) || hasText(again.text, kCommitTakenBack)) << ending(again.text);
+    EXPECT_EQ(again.status, 0) << ending(again.text);
+  } else if (stop == Stop::Crash && differences(withoutTemporaryFiles(clean.files), withoutTemporaryFiles(after)) == "") {
+    // Cut short once its record was gone: the commit is over, and the old files it kept until then
+    // under their second names are the run again's to erase, over a game it finds finished.
     EXPECT_EQ(again.status, 0) << ending(again.text);
   } else {
     EXPECT_EQ(differences(withoutTemporaryFiles(game), withoutTemporaryFiles(after)), "");
@@ -98,6 +99,11 @@ void expectRunAgainFinishes(const ProgramUnderTest& program, const GameFiles& ga
     EXPECT_EQ(textDifference(clean.text, again.text), "");
   }
   EXPECT_EQ(differences(clean.files, again.files), "");
+}
+
+GameFiles withoutSecondNames(GameFiles files) {
+  std::erase_if(files, [](const auto& file) { return file.first.ends_with("~"); });
+  return files;
 }
 
 GameFiles without(GameFiles game, const std::string& name) {
@@ -232,8 +238,9 @@ TEST_P(WholeRunFaultLoop, EveryFileStaysWholeAndEveryFailureEndsTheRunInFailure)
     }
     if (run.status == 0) {
       // The run got round the failure (a hint that the disk may drop a file's cache, which changes
-      // no byte): success is shown only over what the clean run makes of the installation.
-      EXPECT_EQ(differences(expected.clean.files, run.files), "");
+      // no byte, or the erasure of an old file the commit no longer needs, which the next run
+      // erases): success is shown only over what the clean run makes of the installation.
+      EXPECT_EQ(differences(expected.clean.files, withoutSecondNames(run.files)), "");
       continue;
     }
     expectFailureTold(run);
@@ -361,26 +368,99 @@ TEST_P(ProgramTest, LeftoversOfAnInterruptedRunChangeNothing) {
 }
 
 // A rename the commit is refused (the disk full, the directory locked) is told where it happens,
-// naming its file; the record keeps the rest, and the run again, once that is put right, finishes
-// the job exactly as one uninterrupted run would have done it: above all, the upgrader adds options
-// 195 and 196 to QUORVEX.CFG once.
-TEST_P(ProgramTest, ARefusedRenameAtTheCommitIsFinishedByTheRunAgain) {
+// naming its file, and every step before it is taken back: the game is byte for byte as before the
+// run, with nothing of the run left beside it, and the run again, once that is put right, is the
+// clean run. The refusal may last (a file made immutable): the undo takes other names.
+TEST_P(ProgramTest, ARefusedRenameAtTheCommitTakesBackEveryStepBeforeIt) {
   const ProgramUnderTest& program = *GetParam().program;
   const GameFiles game = loopGame(program, GetParam().shape, GetParam().settings);
   const RunSettings& settings = GetParam().settings;
   const RunOutcome clean = runWholeProgram(program, game, DiskSetup{.settings = settings});
-  for (const std::string& file : {std::string(kNpcsFile.data), std::string(kConfigFile)}) {
-    SCOPED_TRACE(file);
-    const RunOutcome failed = runWholeProgram(
-        program, game, DiskSetup{.fault = {.nth = 1, .error = 5, .op = DiskOp::Rename, .file = file}, .settings = settings});
-    if (!failed.struck) continue;  // this installation has no such file to replace
-    EXPECT_EQ(failed.status, 1);
-    EXPECT_TRUE(hasText(failed.text, "QXCOMMIT.JNL keeps the changes not yet in place: ")) << ending(failed.text);
-    EXPECT_TRUE(hasText(failed.text, kFailureVerdict)) << ending(failed.text);
-    if (game.count(file) != 0) {
-      EXPECT_TRUE(failed.files.at(file) == game.at(file)) << file << " changed";
+  for (const std::string& file : {std::string(kNpcsFile.data), std::string(kConfigFile), std::string("QUORVEX.VER")}) {
+    for (const bool persistent : {false, true}) {
+      SCOPED_TRACE(file + (persistent ? ", refused for good" : ", refused once"));
+      const RunOutcome failed = runWholeProgram(
+          program, game,
+          DiskSetup{.fault = {.nth = 1, .error = 5, .op = DiskOp::Rename, .file = file, .persistent = persistent},
+                    .settings = settings});
+      if (!failed.struck) continue;  // this installation has no such file to replace
+      EXPECT_EQ(failed.status, 1);
+      const std::string temporary = file == "QUORVEX.CFG" ? "TEMP.CFG" : file == "QUORVEX.VER" ? "TEMP.VER" : "DATA\\NPCS.TMP";
+      EXPECT_TRUE(hasText(failed.text, "Unable to RENAME \"" + temporary + "\" to \"" + file + "\"\n")) << ending(failed.text);
+      EXPECT_TRUE(failed.text.ends_with(kNothingChanged)) << ending(failed.text);
+      EXPECT_EQ(differences(withoutTemporaryFiles(game), failed.files), "");
+      EXPECT_EQ(failed.openHandles, 0u);
+      expectRunAgainFinishes(program, game, clean, failed.files, settings);
     }
-    expectRunAgainFinishes(program, game, clean, failed.files, settings);
+  }
+}
+
+// The commit's own steps (its links, renames and deletions, and the moves of a file aside where the
+// disk takes no links) each fail in turn: once, for good (a file made immutable, a directory locked),
+// and with the disk taking no operation at all from there on, the undo's among them. After each, the
+// game is byte for byte as before the run, or the record stays for the next run; that run, on a disk
+// that works again, finishes or takes back the commit and leaves what the clean run leaves.
+TEST_P(ProgramTest, EveryStepOfTheCommitFailingOnceOrForGoodLeavesTheGameWholeOrRecorded) {
+  const ProgramUnderTest& program = *GetParam().program;
+  const RunSettings& settings = GetParam().settings;
+  const GameFiles game = loopGame(program, GetParam().shape, settings);
+  for (const bool hardLinks : {true, false}) {
+    SCOPED_TRACE(hardLinks ? "a disk with links" : "a disk without links");
+    DiskSetup healthy{.settings = settings, .hardLinks = hardLinks};
+    const ExpectedInstallation expected = expectInstallation(program, game, settings);
+    const RunOutcome clean = runWholeProgram(program, game, healthy);
+    ASSERT_EQ(clean.status, 0) << ending(clean.text);
+    ASSERT_EQ(differences(expected.clean.files, clean.files), "");
+    // The first operation of the commit: the look at how its first old file gets its second name.
+    std::uint64_t commitStarts = 0;
+    for (std::uint64_t k = 0; k < clean.operations.size() && commitStarts == 0; ++k) {
+      if (clean.operations[k].file.ends_with("~")) commitStarts = k + 1;
+    }
+    ASSERT_NE(commitStarts, 0u);
+    struct Failing {
+      std::optional<DiskOp> op;
+      bool persistent;
+    };
+    std::size_t undone = 0, recorded = 0;
+    for (const Failing failing : {Failing{DiskOp::Rename, false}, Failing{DiskOp::Rename, true},
+                                  Failing{DiskOp::RenameAsIs, false}, Failing{DiskOp::RenameAsIs, true},
+                                  Failing{DiskOp::Erase, false}, Failing{DiskOp::Erase, true},
+                                  Failing{DiskOp::Duplicate, false}, Failing{DiskOp::Duplicate, true},
+                                  Failing{std::nullopt, true}}) {
+      for (std::uint64_t nth = failing.op ? 1 : commitStarts;; ++nth) {
+        DiskSetup setup = healthy;
+        setup.fault = {.nth = nth, .error = 5, .op = failing.op, .persistent = failing.persistent};
+        const RunOutcome run = runWholeProgram(program, game, setup);
+        if (!run.struck) break;
+        SCOPED_TRACE((failing.op ? std::string(diskOpName(*failing.op)) : std::string("every operation")) +
+                     (failing.persistent ? " failing for good from its #" : " failing once at its #") +
+                     std::to_string(nth));
+        for (const std::string& fault : lostOrCorrupted(expected, run.files)) ADD_FAILURE() << fault;
+        if (run.status == 0) {
+          // Round a failure that changes no byte of the game: an old file's second name left.
+          EXPECT_EQ(differences(clean.files, withoutSecondNames(run.files)), "");
+          continue;
+        }
+        expectFailureTold(run);
+        if (holdsRecord(run.files)) {
+          ++recorded;
+        } else {
+          EXPECT_EQ(differences(withoutTemporaryFiles(game), withoutTemporaryFiles(run.files)), "");
+          if (hasText(run.text, "\nNothing was changed.\n")) ++undone;
+        }
+        const RunOutcome again = runWholeProgram(program, run.files, healthy);
+        EXPECT_EQ(again.status, 0) << ending(again.text);
+        if (holdsRecord(run.files)) {
+          EXPECT_TRUE(hasText(again.text, kCommitFinished) || hasText(again.text, kCommitTakenBack))
+              << ending(again.text);
+        }
+        EXPECT_EQ(differences(clean.files, again.files), "");
+      }
+    }
+    std::cout << program.name << ", " << shapeName(GetParam().shape) << (hardLinks ? "" : ", without links")
+              << ": " << undone << " failed commits taken back, " << recorded << " left to the next run\n";
+    EXPECT_GT(undone, 0u);
+    EXPECT_GT(recorded, 0u);
   }
 }
 

@@ -211,13 +211,13 @@ struct MemoryDisk::State {
   std::optional<int> begin(DiskOp op, std::string_view file, std::string_view otherFile = {}) {
     if (crashed) throw DiskCrash();
     ++operations;
-    if (fault.nth == 0 || struck) return std::nullopt;
+    if (fault.nth == 0 || (struck && !fault.persistent)) return std::nullopt;
     if (fault.op && *fault.op != op) return std::nullopt;
     if (!fault.file.empty() && !sameName(fault.file, file) &&
         (otherFile.empty() || !sameName(fault.file, otherFile))) {
       return std::nullopt;
     }
-    if (++matches != fault.nth) return std::nullopt;
+    if (++matches < fault.nth || (matches > fault.nth && !fault.persistent)) return std::nullopt;
     struck = true;
     if (fault.crash) {
       crashed = true;

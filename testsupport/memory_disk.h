@@ -36,6 +36,7 @@ struct DiskFault {
   std::optional<DiskOp> op{};
   std::string file{};  // the {} lets a designated initializer leave it out
   bool crash = false;  // crash instead of failing
+  bool persistent = false;  // fail every matching operation from the nth on, as a disk that stopped taking it
 };
 
 // A file system of the tree: the room room() tells of it, and whether it takes a second link to a file
