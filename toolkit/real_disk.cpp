@@ -750,21 +750,6 @@ int directoryTakesNames(const std::string& directory, const struct stat* entry) 
 
 // Whether a file that was looked up could be erased now: it is there, a regular file, not read-only,
 // in a directory that is neither read-only nor closed to this user.
-int erasable(const Found& found) {
-  if (found.error != 0) return found.error;
-  if (!found.exists) return kFileNotFound;
-  if (!S_ISREG(found.info.st_mode) || readOnly(found.info) || directoryReadOnly(found.directory)) {
-    return kAccessDenied;
-  }
-  return directoryTakesNames(found.directory, &found.info);
-}
-
-}  // namespace
-
-int RealDisk::checkErasable(std::string_view name) { return erasable(state_->find(name)); }
-
-namespace {
-
 // Whether the immutable or append-only attribute is set on what `path` names (Linux's chattr +i, +a),
 // which keeps even root from changing it.
 bool immutable(const std::string& path) {
@@ -780,6 +765,24 @@ bool immutable(const std::string& path) {
   return false;
 #endif
 }
+
+// A file can give up its name where it is a regular file, not read-only, not immutable or append-only
+// (which keep root out too), in a directory that is none of these and takes names.
+int erasable(const Found& found) {
+  if (found.error != 0) return found.error;
+  if (!found.exists) return kFileNotFound;
+  if (!S_ISREG(found.info.st_mode) || readOnly(found.info) || directoryReadOnly(found.directory) ||
+      immutable(found.path) || immutable(listable(found.directory))) {
+    return kAccessDenied;
+  }
+  return directoryTakesNames(found.directory, &found.info);
+}
+
+}  // namespace
+
+int RealDisk::checkErasable(std::string_view name) { return erasable(state_->find(name)); }
+
+namespace {
 
 // The host name of a found file as the operator types it in the game's directory: its path below the
 // game directory as it is on disk (each part differs from the game's name in letter case only, so it
@@ -929,7 +932,8 @@ int RealDisk::checkCreatable(std::string_view name, std::string_view replacing) 
   if (found.exists && (S_ISDIR(found.info.st_mode) || (!S_ISLNK(found.info.st_mode) && readOnly(found.info)))) {
     return kAccessDenied;
   }
-  if (directoryReadOnly(found.directory)) return kAccessDenied;
+  // An immutable directory takes no new name, an append-only one gives none up to a rename.
+  if (directoryReadOnly(found.directory) || immutable(listable(found.directory))) return kAccessDenied;
   // A leftover there is removed before the file is made: in a sticky directory that takes ownership.
   return directoryTakesNames(found.directory, found.exists ? &found.info : nullptr);
 }

@@ -443,6 +443,37 @@ TEST_F(RealDiskTest, EachCauseOfADenialIsToldWithItsMend) {
   }
 }
 
+// The immutable and append-only attributes keep even root from replacing or deleting a file (or any
+// file of a directory that bears them): the checks say so, as the commit would find it, so that the
+// check refuses what the commit could not do. Only root may set them, where the file system keeps them.
+TEST_F(RealDiskTest, ImmutableAndAppendOnlyFilesAndDirectoriesAreNeitherErasableNorTakeNewNames) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may set the immutable and append-only attributes";
+  put("DATA/USERS.DAT", "old");
+  put("DATA/MAIL.DAT", "old");
+  put("QUORVEX.CFG", "1\r\n");
+  auto chattr = [&](const std::string& flags, const std::string& path) {
+    return std::system(("chattr " + flags + " " + (root / path).string() + " 2>/dev/null").c_str()) == 0;
+  };
+  if (!chattr("+i", "DATA/MAIL.DAT")) GTEST_SKIP() << "this file system keeps no such attributes";
+  EXPECT_EQ(disk->checkErasable("DATA\\MAIL.DAT"), kAccessDenied);
+  EXPECT_EQ(disk->checkErasable("DATA\\USERS.DAT"), 0);
+  ASSERT_TRUE(chattr("-i", "DATA/MAIL.DAT"));
+  ASSERT_TRUE(chattr("+a", "QUORVEX.CFG"));
+  EXPECT_EQ(disk->checkErasable("QUORVEX.CFG"), kAccessDenied);
+  ASSERT_TRUE(chattr("-a", "QUORVEX.CFG"));
+  for (const std::string flag : {"i", "a"}) {
+    SCOPED_TRACE(flag);
+    ASSERT_TRUE(chattr("+" + flag, "DATA"));
+    const int erasable = disk->checkErasable("DATA\\USERS.DAT");
+    const int creatable = disk->checkCreatable("DATA\\USERS.TMP", "DATA\\USERS.DAT");
+    ASSERT_TRUE(chattr("-" + flag, "DATA"));
+    EXPECT_EQ(erasable, kAccessDenied);
+    EXPECT_EQ(creatable, kAccessDenied);
+  }
+  EXPECT_EQ(disk->checkErasable("DATA\\USERS.DAT"), 0);
+  EXPECT_EQ(disk->checkCreatable("DATA\\USERS.TMP", "DATA\\USERS.DAT"), 0);
+}
+
 // A symbolic link left under a temporary file's name is replaced by the new file, never followed.
 TEST_F(RealDiskTest, CreatingOverASymbolicLinkReplacesTheLink) {
   put("OUTSIDE.DAT", "keep me");
