@@ -579,6 +579,8 @@ class Assessor {
       std::string first;  // the first new file that goes there
       bool backupOnly = true;  // only the backup's files go there
       bool copies = false;     // the backup's copies go there
+      bool backup = false;     // some of the backup's files go there
+      std::uint64_t files = 0;  // the new files made there, each a new entry of its own
     };
     struct Need {
       std::string name;
@@ -604,6 +606,8 @@ class Assessor {
         it = rooms.insert(rooms.end(), Room{disk, 0, file.backup ? std::string(backupDirectory_) : file.name});
       }
       it->needed += roomFor(file.bytes, std::max<std::uint64_t>(disk.blockSize, 1));
+      ++it->files;
+      it->backup = it->backup || file.backup;
       it->backupOnly = it->backupOnly && file.backup;
       it->copies = it->copies || (file.backup && file.name != list);
     }
@@ -624,6 +628,19 @@ class Assessor {
         Console& console = finding();
         writeLineColored(console, Colour::Green, disk + " has " + free + " free; the run needs " + need);
         if (!room.backupOnly && room.copies) writeLineColored(console, Colour::Green, fullest);
+      }
+      // Each new file takes an entry (an inode) of its own, which a disk may run out of with bytes free.
+      if (room.files > room.disk.freeFiles) {
+        writeWrapped(finding(true), Colour::LightRed,
+                     disk + " can take " + groupedNumber(room.disk.freeFiles) +
+                         (room.disk.freeFiles == 1 ? " more file" : " more files") + " (its free inodes), and the run makes " +
+                         groupedNumber(room.files) + ".");
+        reason((rooms.size() == 1 ? std::string("the disk") : "the disk of " + room.first) +
+               " can take too few new files");
+      }
+      if (room.backup && !room.disk.outlivesRestart) {
+        a_.backupOutlivesRestart = false;
+        writeWrapped(finding(), Colour::White, backupLostOnRestart(backupDirectory_));
       }
     }
   }
@@ -660,6 +677,12 @@ Assessment assessGame(Host& host, const ProgramPlan& plan, std::string_view back
 }
 
 std::string stampingProgram(const ProgramPlan& plan) { return installedNameOf(plan) + " " + QUORVEX_VERSION; }
+
+std::string backupLostOnRestart(std::string_view directory) {
+  return std::string(directory) +
+         " lies on a file system in memory alone (a tmpfs or ramfs): a restart of the host empties it, and "
+         "the backup with it. Copy it to a disk before the host restarts.";
+}
 
 bool writesStamp(const GameLook& look) {
   return !(look.judgement.from == VersionFrom::Stamp && look.judgement.isNew);

@@ -60,6 +60,8 @@ struct Assessment {
   std::optional<BackupLook> backup;
   std::vector<BackupFile> backupFiles;
   bool somethingToConvert = false;
+  // Whether the backup's directory lies on a file system that outlives a restart (not a tmpfs).
+  bool backupOutlivesRestart = true;
 
   bool canGoAhead() const { return reasons.empty(); }
 };
@@ -83,6 +85,9 @@ VersionStamp stampOf(const Assessment& assessment, const ProgramPlan& plan, std:
 // Every temporary file a run of the plan makes: what an earlier run left of them, with no commit
 // record to say they are a commit's, is a leftover that the run erases before it looks.
 std::vector<std::string> temporaryFilesOf(const ProgramPlan& plan);
+
+// The line of a backup on a file system in memory alone.
+std::string backupLostOnRestart(std::string_view directory);
 
 // Writes the findings that are problems, in their order.
 void reportProblems(Console& console, const Assessment& assessment);

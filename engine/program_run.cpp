@@ -201,6 +201,9 @@ int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
   if (assessment.backup && !commit.empty()) {
     backup.emplace(host, plan, *assessment.backup);
     if (!backup->stage(commit)) return endWithNothingChanged(console);
+    if (!assessment.backupOutlivesRestart) {
+      writeWrapped(console, Colour::White, backupLostOnRestart(settings.backupDirectory));
+    }
   }
   const Commit::Outcome outcome = commit.run();
   if (outcome == Commit::Outcome::NotBegun || outcome == Commit::Outcome::Undone) {

@@ -300,6 +300,38 @@ TEST(StampedBackupTest, TheRestoreGivesBackTheStampTheGameHad) {
   }
 }
 
+// A backup on a file system in memory alone (a tmpfs, which a restart empties) is told so by the check
+// and by the run; a disk that can take too few new files, for want of free inodes with bytes to
+// spare, stops the run before anything changes, and the check says why.
+TEST(BackupRoomTest, ABackupInMemoryAloneIsToldAndTooFewFreeInodesStopTheRun) {
+  for (const ProgramUnderTest* program : {&theConverter(), &theUpgrader()}) {
+    SCOPED_TRACE(program->name);
+    const GameFiles game = smallGame(*program);
+    FileSystemSetup inMemory;
+    inMemory.outlivesRestart = false;
+    const Place tmpfs{"in_memory", "/run/old", "RUN\\old", {{"RUN", inMemory}}, true, false};
+    const std::string line = "/run/old lies on a file system in memory alone (a tmpfs or ramfs): a restart of";
+    const RunOutcome check = runWholeProgram(*program, game, setupAt(tmpfs), RunKind::Check);
+    EXPECT_EQ(check.status, 0) << check.text;
+    EXPECT_TRUE(hasText(check.text, line)) << check.text;
+    const RunOutcome run = runWholeProgram(*program, game, setupAt(tmpfs));
+    EXPECT_EQ(run.status, 0) << ending(run.text);
+    EXPECT_TRUE(hasText(run.text, "DONE.\n" + line)) << run.text;
+    EXPECT_FALSE(hasText(runWholeProgram(*program, game, setupAt(oneFileSystem())).text, "in memory alone"));
+
+    FileSystemSetup fewInodes;
+    fewInodes.freeFiles = 1;
+    DiskSetup crowded;
+    crowded.fileSystems = {{"DATA", fewInodes}};
+    const RunOutcome refused = runWholeProgram(*program, game, crowded);
+    EXPECT_EQ(refused.status, 1) << ending(refused.text);
+    EXPECT_TRUE(hasText(refused.text, "can take 1 more file (its free inodes)")) << refused.text;
+    EXPECT_EQ(differences(game, refused.files), "");
+    const RunOutcome told = runWholeProgram(*program, game, crowded, RunKind::Check);
+    EXPECT_TRUE(hasText(told.text, "can take too few new files.\n")) << told.text;
+  }
+}
+
 // The disk crashes at each operation of a run with a backup. Without the commit record, the game is as
 // before and DIR holds no file of a backup under its own name; once the run has begun its backup, the
 // next run, with no backup asked for, takes away whatever the crashed run made there and is the clean

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,56 @@ TEST(CheckTest, ADiskTooSmallForTheRunGivesTheFigures) {
       << run.screen;
   EXPECT_EQ(lastLine(run.screen), "The run cannot go ahead: the disk has too little room for the run.\n");
   EXPECT_EQ(snapshot(mountPoint), before);
+}
+
+// A tmpfs of the test's own with room to spare but few inodes left: the check refuses the run that
+// would run out of them part way, and the run stops before anything changes. A backup directory on a
+// tmpfs is told as one that a restart empties.
+TEST(CheckTest, TooFewFreeInodesAndABackupInMemoryAreTold) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system";
+  const ProgramUnderTest& program = theConverter();
+  Workspace workspace(GameFiles{});
+  const fs::path mountPoint = workspace.outside("few-inodes");
+  fs::create_directories(mountPoint);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64m,nr_inodes=25") != 0) {
+    GTEST_SKIP() << "this machine does not let the test mount a tmpfs: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{mountPoint};
+  writeGameDirectory(mountPoint, sampleGame(sampleOf(program, 20, 2)));
+  struct statvfs space {};
+  ASSERT_EQ(::statvfs(mountPoint.c_str(), &space), 0);
+  // The run makes eleven new files: a temporary file for each of the eight data files, TEMP.CFG, TEMP.VER
+  // and QXCOMMIT.TMP.
+  if (space.f_favail >= 11) GTEST_SKIP() << "the sample leaves " << space.f_favail << " inodes of the 25";
+  const auto before = snapshot(mountPoint);
+  ChildOptions options = workspace.options({});
+  options.workingDirectory = mountPoint;
+  options.arguments = {"--check"};
+  const ProgramRun check = runProgram(program, workspace, options);
+  EXPECT_EQ(check.exit, ChildExit::exited(1)) << check.screen << check.errors;
+  EXPECT_NE(check.screen.find("(its free inodes)"), std::string::npos) << check.screen;
+  EXPECT_TRUE(lastLine(check.screen).ends_with("can take too few new files.\n")) << check.screen;
+  ChildOptions running = workspace.options(program.answers);
+  running.workingDirectory = mountPoint;
+  const ProgramRun run = runProgram(program, workspace, running);
+  EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen << run.errors;
+  EXPECT_EQ(snapshot(mountPoint), before);
+
+  // The backup of a game on the root disk, into a tmpfs.
+  Workspace game(sampleGame(sampleOf(program, 3, 2)));
+  const fs::path memory = game.outside("in-memory");
+  fs::create_directories(memory);
+  ASSERT_EQ(::mount("tmpfs", memory.c_str(), "tmpfs", 0, "size=16m"), 0) << std::strerror(errno);
+  Unmount second{memory};
+  ChildOptions backup = game.options({});
+  backup.arguments = {"--check", "--backup=" + (memory / "bk").string()};
+  const ProgramRun told = runProgram(program, game, backup);
+  EXPECT_EQ(told.exit, ChildExit::exited(0)) << told.screen << told.errors;
+  EXPECT_NE(told.screen.find("lies on a file system in memory alone (a"), std::string::npos)
+      << told.screen;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, CheckTest, testing::Values(&theConverter(), &theUpgrader()), programName);

@@ -580,6 +580,8 @@ int MemoryDisk::room(std::string_view name, std::string_view /*replacing*/, Disk
   room.freeBytes = setup.freeBytes;
   room.fileSystem = number;
   room.blockSize = 4096;
+  room.freeFiles = setup.freeFiles;
+  room.outlivesRestart = setup.outlivesRestart;
   return 0;
 }
 

@@ -44,6 +44,8 @@ struct DiskFault {
 struct FileSystemSetup {
   std::uint64_t freeBytes = std::uint64_t{1} << 40;
   bool hardLinks = true;
+  std::uint64_t freeFiles = ~std::uint64_t{0};  // its free inodes
+  bool outlivesRestart = true;                  // false for one in memory alone (a tmpfs)
 };
 
 // The command that mends a read-only mark of the disk on the host it is built for, as the real disk

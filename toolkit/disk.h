@@ -46,6 +46,10 @@ struct DiskRoom {
   std::uint64_t freeBytes = 0;
   std::uint64_t fileSystem = 0;
   std::uint64_t blockSize = 1;
+  // The new files it may still take (its free inodes), where it counts them.
+  std::uint64_t freeFiles = ~std::uint64_t{0};
+  // Whether what it holds outlives a restart of the host (not so a tmpfs or ramfs).
+  bool outlivesRestart = true;
 };
 
 // A name that is a symbolic link, as the run would follow it: where the chain of links ends, and

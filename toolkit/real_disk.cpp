@@ -979,6 +979,24 @@ int RealDisk::lookAtFile(std::string_view name, FileFacts& facts) {
   return 0;
 }
 
+namespace {
+
+// Whether the file system that holds `directory` lives in memory alone and is gone after a restart:
+// a tmpfs or a ramfs (Linux's own way to tell; elsewhere a file system is taken to outlive one).
+bool inMemoryOnly(const std::string& directory) {
+#if defined(__linux__) && !defined(QUORVEX_PLAIN_POSIX)
+  constexpr decltype(statfs::f_type) kTmpfs = 0x01021994, kRamfs = static_cast<decltype(statfs::f_type)>(0x858458f6);
+  struct statfs system {};
+  if (::statfs(listable(directory).c_str(), &system) != 0) return false;
+  return system.f_type == kTmpfs || system.f_type == kRamfs;
+#else
+  (void)directory;
+  return false;
+#endif
+}
+
+}  // namespace
+
 int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& room) {
   room = {};
   Found found = state_->placedAs(name, replacing);
@@ -997,6 +1015,9 @@ int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& 
   room.freeBytes = static_cast<std::uint64_t>(space.f_bavail) * block;
   room.fileSystem = static_cast<std::uint64_t>(directory.st_dev);
   room.blockSize = block != 0 ? block : 1;
+  // A file system that counts no inodes (f_files 0) takes files as its room allows.
+  if (space.f_files != 0) room.freeFiles = static_cast<std::uint64_t>(space.f_favail);
+  room.outlivesRestart = !inMemoryOnly(found.directory);
   return 0;
 }
 
