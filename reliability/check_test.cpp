@@ -108,21 +108,31 @@ TEST_P(CheckTest, AReadOnlyDataDirectoryIsNamedForRootAndForAnotherUser) {
   }
 }
 
+// A tmpfs of the test's own at `at`, with the mount's options, taken away again with it; `mounted`
+// false where the machine does not let the test mount one.
+struct Tmpfs {
+  Tmpfs(fs::path path, const char* options) : at(std::move(path)) {
+    fs::create_directories(at);
+    mounted = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options) == 0;
+  }
+  Tmpfs(const Tmpfs&) = delete;
+  Tmpfs& operator=(const Tmpfs&) = delete;
+  ~Tmpfs() {
+    if (mounted) ::umount2(at.c_str(), MNT_DETACH);
+  }
+  fs::path at;
+  bool mounted = false;
+};
+
 // A disk of 1 MB, a file system of the test's own, is too small for every new file beside its old one:
 // the check gives the figures.
 TEST(CheckTest, ADiskTooSmallForTheRunGivesTheFigures) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small file system";
   const ProgramUnderTest& program = theConverter();
   Workspace workspace(GameFiles{});
-  const fs::path mountPoint = workspace.outside("small-disk");
-  fs::create_directories(mountPoint);
-  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) {
-    GTEST_SKIP() << "this machine does not let the test mount a tmpfs: " << std::strerror(errno);
-  }
-  struct Unmount {
-    fs::path at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{mountPoint};
+  const Tmpfs small(workspace.outside("small-disk"), "size=1m");
+  if (!small.mounted) GTEST_SKIP() << "this machine does not let the test mount a tmpfs: " << std::strerror(errno);
+  const fs::path& mountPoint = small.at;
   writeGameDirectory(mountPoint, sampleGame(sampleOf(program, 600, 2)));  // 788 kB of 0.17 players
   const auto before = snapshot(mountPoint);
   ChildOptions options = workspace.options({});
@@ -144,15 +154,9 @@ TEST(CheckTest, TooFewFreeInodesAndABackupInMemoryAreTold) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system";
   const ProgramUnderTest& program = theConverter();
   Workspace workspace(GameFiles{});
-  const fs::path mountPoint = workspace.outside("few-inodes");
-  fs::create_directories(mountPoint);
-  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64m,nr_inodes=25") != 0) {
-    GTEST_SKIP() << "this machine does not let the test mount a tmpfs: " << std::strerror(errno);
-  }
-  struct Unmount {
-    fs::path at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{mountPoint};
+  const Tmpfs few(workspace.outside("few-inodes"), "size=64m,nr_inodes=25");
+  if (!few.mounted) GTEST_SKIP() << "this machine does not let the test mount a tmpfs: " << std::strerror(errno);
+  const fs::path& mountPoint = few.at;
   writeGameDirectory(mountPoint, sampleGame(sampleOf(program, 20, 2)));
   struct statvfs space {};
   ASSERT_EQ(::statvfs(mountPoint.c_str(), &space), 0);
@@ -175,10 +179,9 @@ TEST(CheckTest, TooFewFreeInodesAndABackupInMemoryAreTold) {
 
   // The backup of a game on the root disk, into a tmpfs.
   Workspace game(sampleGame(sampleOf(program, 3, 2)));
-  const fs::path memory = game.outside("in-memory");
-  fs::create_directories(memory);
-  ASSERT_EQ(::mount("tmpfs", memory.c_str(), "tmpfs", 0, "size=16m"), 0) << std::strerror(errno);
-  Unmount second{memory};
+  const Tmpfs inMemory(game.outside("in-memory"), "size=16m");
+  ASSERT_TRUE(inMemory.mounted) << std::strerror(errno);
+  const fs::path& memory = inMemory.at;
   ChildOptions backup = game.options({});
   backup.arguments = {"--check", "--backup=" + (memory / "bk").string()};
   const ProgramRun told = runProgram(program, game, backup);
