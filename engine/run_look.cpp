@@ -79,8 +79,8 @@ std::string wayForward(const LookedAtFile& file, const GameJudgement& judgement)
   const DataFileLayouts& layouts = file.row.layouts;
   const std::string oldVersion(layouts.oldVersion);
   const std::string newVersion(layouts.newVersion);
-  const std::string source = sourceText(judgement);
   if (!judgement.decided()) return "";
+  const std::string source = sourceText(judgement);
   if (judgement.isNew && look.doubt == Doubt::NewWithPart && look.newRecords > 0) {
     const std::string cut = "cut it to its " + groupedNumber(look.newRecords) + " whole records (" +
                             bytesText(look.newRecords * layouts.newSize) + ")";

@@ -106,29 +106,29 @@ std::optional<VersionStamp> parseStamp(std::string_view text) {
 
 StampLook lookAtStamp(Disk& disk) {
   StampLook look;
-  std::uint64_t size = 0;
+  std::string text;
   {
     OpenFile file(disk);
     int error = disk.open(kStampFile, OpenMode::Read, file.handle);
     if (error == kFileNotFound || error == kPathNotFound) return look;
+    std::uint64_t size = 0;
     if (error == 0) error = disk.size(file.handle, size);
+    // A file too long for a stamp is read no further: it is not one.
+    if (error == 0 && size > kStampLimit) {
+      look.state = StampState::NotAStamp;
+      return look;
+    }
+    if (error == 0) {
+      text.resize(static_cast<std::size_t>(size));
+      std::size_t got = 0;
+      error = disk.read(file.handle, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}, got);
+    }
     if (error == 0) error = file.close();
     if (error != 0) {
       look.state = StampState::Unreadable;
       look.error = error;
       return look;
     }
-  }
-  // A file too long for a stamp is read no further: it is not one.
-  if (size > kStampLimit) {
-    look.state = StampState::NotAStamp;
-    return look;
-  }
-  std::string text;
-  if (const int error = readSmallText(disk, kStampFile, text, kStampLimit); error != 0) {
-    look.state = error == kAccessDenied ? StampState::NotAStamp : StampState::Unreadable;
-    look.error = error;
-    return look;
   }
   const std::optional<VersionStamp> stamp = parseStamp(text);
   if (!stamp) {
