@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -156,17 +157,17 @@ struct SignalPoint {
   std::string call;
   int nth = 0;
   int signal = 0;
+  std::string line;  // as strace showed the call
 };
 
-// Every naming call of one whole run under strace, in order.
-std::vector<SignalPoint> namingCallsOf(const std::string& strace, const SignalledCase& signalled) {
-  Workspace workspace(signalled.game);
-  setUp(workspace, signalled);
+// Every naming call of one whole run of the converter in `workspace` under strace, in order.
+std::vector<SignalPoint> namingCallsOf(const std::string& strace, const Workspace& workspace,
+                                       const std::vector<std::string>& arguments, const std::vector<std::string>& answers) {
   const fs::path log = workspace.outside("calls.log");
-  ChildOptions options = workspace.options(signalled.answers);
+  ChildOptions options = workspace.options(answers);
   options.arguments = {"-qq", "-o", log.string(), "-e", std::string("trace=") + kNamingCalls,
                        "-E", "ASAN_OPTIONS=detect_leaks=0", programPath(theConverter())};
-  options.arguments.insert(options.arguments.end(), signalled.arguments.begin(), signalled.arguments.end());
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
   ChildProcess traced(strace, options);
   if (!(traced.wait(std::chrono::seconds(120)) == ChildExit::exited(0))) {
     throw std::runtime_error("the traced run failed: " + traced.output());
@@ -180,9 +181,32 @@ std::vector<SignalPoint> namingCallsOf(const std::string& strace, const Signalle
     const std::string call = line.substr(0, open);
     const int nth = ++seen[call];
     if ((call == "openat" || call == "open") && line.find("O_CREAT") == std::string::npos) continue;
-    points.push_back({call, nth, 0});
+    points.push_back({call, nth, 0, line});
   }
   return points;
+}
+
+std::vector<SignalPoint> namingCallsOf(const std::string& strace, const SignalledCase& signalled) {
+  Workspace workspace(signalled.game);
+  setUp(workspace, signalled);
+  return namingCallsOf(strace, workspace, signalled.arguments, signalled.answers);
+}
+
+// The converter in `workspace` under strace, which delivers `injected` (a signal, and perhaps a
+// failure of the call) at the call of `point`.
+ChildExit runStoppedAt(const std::string& strace, const Workspace& workspace, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& answers, const SignalPoint& point, const std::string& injected,
+                       std::string* screen = nullptr) {
+  ChildOptions options = workspace.options(answers);
+  options.arguments = {"-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                       std::string("trace=") + kNamingCalls, "-e",
+                       "inject=" + point.call + ":" + injected + ":when=" + std::to_string(point.nth),
+                       programPath(theConverter())};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  ChildProcess stopped(strace, options);
+  const ChildExit exit = stopped.wait(std::chrono::seconds(120));
+  if (screen != nullptr) *screen = stopped.output();
+  return exit;
 }
 
 // What is wrong with the run stopped at `point`, and with the next run after it where a record
@@ -190,16 +214,9 @@ std::vector<SignalPoint> namingCallsOf(const std::string& strace, const Signalle
 std::string stoppedAt(const std::string& strace, const SignalledCase& signalled, const SignalPoint& point) {
   Workspace workspace(signalled.game);
   setUp(workspace, signalled);
-  ChildOptions options = workspace.options(signalled.answers);
-  options.arguments = {"-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
-                       std::string("trace=") + kNamingCalls, "-e",
-                       "inject=" + point.call + ":signal=" + std::to_string(point.signal) +
-                           ":when=" + std::to_string(point.nth),
-                       programPath(theConverter())};
-  options.arguments.insert(options.arguments.end(), signalled.arguments.begin(), signalled.arguments.end());
-  ChildProcess stopped(strace, options);
-  const ChildExit exit = stopped.wait(std::chrono::seconds(120));
-  const std::string& screen = stopped.output();
+  std::string screen;
+  const ChildExit exit = runStoppedAt(strace, workspace, signalled.arguments, signalled.answers, point,
+                                      "signal=" + std::to_string(point.signal), &screen);
   const std::string where = std::string(::strsignal(point.signal)) + " at " + point.call + " #" +
                             std::to_string(point.nth) + ": ";
   if (!(exit == ChildExit::exited(128 + point.signal))) {
@@ -270,6 +287,71 @@ std::string caseName(const testing::TestParamInfo<std::size_t>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ConverterRuns, SignalAtEveryCallTest, testing::Values(0u, 1u, 2u), caseName);
+
+// Two games back up into one directory, and both runs are killed as a power cut would end them:
+// the second game's run before it made anything there (its first directory refused, then SIGKILL),
+// the first game's run after the first step of its commit. Neither loses a file: the second game's
+// next run takes away nothing of the first game's backup, whose own next run finishes its commit,
+// backup and all.
+TEST(SharedBackupDirectoryTest, TwoGamesKilledWhileBackingUpIntoOneDirectoryLoseNoFile) {
+  const std::string strace = usableStrace();
+  if (strace.empty()) GTEST_SKIP() << "needs strace, and a host that lets it trace a program";
+  const ProgramUnderTest& converter = theConverter();
+  const GameFiles first = sampleGame(sampleOf(converter, 3, 2));
+  const GameFiles second = sampleGame(sampleOf(converter, 5, 3));
+  ASSERT_NE(first, second);
+  // What one whole run of each makes of it, with the first game's backup.
+  Workspace firstClean(first);
+  ChildOptions options = firstClean.options(converter.answers);
+  options.arguments = {"--backup=" + kBackupDirectory};
+  ASSERT_EQ(runProgram(converter, firstClean, options).exit, ChildExit::exited(0));
+  Workspace secondClean(second);
+  ASSERT_EQ(runProgram(converter, secondClean).exit, ChildExit::exited(0));
+
+  Workspace firstGame(first);
+  Workspace secondGame(second);
+  const fs::path shared = firstGame.outside("shared");
+  fs::create_directory(shared);
+  const std::vector<std::string> backup = {"--backup=" + shared.string()};
+
+  // The second game's run is killed where it would make its first directory there.
+  const SignalPoint firstDirectory{"mkdir", 1, SIGKILL, ""};
+  runStoppedAt(strace, secondGame, backup, converter.answers, firstDirectory, "error=EIO:signal=SIGKILL");
+  ASSERT_TRUE(fs::exists(secondGame.path("QXBACKUP.JNL")));
+  ASSERT_TRUE(fs::is_empty(shared));
+
+  // The first game's run, into the same directory, is killed after the first move of its commit.
+  std::vector<SignalPoint> calls;
+  {
+    Workspace traced(first);
+    fs::create_directory(traced.outside("shared"));
+    calls = namingCallsOf(strace, traced, {"--backup=" + traced.outside("shared").string()}, converter.answers);
+  }
+  const auto move = std::find_if(calls.begin(), calls.end(), [](const SignalPoint& call) {
+    return call.call == "rename" && call.line.find("$\"") != std::string::npos;
+  });
+  ASSERT_NE(move, calls.end()) << "the commit moves no staged file";
+  runStoppedAt(strace, firstGame, backup, converter.answers, *move, "signal=SIGKILL");
+  ASSERT_TRUE(fs::exists(firstGame.path("QXCOMMIT.JNL")));
+
+  // The second game's next run, without a backup, takes away what its own record says it made.
+  const ProgramRun secondAgain = runProgram(converter, secondGame);
+  EXPECT_EQ(secondAgain.exit, ChildExit::exited(0)) << secondAgain.screen;
+  EXPECT_EQ(differences(secondClean.files(), secondGame.files()), "");
+  EXPECT_FALSE(fs::exists(secondGame.path("QXBACKUP.JNL")));
+
+  // The first game's next run finishes its commit, and its backup is whole.
+  const ProgramRun firstAgain = runProgram(converter, firstGame, [&] {
+    ChildOptions again = firstGame.options(converter.answers);
+    again.arguments = backup;
+    return again;
+  }());
+  EXPECT_EQ(firstAgain.exit, ChildExit::exited(0)) << firstAgain.screen;
+  EXPECT_NE(firstAgain.screen.find("The changes of an interrupted run were put in place first."), std::string::npos)
+      << firstAgain.screen;
+  EXPECT_EQ(differences(firstClean.files(), firstGame.files()), "");
+  EXPECT_EQ(differences(readGameDirectory(firstClean.outside("bak")), readGameDirectory(shared)), "");
+}
 
 }  // namespace
 }  // namespace quorvex::reliability
