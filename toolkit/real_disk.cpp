@@ -1080,6 +1080,31 @@ bool refusedAsLink(int error) {
          error == ENOSYS;
 }
 
+// Whether a link to the file at `path` can be made in `directory`, where the device numbers say so: a
+// bind mount of the same file system gives the same number and refuses a link across it all the
+// same. Tried with a link under a name of its own there, taken away at once (and by an interrupt
+// meanwhile); in a read-only directory, where that name is taken, or where the link fails for
+// another cause, the numbers stand.
+bool linkProbed(const std::string& path, const std::string& directory) {
+  // A read-only directory takes no name, not even for a moment.
+  if (directoryReadOnly(directory)) return true;
+  const std::string probe = join(directory, "QXPROBE.LN~");
+  int error = 0;
+  {
+    const ConsoleSignalsHeldBack held;
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, probe.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      interrupted_run::remember(probe);
+    } else {
+      error = errno;
+    }
+  }
+  if (error == 0) {
+    eraseMade(probe);
+    return true;
+  }
+  return !refusedAsLink(error);
+}
+
 // Gives the copy behind `fd` what the file it copies has: the owner and group where the process may
 // set them (as takeOverAttributes does), the permission bits, and the times it was read and changed.
 int takeOverStamp(int fd, const struct stat& file) {
@@ -1189,7 +1214,7 @@ int RealDisk::checkDuplicate(std::string_view from, std::string_view to, Duplica
                           : isOutsideName(to) && !state_->outside.empty() ? state_->outsidePath()
                                                                           : state_->base;
   directory = nearestDirectory(directory);
-  if (linkable(source.info, directory)) {
+  if (linkable(source.info, directory) && linkProbed(source.path, directory)) {
     way = Duplication::Link;
     return 0;
   }
