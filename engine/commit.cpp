@@ -718,11 +718,7 @@ RecordedCommit finishRecordedCommit(Host& host, const ProgramPlan& plan) {
     alertNoRead(console, kCommitRecord);
     return RecordedCommit::Unreadable;
   }
-  if (found.refusal == kUnreadableRecord) {
-    tellRecordKept(console, "records the changes of an interrupted run, but cannot be read: restore the game from "
-                            "its backup.");
-    return RecordedCommit::Unreadable;
-  }
+  // A record that cannot be read as one is refused as the check refuses it: no commit writes one.
   if (!found.refusal.empty()) {
     tellRecordRefused(console, kCommitRecord, found.refusal);
     return RecordedCommit::Unreadable;
