@@ -14,6 +14,7 @@
 #include "toolkit/open_file.h"
 #include "toolkit/output.h"
 #include "toolkit/replacement.h"
+#include "toolkit/text.h"
 
 namespace quorvex {
 
@@ -23,14 +24,24 @@ namespace {
 // once that directory is there, its device and inode, so that a later run takes away files in that
 // directory alone and not in another one put under its path since. The record is written whole
 // before the directory is made and the identity added behind its end once it is: a record without
-// it tells of a directory in which nothing was made yet.
+// it tells of a directory in which nothing was made yet. Behind the identity, one line for each
+// directory below it and each file that the run makes there, added durably before it is made, so
+// that a later run takes away what this run made and nothing else (another game's backup into the
+// same directory): the directory by its name in the game ("subdirectory\tDATA"), the file by the
+// game's name of the file it keeps ("staged\tDATA\USERS.DAT", for DATA\USERS.DA$ there). Each
+// names only what the plan keeps; a line cut short by a crash names nothing that was made.
 constexpr std::string_view kRecordHeading = "Quorvex maintenance: a backup in the making";
 constexpr std::string_view kRecordEnd = "end";
+constexpr std::string_view kSubdirectory = "subdirectory";
+constexpr std::string_view kStaged = "staged";
 
 struct BackupRecord {
   std::string directory;
   bool made = false;
   std::optional<FileFacts> identity;
+  std::vector<std::string> subdirectories;  // in the order made
+  std::vector<std::string> staged;          // the game's names of the files whose staged names were made
+  std::string strayLine;                    // a whole line that no run of this program writes
 };
 
 std::string recordText(const BackupRecord& record) {
@@ -60,18 +71,37 @@ std::optional<BackupRecord> parseRecord(std::string_view text) {
   } else {
     return std::nullopt;
   }
-  // The identity, whole, or nothing of it (a crash cut its writing short).
+  // The identity, whole, or nothing of it (a crash cut its writing short), then what was made.
   constexpr std::string_view kIdentity = "identity\t";
-  if (text.starts_with(kIdentity) && text.ends_with("\r\n")) {
-    const std::string_view numbers = text.substr(kIdentity.size(), text.size() - kIdentity.size() - 2);
-    const std::size_t tab = numbers.find('\t');
-    FileFacts identity;
-    if (tab != std::string_view::npos && decimalNumber(numbers.substr(0, tab), identity.device) &&
-        decimalNumber(numbers.substr(tab + 1), identity.inode)) {
-      record.identity = identity;
+  const std::size_t identityEnd = text.find("\r\n");
+  if (!text.starts_with(kIdentity) || identityEnd == std::string_view::npos) return record;
+  const std::string_view numbers = text.substr(kIdentity.size(), identityEnd - kIdentity.size());
+  const std::size_t tab = numbers.find('\t');
+  FileFacts identity;
+  if (tab == std::string_view::npos || !decimalNumber(numbers.substr(0, tab), identity.device) ||
+      !decimalNumber(numbers.substr(tab + 1), identity.inode)) {
+    return record;
+  }
+  record.identity = identity;
+  text.remove_prefix(identityEnd + 2);
+  for (std::size_t end; (end = text.find("\r\n")) != std::string_view::npos; text.remove_prefix(end + 2)) {
+    const std::string_view line = text.substr(0, end);
+    const std::size_t cut = line.find('\t');
+    const std::string_view kind = line.substr(0, cut);
+    const std::string name(cut == std::string_view::npos ? std::string_view() : line.substr(cut + 1));
+    if (kind == kSubdirectory && !name.empty()) {
+      record.subdirectories.push_back(name);
+    } else if (kind == kStaged && !name.empty()) {
+      record.staged.push_back(name);
+    } else if (record.strayLine.empty()) {
+      record.strayLine = line;
     }
   }
   return record;
+}
+
+std::string madeLine(std::string_view kind, std::string_view name) {
+  return std::string(kind) + "\t" + std::string(name) + "\r\n";
 }
 
 // The directory part of a game name ("" for the game directory itself).
@@ -189,17 +219,20 @@ bool BackupStaging::writeRecord() {
 }
 
 bool BackupStaging::recordIdentity() {
-  Disk& disk = host_.disk;
   FileFacts identity;
-  if (disk.lookAtFile(std::string(kOutside), identity) != 0) {
+  if (host_.disk.lookAtFile(std::string(kOutside), identity) != 0) {
     alertNoRead(host_.console, look_.directory);
     return false;
   }
+  return addToRecord(identityLine(identity));
+}
+
+bool BackupStaging::addToRecord(const std::string& line) {
+  Disk& disk = host_.disk;
   OpenFile record(disk);
   std::uint64_t size = 0;
   if (disk.open(kBackupRecord, OpenMode::ReadWrite, record.handle) != 0 || disk.size(record.handle, size) != 0 ||
-      disk.seek(record.handle, size) != 0 || writeText(disk, record.handle, identityLine(identity)) != 0 ||
-      record.close() != 0) {
+      disk.seek(record.handle, size) != 0 || writeText(disk, record.handle, line) != 0 || record.close() != 0) {
     alertNoWrite(host_.console, kBackupRecord);
     return false;
   }
@@ -207,6 +240,10 @@ bool BackupStaging::recordIdentity() {
 }
 
 bool BackupStaging::makeDirectory(const std::string& directory) {
+  // A directory below the backup's is in the record before it is made.
+  if (directory != kOutside && !addToRecord(madeLine(kSubdirectory, directory.substr(kOutside.size() + 1)))) {
+    return false;
+  }
   if (host_.disk.makeDirectory(directory) != 0) {
     alertNoCreate(host_.console, shownName(directory, look_.directory));
     return false;
@@ -241,6 +278,7 @@ bool BackupStaging::stage(Commit& commit) {
   for (const KeptFile& file : look_.files) {
     auto made = std::make_unique<Replacement>(disk, outsideName(file.name), outsideName(stagedNameOf(file.name)));
     Duplication way = file.way;
+    if (!addToRecord(madeLine(kStaged, file.name))) return false;
     if (const int error = disk.duplicate(file.name, made->temporary(), "", /*mayLink=*/true, way); error != 0) {
       const std::string shown = shownName(made->temporary(), look_.directory);
       if (error == kDiskWriteFailed) {
@@ -257,6 +295,7 @@ bool BackupStaging::stage(Commit& commit) {
   // The list is the last to take its name: a directory that holds it holds every file it names.
   auto listed = std::make_unique<Replacement>(disk, outsideName(kBackupList), outsideName(stagedNameOf(kBackupList)));
   const std::string shownList = shownName(listed->temporary(), look_.directory);
+  if (!addToRecord(madeLine(kStaged, kBackupList))) return false;
   if (listed->create() != 0) {
     alertNoCreate(console, shownList);
     return false;
@@ -287,7 +326,26 @@ struct FoundBackupRecord {
   bool onlyDirectory = false;          // nothing was made in its directory before the record ended
 };
 
-FoundBackupRecord findBackupRecord(Disk& disk) {
+// Why the lines of what a backup made are no orders of this program's: a line it never writes, or a
+// name its plan keeps nothing under; "" when each is one of them.
+std::string strayNameOf(const ProgramPlan& plan, const BackupRecord& record) {
+  if (!record.strayLine.empty()) return " holds a line that no run of this program writes";
+  std::vector<std::string> names = keptNamesOf(plan);
+  const std::vector<std::string> directories = directoriesOf(names);
+  names.emplace_back(kBackupList);
+  const auto among = [](const std::vector<std::string>& known, const std::string& name) {
+    return std::any_of(known.begin(), known.end(), [&](const std::string& one) { return upperCase(one) == upperCase(name); });
+  };
+  for (const std::string& directory : record.subdirectories) {
+    if (!among(directories, directory)) return " names " + directory + ", which no backup of this program makes";
+  }
+  for (const std::string& name : record.staged) {
+    if (!among(names, name)) return " names " + name + ", which no backup of this program keeps";
+  }
+  return "";
+}
+
+FoundBackupRecord findBackupRecord(Disk& disk, const ProgramPlan& plan) {
   FoundBackupRecord found;
   found.judged = judgeOwnRecord(disk, kBackupRecord);
   if (!found.judged.there) return found;
@@ -300,6 +358,10 @@ FoundBackupRecord findBackupRecord(Disk& disk) {
   if (readSmallText(disk, kBackupRecord, text) != 0) return found;
   found.record = parseRecord(text);
   if (!found.record) return found;
+  if (found.refusal = strayNameOf(plan, *found.record); !found.refusal.empty()) {
+    found.record.reset();
+    return found;
+  }
   // The files it made are taken away from the directory it made them in, not from another one put
   // under its path since; one that is gone leaves nothing to take away.
   disk.placeOutside(found.record->directory);
@@ -319,16 +381,16 @@ FoundBackupRecord findBackupRecord(Disk& disk) {
 
 }  // namespace
 
-std::string unfinishedBackupDirectory(Disk& disk) {
-  const FoundBackupRecord found = findBackupRecord(disk);
+std::string unfinishedBackupDirectory(Disk& disk, const ProgramPlan& plan) {
+  const FoundBackupRecord found = findBackupRecord(disk, plan);
   return found.record ? found.record->directory : "";
 }
 
-std::string refusedBackupRecord(Disk& disk) { return findBackupRecord(disk).refusal; }
+std::string refusedBackupRecord(Disk& disk, const ProgramPlan& plan) { return findBackupRecord(disk, plan).refusal; }
 
 bool eraseBackupLeftovers(Host& host, const ProgramPlan& plan) {
   Disk& disk = host.disk;
-  const FoundBackupRecord found = findBackupRecord(disk);
+  const FoundBackupRecord found = findBackupRecord(disk, plan);
   if (!found.judged.there) return true;
   if (!found.refusal.empty()) {
     tellRecordRefused(host.console, kBackupRecord, found.refusal);
@@ -340,15 +402,14 @@ bool eraseBackupLeftovers(Host& host, const ProgramPlan& plan) {
       disk.removeDirectory(std::string(kOutside));
     }
   } else if (record) {
+    // What this run's record says it made, and nothing else: another game's backup may have gone
+    // into the same directory.
     disk.placeOutside(record->directory);
-    std::vector<std::string> names = keptNamesOf(plan);
-    for (const std::string& name : names) {
+    for (const std::string& name : record->staged) {
       const std::string staged = outsideName(stagedNameOf(name));
       if (checkFile(disk, staged) != FilePresence::Missing) disk.erase(staged);
     }
-    const std::string list = outsideName(stagedNameOf(kBackupList));
-    if (checkFile(disk, list) != FilePresence::Missing) disk.erase(list);
-    std::vector<std::string> directories = directoriesOf(names);
+    const std::vector<std::string>& directories = record->subdirectories;
     for (auto it = directories.rbegin(); it != directories.rend(); ++it) {
       std::uint64_t entries = 0;
       if (disk.countEntries(outsideName(*it), entries) == 0 && entries == 0) disk.removeDirectory(outsideName(*it));

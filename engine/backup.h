@@ -82,6 +82,8 @@ class BackupStaging {
  private:
   bool writeRecord();
   bool recordIdentity();
+  // Adds a whole line to the record, durably.
+  bool addToRecord(const std::string& line);
   bool makeDirectory(const std::string& directory);
   bool makeDirectories();
 
@@ -101,9 +103,9 @@ class BackupStaging {
 bool eraseBackupLeftovers(Host& host, const ProgramPlan& plan);
 
 // Where an earlier run's unfinished backup went, as its record says: "" where there is no such record.
-std::string unfinishedBackupDirectory(Disk& disk);
+std::string unfinishedBackupDirectory(Disk& disk, const ProgramPlan& plan);
 
 // Why eraseBackupLeftovers() would refuse the record there is, as words after its name; "" for none.
-std::string refusedBackupRecord(Disk& disk);
+std::string refusedBackupRecord(Disk& disk, const ProgramPlan& plan);
 
 }  // namespace quorvex

@@ -3,8 +3,11 @@
 // before there were any), and the backup's list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "engine/backup.h"
 #include "engine/backup_list.h"
 #include "engine/commit.h"
 #include "engine/program_plan.h"
@@ -169,6 +172,56 @@ TEST(BackupCommitRecordTest, ARecordOfStrayNamesOrOfAnotherUserIsRefusedBeforeAn
     EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT"), bytesOf("old players"));
     EXPECT_TRUE(game.disk.hasFile("DATA\\USERS.TMP"));
     EXPECT_TRUE(game.disk.hasFile("QXCOMMIT.JNL"));
+  }
+}
+
+// The record of a backup in the making that an earlier run left: the next run takes away the files
+// and directories it lists as made, and nothing else in the directory (another game's backup that
+// went there too), a line cut short by a crash naming nothing; a line that no run writes, or a name
+// the plan keeps nothing under, is refused with nothing taken away.
+TEST(BackupMakingRecordTest, ARunTakesAwayOnlyWhatItsOwnRecordListsAsMade) {
+  struct Case {
+    const char* what;
+    std::string made;  // the lines behind the identity
+    std::vector<std::string> gone;
+    std::string refusal;  // "" where the record is taken
+  };
+  const std::vector<std::string> others = {"OLD\\QUORVEX.CF$", "OLD\\NODE\\ONLINERS.DA$"};
+  const Case cases[] = {
+      {"nothing made yet", "", {}, ""},
+      {"a directory and one file", "subdirectory\tDATA\r\nstaged\tDATA\\USERS.DAT\r\n", {"OLD\\DATA\\USERS.DA$"}, ""},
+      {"the list too", "subdirectory\tDATA\r\nstaged\tDATA\\USERS.DAT\r\nstaged\tQXBACKUP.TXT\r\n",
+       {"OLD\\DATA\\USERS.DA$", "OLD\\QXBACKUP.TX$"}, ""},
+      {"a line cut short", "subdirectory\tDATA\r\nstaged\tDATA\\USERS.DAT\r\nstaged\tQXBACK", {"OLD\\DATA\\USERS.DA$"}, ""},
+      {"a file the plan keeps nothing under", "staged\t..\\victim\r\n", {}, " names ..\\victim, which no backup of this program keeps"},
+      {"a directory the plan makes none of", "subdirectory\tSECRET\r\n", {}, " names SECRET, which no backup of this program makes"},
+      {"a line no run writes", "erase\tQUORVEX.CF$\r\n", {}, " holds a line that no run of this program writes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    game.disk.addDirectory("OLD");
+    game.disk.addDirectory("OLD\\DATA");
+    game.disk.addDirectory("OLD\\NODE");
+    game.disk.addFile("OLD\\DATA\\USERS.DA$", bytesOf("this game's old players"));
+    game.disk.addFile("OLD\\QXBACKUP.TX$", bytesOf("this game's list"));
+    for (const std::string& other : others) game.disk.addFile(other, bytesOf("another game's backup"));
+    game.disk.placeOutside("OLD");
+    FileFacts identity;
+    ASSERT_EQ(game.disk.lookAtFile(std::string(kOutside), identity), 0);
+    game.disk.addFile("QXBACKUP.JNL", bytesOf("Quorvex maintenance: a backup in the making\r\ndirectory\tOLD\r\nmade\tno\r\n"
+                                              "end\r\nidentity\t" + std::to_string(identity.device) + "\t" +
+                                              std::to_string(identity.inode) + "\r\n" + c.made));
+    EXPECT_EQ(refusedBackupRecord(game.disk, game.plan), c.refusal);
+    EXPECT_EQ(eraseBackupLeftovers(game.host, game.plan), c.refusal.empty()) << game.console.text();
+    EXPECT_EQ(game.disk.hasFile("QXBACKUP.JNL"), !c.refusal.empty());
+    for (const char* name : {"OLD\\DATA\\USERS.DA$", "OLD\\QXBACKUP.TX$"}) {
+      const bool gone = std::find(c.gone.begin(), c.gone.end(), name) != c.gone.end();
+      EXPECT_EQ(game.disk.hasFile(name), !gone) << name;
+    }
+    // A directory it made goes once empty; the other game's files stay.
+    EXPECT_EQ(game.disk.hasDirectory("OLD\\DATA"), c.gone.empty());
+    for (const std::string& other : others) EXPECT_TRUE(game.disk.hasFile(other)) << other;
   }
 }
 

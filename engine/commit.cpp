@@ -14,6 +14,7 @@
 #include "toolkit/interrupted_run.h"
 #include "toolkit/open_file.h"
 #include "toolkit/output.h"
+#include "toolkit/std_console.h"
 #include "toolkit/text.h"
 
 namespace quorvex {
@@ -206,7 +207,8 @@ bool outsideChanged(Disk& disk, const RecordedSteps& record) {
 }
 
 // Writes the record under its temporary name, durably, and renames it into place: whole or not there.
-// From the moment before that rename an interrupt leaves the temporary files for the next run.
+// From the moment it is in place an interrupt leaves the temporary files for the next run; before,
+// it takes them away and says nothing was changed.
 bool writeRecord(Host& host, const RecordedSteps& steps) {
   Disk& disk = host.disk;
   Replacement record(disk, kCommitRecord, kCommitRecordTemporary);
@@ -220,12 +222,23 @@ bool writeRecord(Host& host, const RecordedSteps& steps) {
     alertNoWrite(host.console, kCommitRecordTemporary);
     return false;
   }
-  interrupted_run::commitStarts();
-  if (record.replace(/*erasable=*/false) != 0) {
-    interrupted_run::commitEnds();
-    alertNoRename(host.console, kCommitRecordTemporary, kCommitRecord);
-    return false;
+  {
+    const ConsoleSignalsHeldBack held;
+    if (record.replace(/*erasable=*/false) == 0) {
+      interrupted_run::commitStarts();
+      return true;
+    }
   }
+  alertNoRename(host.console, kCommitRecordTemporary, kCommitRecord);
+  return false;
+}
+
+// Erases the record, and tells the interrupt handler at once what holds the run's files from there
+// (`then`): never a record that is gone, nor none where it stays.
+bool eraseRecord(Disk& disk, void (*then)()) {
+  const ConsoleSignalsHeldBack held;
+  if (disk.erase(kCommitRecord) != 0) return false;
+  then();
   return true;
 }
 
@@ -368,8 +381,7 @@ bool undoSteps(Host& host, const RecordedSteps& record, const StepStates& states
     const CommitStep& step = record.steps[k];
     if (!undoStep(host, step, keepingOf(record, step.file), states[k], record.outside, failure)) return false;
   }
-  interrupted_run::commitEnds();
-  if (disk.erase(kCommitRecord) != 0) {
+  if (!eraseRecord(disk, interrupted_run::noCommitRecorded)) {
     alertNoDelete(host.console, kCommitRecord);
     failure = {};
     return false;
@@ -392,10 +404,10 @@ void tellRecordKept(Console& console, std::string_view what) {
 }
 
 // The record goes once every step is taken, durably, so that a record found later is always one of
-// an unfinished commit.
-bool removeRecord(Host& host, const RecordedSteps& record) {
-  interrupted_run::commitEnds();
-  if (host.disk.erase(kCommitRecord) != 0) {
+// an unfinished commit. `ownCommit`: the run's own, after which it changes nothing more (else an
+// earlier run's, before the run's own changes).
+bool removeRecord(Host& host, const RecordedSteps& record, bool ownCommit) {
+  if (!eraseRecord(host.disk, ownCommit ? interrupted_run::commitEnds : interrupted_run::noCommitRecorded)) {
     alertNoDelete(host.console, kCommitRecord);
     return false;
   }
@@ -567,7 +579,7 @@ Commit::Outcome Commit::run() {
   if (whenRecorded_) whenRecorded_();
   StepStates states(record.steps.size(), StepState::NotTaken);
   if (takeSteps(host_, record, states)) {
-    if (removeRecord(host_, record)) return Outcome::Committed;
+    if (removeRecord(host_, record, /*ownCommit=*/true)) return Outcome::Committed;
     tellRecordKept(host_.console, "keeps the changes not yet in place: put right what the line above says, and "
                                   "run the program again to finish them.");
     return Outcome::Split;
@@ -706,16 +718,14 @@ RecordedCommit finishRecordedCommit(Host& host, const ProgramPlan& plan) {
     alertNoRead(console, kCommitRecord);
     return RecordedCommit::Unreadable;
   }
-  if (found.refusal == kUnreadableRecord) {
-    tellRecordKept(console, "records the changes of an interrupted run, but cannot be read: restore the game from "
-                            "its backup.");
-    return RecordedCommit::Unreadable;
-  }
+  // A record that cannot be read as one is refused as the check refuses it: no commit writes one.
   if (!found.refusal.empty()) {
     tellRecordRefused(console, kCommitRecord, found.refusal);
     return RecordedCommit::Unreadable;
   }
   const RecordedSteps& record = *found.record;
+  // From here the record holds the game's files: an interrupt leaves them for the next run.
+  interrupted_run::commitStarts();
   if (found.outsideLost) return takeBackWithoutOutside(host, record);
   if (!record.outside.empty()) disk.placeOutside(record.outside);
   StepStates states = statesOf(disk, record);
@@ -729,7 +739,7 @@ RecordedCommit finishRecordedCommit(Host& host, const ProgramPlan& plan) {
   }
   // A commit being undone is undone to the end; any other is finished where every step can be taken.
   if (!takingBack && takeSteps(host, record, states)) {
-    if (!removeRecord(host, record)) {
+    if (!removeRecord(host, record, /*ownCommit=*/false)) {
       tellRecordKept(console, "stays: the changes of an interrupted run could not all be put in place. Put "
                               "right what the line above says, and run again.");
       return RecordedCommit::Unfinished;

@@ -471,11 +471,11 @@ class Assessor {
   // commit record claims them): the room they take is the run's.
   void assessLeftovers() {
     if (commitRecorded(host_.disk)) return;
-    if (const std::string refusal = refusedBackupRecord(host_.disk); !refusal.empty()) {
+    if (const std::string refusal = refusedBackupRecord(host_.disk, plan_); !refusal.empty()) {
       line(kBackupRecord, Colour::LightRed, refusal + ": a run takes no orders from it.", true);
       reason(recordRefusedReason(kBackupRecord, refusal));
     }
-    if (const std::string unfinished = unfinishedBackupDirectory(host_.disk); !unfinished.empty()) {
+    if (const std::string unfinished = unfinishedBackupDirectory(host_.disk, plan_); !unfinished.empty()) {
       line(kBackupRecord, Colour::Green,
            " is left from an earlier run's backup in " + unfinished + ": the run takes away what it began there.");
     }

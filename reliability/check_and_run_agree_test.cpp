@@ -12,6 +12,8 @@
 // the host's rights decide: a file of mode 000 does not even open for the owner, and a file owned by
 // another user cannot be written by the owner.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -19,14 +21,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,8 +145,8 @@ struct GameSetup {
   // The game's files changed, before they are copied; nullptr for the sample as it is.
   GameFiles (*files)(GameFiles game);
   // The copy changed before a program starts in it; `another` is a user other than the one who runs it.
-  void (*apply)(const Workspace& workspace, const Account& another);
-  bool givesAFileAway;  // needs root, to give a file to another user
+  std::function<void(const Workspace& workspace, const Account& another)> apply;
+  bool givesAFileAway;  // needs root, to give a file to another user or to set a file's attribute
   Way asRoot;
   Way asOwner;
   // A file of mode 000 that the run only looks for: the owner cannot open it, so the run takes it for
@@ -150,6 +155,98 @@ struct GameSetup {
 };
 
 void noChange(const Workspace&, const Account&) {}
+
+// A file system that keeps no immutable or append-only attribute: the setup cannot be made there.
+struct AttributeRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Sets or clears a file's or directory's immutable or append-only attribute (FS_IMMUTABLE_FL,
+// FS_APPEND_FL), as chattr does.
+void setAttribute(const fs::path& path, int attribute, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("open of " + path.string() + " failed: " + std::strerror(errno));
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | attribute : flags & ~attribute;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  const int error = errno;
+  ::close(fd);
+  if (!done && on) throw AttributeRefused(path.string() + " takes no attribute: " + std::strerror(error));
+}
+
+// Takes every attribute a setup set off the workspace's game again as it goes, so that it can go.
+class AttributesCleared {
+ public:
+  explicit AttributesCleared(const Workspace& workspace) : game_(workspace.gameDirectory()) {}
+  ~AttributesCleared() {
+    std::error_code ec;
+    const auto clear = [](const fs::path& path) {
+      try {
+        setAttribute(path, FS_IMMUTABLE_FL | FS_APPEND_FL, false);
+      } catch (const std::runtime_error&) {
+        // A link, or a file gone: nothing to clear.
+      }
+    };
+    clear(game_);
+    for (const auto& entry : fs::recursive_directory_iterator(game_, ec)) {
+      if (!entry.is_symlink(ec)) clear(entry.path());
+    }
+  }
+  AttributesCleared(const AttributesCleared&) = delete;
+  AttributesCleared& operator=(const AttributesCleared&) = delete;
+
+ private:
+  fs::path game_;
+};
+
+// A verdict made at run time, kept for as long as the table.
+Way keptWay(const std::string& way) {
+  static std::set<std::string> kept;
+  return kept.insert(way).first->c_str();
+}
+
+// A setup's name as a test's: letters, digits and underscores.
+std::string testName(std::string name) {
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+// The immutable and the append-only attribute on each file the run replaces or deletes, and on each
+// directory it changes: the check names the file the commit would meet first, the run stops before
+// anything changes. `directories` pairs each directory with that file's verdict.
+std::vector<GameSetup> attributeSetups(const ProgramUnderTest* program, const std::vector<std::string>& replaced,
+                                       const std::vector<std::string>& deleted,
+                                       const std::vector<std::pair<std::string, std::string>>& directories) {
+  std::vector<std::pair<std::string, std::string>> targets;
+  for (const std::string& name : replaced) targets.emplace_back(name, name + " cannot be replaced");
+  for (const std::string& name : deleted) targets.emplace_back(name, name + " cannot be deleted");
+  targets.insert(targets.end(), directories.begin(), directories.end());
+  std::vector<GameSetup> made;
+  for (const auto& [target, way] : targets) {
+    for (const auto& [word, attribute] : {std::pair<const char*, int>{"immutable", FS_IMMUTABLE_FL},
+                                          std::pair<const char*, int>{"append_only", FS_APPEND_FL}}) {
+      const std::string name = target;
+      const int flag = attribute;
+      made.push_back({testName(program->name + "_" + word + "_" + (target == "." ? "game_directory" : target)),
+                      program, nullptr,
+                      [name, flag](const Workspace& w, const Account&) { setAttribute(w.path(name), flag, true); },
+                      true, keptWay(way), keptWay(way)});
+    }
+  }
+  return made;
+}
+
+// The commit's record of an earlier run that cannot be one: the check and the run refuse it alike,
+// naming it, and change nothing.
+GameFiles withCommitRecord(GameFiles game, std::string bytes) {
+  game["QXCOMMIT.JNL"] = Bytes(bytes.begin(), bytes.end());
+  return game;
+}
 
 void setMode(const Workspace& workspace, const std::string& name, fs::perms mode) {
   fs::permissions(workspace.path(name), mode);
@@ -288,6 +385,43 @@ std::vector<GameSetup> setups() {
   };
 }
 
+// The verdicts of the rows below live as long as the table.
+std::vector<GameSetup> recordAndAttributeSetups() {
+  static const std::vector<std::string> kConverterVerdicts = {
+      "QUORVEX.CFG cannot be replaced", "DATA\\QXINTRO1.ANS cannot be deleted", "NODE\\ONLINERS.DAT cannot be deleted",
+      "DATA\\USERS.DAT cannot be replaced"};
+  static const std::string kNoRegularFile = "QXCOMMIT.JNL is no regular file";
+  static const std::string kNoRecord = "QXCOMMIT.JNL cannot be read as a record of this program's";
+  std::vector<GameSetup> made;
+  for (const ProgramUnderTest* program : {&theConverter(), &theUpgrader()}) {
+    const auto directory = [](const Workspace& w, const Account&) { fs::create_directory(w.path("QXCOMMIT.JNL")); };
+    made.push_back({program->name + "_commit_record_a_directory", program, nullptr, directory, false,
+                    kNoRegularFile.c_str(), kNoRegularFile.c_str()});
+    made.push_back({program->name + "_commit_record_empty", program,
+                    [](GameFiles game) { return withCommitRecord(std::move(game), ""); }, noChange, false,
+                    kNoRecord.c_str(), kNoRecord.c_str()});
+    made.push_back({program->name + "_commit_record_garbage", program,
+                    [](GameFiles game) { return withCommitRecord(std::move(game), "\x1b[2Jrm -rf /\r\nend\r\n"); },
+                    noChange, false, kNoRecord.c_str(), kNoRecord.c_str()});
+  }
+  const std::vector<std::string> converterData = {"DATA\\USERS.DAT", "DATA\\NPCS.DAT",  "DATA\\KING.DAT",
+                                                  "DATA\\MAIL.DAT",  "DATA\\RQUESTS.DAT", "DATA\\DRINKS.DAT",
+                                                  "DATA\\PLMARKET.DAT", "DATA\\WANTED.DAT", "QUORVEX.CFG"};
+  const std::vector<std::string> converterStale = {"DATA\\QXINTRO1.ANS", "DATA\\QXINTRO1.ASC", "DATA\\QXINTRO2.ANS",
+                                                   "DATA\\QXINTRO2.ASC", "DATA\\QXINTRO3.ANS", "DATA\\QXINTRO3.ASC",
+                                                   "NODE\\ONLINERS.DAT"};
+  for (GameSetup& setup : attributeSetups(&theConverter(), converterData, converterStale,
+                                          {{".", kConverterVerdicts[0]}, {"DATA", kConverterVerdicts[1]},
+                                           {"NODE", kConverterVerdicts[2]}})) {
+    made.push_back(std::move(setup));
+  }
+  for (GameSetup& setup : attributeSetups(&theUpgrader(), {"DATA\\USERS.DAT", "DATA\\NPCS.DAT", "QUORVEX.CFG"}, {},
+                                          {{".", kConverterVerdicts[0]}, {"DATA", kConverterVerdicts[3]}})) {
+    made.push_back(std::move(setup));
+  }
+  return made;
+}
+
 struct GameSetupCase {
   GameSetup setup;
   RunAs as;
@@ -299,7 +433,9 @@ void PrintTo(const GameSetupCase& c, std::ostream* out) {
 
 std::vector<GameSetupCase> setupCases() {
   std::vector<GameSetupCase> cases;
-  for (const GameSetup& setup : setups()) {
+  std::vector<GameSetup> all = setups();
+  for (GameSetup& setup : recordAndAttributeSetups()) all.push_back(std::move(setup));
+  for (const GameSetup& setup : all) {
     for (RunAs as : {RunAs::Root, RunAs::Owner}) cases.push_back({setup, as});
   }
   return cases;
@@ -312,7 +448,9 @@ TEST_P(GameSetupTest, TheCheckSaysWhichWayTheRunGoes) {
   const RunAs as = GetParam().as;
   const ProgramUnderTest& program = *setup.program;
   if (as == RunAs::Root && !isRoot()) GTEST_SKIP() << "needs root: the case runs the programs as root";
-  if (setup.givesAFileAway && !isRoot()) GTEST_SKIP() << "needs root, to give a file of the game to another user";
+  if (setup.givesAFileAway && !isRoot()) {
+    GTEST_SKIP() << "needs root, to give a file of the game to another user or to set a file's attribute";
+  }
   // As root, the owner is an unprivileged user the game is given to; else the test's own user is.
   std::optional<Account> owner;
   if (as == RunAs::Owner && isRoot()) owner = unprivilegedAccount();
@@ -323,7 +461,12 @@ TEST_P(GameSetupTest, TheCheckSaysWhichWayTheRunGoes) {
   ProgramRun check;
   {
     Workspace workspace(game, owner);
-    setup.apply(workspace, another);
+    const AttributesCleared cleared(workspace);
+    try {
+      setup.apply(workspace, another);
+    } catch (const AttributeRefused& refused) {
+      GTEST_SKIP() << "the file system of the test's directory " << refused.what();
+    }
     check = runProgram(program, workspace, checkOptions(runOptions(program, workspace, workspace.gameDirectory())));
     EXPECT_EQ(differences(game, filesBelow(workspace.gameDirectory())), "") << "the check changed the game";
   }
@@ -331,6 +474,7 @@ TEST_P(GameSetupTest, TheCheckSaysWhichWayTheRunGoes) {
   GameFiles after;
   {
     Workspace workspace(game, owner);
+    const AttributesCleared cleared(workspace);
     setup.apply(workspace, another);
     run = runProgram(program, workspace, runOptions(program, workspace, workspace.gameDirectory()));
     after = filesBelow(workspace.gameDirectory());
@@ -603,6 +747,134 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, SmallDiskTest,
                                          SmallDiskCase{&theUpgrader(), RunAs::Owner}),
                          [](const testing::TestParamInfo<SmallDiskCase>& info) {
                            return info.param.program->name + (info.param.as == RunAs::Root ? "_as_root" : "_as_owner");
+                         });
+
+// ---- Mounts of the test's own -----------------------------------------------------------------
+
+// A mount at `at` (a tmpfs with the options, or `from` bound there), taken away again with it.
+class Mount {
+ public:
+  Mount(const fs::path& at, const char* options, const fs::path& from = {}) : at_(at) {
+    fs::create_directories(at_);
+    const bool bound = !from.empty();
+    if (::mount(bound ? from.c_str() : "tmpfs", at_.c_str(), bound ? nullptr : "tmpfs", bound ? MS_BIND : 0,
+                options) != 0) {
+      refusal_ = std::strerror(errno);
+    }
+  }
+  ~Mount() {
+    if (refusal_.empty()) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  Mount(const Mount&) = delete;
+  Mount& operator=(const Mount&) = delete;
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  fs::path at_;
+  std::string refusal_;
+};
+
+enum class MountedSetup {
+  FewFreeInodes,        // the game on a tmpfs whose free inodes are fewer than the run's new files
+  BackupOnABindMount,   // --backup=DIR on a bind mount of the game's own file system, which takes no link across
+};
+
+struct MountedCase {
+  const ProgramUnderTest* program;
+  MountedSetup setup;
+};
+
+void PrintTo(const MountedCase& c, std::ostream* out) {
+  *out << c.program->name << (c.setup == MountedSetup::FewFreeInodes ? ", few free inodes" : ", DIR on a bind mount");
+}
+
+class MountedSetupTest : public testing::TestWithParam<MountedCase> {};
+
+// As root: the check and the run agree where the file system decides. With too few free inodes the
+// check refuses and the run changes nothing; a backup directory on a bind mount is found, by a probe
+// link, to take no link from the game, so the check counts copies and the run makes copies.
+TEST_P(MountedSetupTest, TheCheckAndTheRunAgreeOnWhatTheFileSystemTakes) {
+  if (!isRoot()) GTEST_SKIP() << "needs root, to mount file systems of the test's own";
+  const ProgramUnderTest& program = *GetParam().program;
+  const GameFiles& game = sampleOfProgram(program);
+  const CalendarDate date = SystemClock().today();
+  const RunOutcome clean = runWholeProgram(program, game, DiskSetup{.date = date});
+  ASSERT_EQ(clean.status, 0) << clean.text;
+  Workspace workspace(GameFiles{});
+  // The check and the run each on a fresh copy of the game, in a directory of their own.
+  std::vector<std::unique_ptr<Mount>> mounts;
+  const auto place = [&](const std::string& name) -> std::optional<fs::path> {
+    const fs::path at = workspace.outside(name);
+    if (GetParam().setup == MountedSetup::FewFreeInodes) {
+      mounts.push_back(std::make_unique<Mount>(at, "size=64m,nr_inodes=4096"));
+      if (!mounts.back()->refusal().empty()) return std::nullopt;
+      writeGameDirectory(at / "game", game);
+      // Remounted with two inodes to spare: fewer than the new files of either program's run.
+      struct statvfs space {};
+      if (::statvfs(at.c_str(), &space) != 0) return std::nullopt;
+      const std::string fewer = "size=64m,nr_inodes=" + std::to_string(space.f_files - space.f_ffree + 2);
+      if (::mount("tmpfs", at.c_str(), "tmpfs", MS_REMOUNT, fewer.c_str()) != 0) return std::nullopt;
+    } else {
+      writeGameDirectory(at / "game", game);
+      fs::create_directories(at / "held");
+      mounts.push_back(std::make_unique<Mount>(at / "bak", nullptr, at / "held"));
+      if (!mounts.back()->refusal().empty()) return std::nullopt;
+    }
+    return at / "game";
+  };
+  const std::optional<fs::path> checked = place("check");
+  const std::optional<fs::path> ran = place("run");
+  if (!checked || !ran) GTEST_SKIP() << "this machine does not let the test mount: " << std::strerror(errno);
+  const std::vector<std::string> backup =
+      GetParam().setup == MountedSetup::BackupOnABindMount ? std::vector<std::string>{"--backup=../bak"}
+                                                           : std::vector<std::string>{};
+  ChildOptions checking = checkOptions(runOptions(program, workspace, *checked));
+  checking.arguments.insert(checking.arguments.end(), backup.begin(), backup.end());
+  const ProgramRun check = runProgram(program, workspace, checking);
+  EXPECT_EQ(differences(game, filesBelow(*checked)), "") << "the check changed the game";
+  std::map<std::string, ino_t> oldInodes;
+  for (const auto& [name, bytes] : game) {
+    struct stat info {};
+    if (::stat(hostPathOf(*ran, name).c_str(), &info) == 0) oldInodes[name] = info.st_ino;
+  }
+  ChildOptions running = runOptions(program, workspace, *ran);
+  running.arguments = backup;
+  const ProgramRun run = runProgram(program, workspace, running);
+  const GameFiles after = filesBelow(*ran);
+  if (!(SystemClock().today() == date)) GTEST_SKIP() << "the date changed during the runs";
+
+  if (GetParam().setup == MountedSetup::FewFreeInodes) {
+    EXPECT_TRUE(lastLine(check.screen).ends_with("can take too few new files.\n")) << check.screen;
+    expectTheRunGoesTheWayOfTheCheck(check, run, game, after, clean);
+    return;
+  }
+  EXPECT_EQ(lastLine(check.screen), kCanGoAhead) << check.screen;
+  EXPECT_NE(check.screen.find(": as copies, made before the commit, since it cannot link them there."),
+            std::string::npos)
+      << check.screen;
+  EXPECT_EQ(run.exit, ChildExit::exited(0)) << run.screen << run.errors;
+  EXPECT_EQ(differences(clean.files, after), "");
+  // Every file the run replaced or deleted is in the backup as it was, a copy of its own.
+  const fs::path kept = ran->parent_path() / "bak";
+  for (const auto& [name, bytes] : game) {
+    auto now = after.find(name);
+    if (now != after.end() && now->second == bytes) continue;
+    struct stat info {};
+    ASSERT_EQ(::stat(hostPathOf(kept, name).c_str(), &info), 0) << name << " is not in the backup";
+    EXPECT_NE(info.st_ino, oldInodes.at(name)) << name << " is the old file itself, not a copy";
+    EXPECT_EQ(readGameDirectory(kept).at(name), bytes) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, MountedSetupTest,
+                         testing::Values(MountedCase{&theConverter(), MountedSetup::FewFreeInodes},
+                                         MountedCase{&theConverter(), MountedSetup::BackupOnABindMount},
+                                         MountedCase{&theUpgrader(), MountedSetup::FewFreeInodes},
+                                         MountedCase{&theUpgrader(), MountedSetup::BackupOnABindMount}),
+                         [](const testing::TestParamInfo<MountedCase>& info) {
+                           return info.param.program->name + (info.param.setup == MountedSetup::FewFreeInodes
+                                                                  ? "_few_free_inodes"
+                                                                  : "_backup_on_a_bind_mount");
                          });
 
 }  // namespace

@@ -59,12 +59,16 @@ void runBegins() { gRun.store(true, std::memory_order_release); }
 
 void commitStarts() { gPhase.store(1, std::memory_order_release); }
 void commitEnds() { gPhase.store(2, std::memory_order_release); }
+void noCommitRecorded() { gPhase.store(0, std::memory_order_release); }
 
 void eraseFilesFromHandler() {
-  if (gPhase.load(std::memory_order_acquire) != 0) return;
+  const int phase = gPhase.load(std::memory_order_acquire);
+  if (phase == 1) return;
   for (Slot& slot : gSlots) {
     if (slot.used.load(std::memory_order_acquire)) eraseFromHandler(slot.path);
   }
+  // After the commit the directories it made hold the backup.
+  if (phase == 2) return;
   // A directory inside another goes first; a second round takes the one it was inside.
   for (int round = 0; round < 2; ++round) {
     for (Slot& slot : gDirectorySlots) {

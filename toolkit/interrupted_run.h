@@ -27,13 +27,21 @@ void forget(const std::string& hostPath);
 void rememberDirectory(const std::string& hostPath);
 void forgetDirectory(const std::string& hostPath);
 
-// From here on an interrupt leaves the temporary files where they are: the run's commit is recorded.
-// `committed` tells when it is over.
+// From here on an interrupt leaves the temporary files where they are: a commit is recorded (the
+// run's own, or an earlier run's that it finishes). Told once the record is in place, with the
+// console's signals held back across the rename that puts it there and this call.
 void commitStarts();
+// The run's own commit is over, its record gone: what an interrupt finds of its files from here is
+// what the commit no longer needs (the old files' second names), and it erases them, silently.
 void commitEnds();
+// The record is gone and the game is as it was before the commit (it was taken back), or it was an
+// earlier run's, finished before this run's own changes: from here an interrupt erases the run's
+// files as before any commit, and says that nothing was changed.
+void noCommitRecorded();
 
 // From the interrupt handler: erases every remembered file and then removes every remembered
-// directory, unless the commit has started, and gives the line to tell, with its line end.
+// directory, unless a commit is recorded (after the run's own commit, the files alone), and gives the
+// line to tell, with its line end.
 void eraseFilesFromHandler();
 std::string_view lineFromHandler();
 

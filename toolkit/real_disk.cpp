@@ -28,6 +28,7 @@
 #include "toolkit/hint_thread.h"
 #include "toolkit/interrupted_run.h"
 #include "toolkit/link_chain.h"
+#include "toolkit/std_console.h"
 
 namespace quorvex {
 
@@ -388,6 +389,13 @@ int giveHint(Hint hint, [[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t 
 
 }  // namespace
 
+// Takes away a file the run made and the handler was told of, as one.
+void eraseMade(const std::string& path) {
+  const ConsoleSignalsHeldBack held;
+  ::unlink(path.c_str());
+  interrupted_run::forget(path);
+}
+
 struct RealDisk::State {
   std::string base;  // the game directory; "" for the current one
   // The user the program was started as: links are judged for that user's files, also once the run
@@ -590,18 +598,23 @@ int RealDisk::create(std::string_view name, std::string_view replacing, FileHand
   // takes no writes.
   if (directoryReadOnly(found.directory)) return kAccessDenied;
   if (found.exists && ::unlink(found.path.c_str()) != 0 && errno != ENOENT) return errorNumber(errno, Doing::Naming);
-  const int fd = ::open(found.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return errorNumber(errno, Doing::Naming);
+  int fd = -1;
+  {
+    // An interrupt before the file takes its name erases it: the handler knows of it as it is made.
+    const ConsoleSignalsHeldBack held;
+    fd = ::open(found.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errorNumber(errno, Doing::Naming);
+    interrupted_run::remember(found.path);
+  }
   // Private while it is written, whatever the umask: the umask can take bits away, not add the
   // owner's.
   struct stat info {};
   if (::fchmod(fd, 0600) != 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
+    eraseMade(found.path);
     return kAccessDenied;
   }
   handle = state_->add(fd, true);
-  // An interrupt before the file takes its name erases it.
-  interrupted_run::remember(found.path);
   return 0;
 }
 
@@ -831,8 +844,11 @@ int RealDisk::checkWritable(std::string_view name) {
 int RealDisk::erase(std::string_view name) {
   const Found found = state_->find(name);
   if (int error = erasable(found); error != 0) return error;
-  if (::unlink(found.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
-  interrupted_run::forget(found.path);
+  {
+    const ConsoleSignalsHeldBack held;
+    if (::unlink(found.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+    interrupted_run::forget(found.path);
+  }
   // Gone for good before the caller goes on: a commit that removes its record after its last step
   // must not find a step undone after a power cut.
   syncDirectory(found.directory);
@@ -885,8 +901,11 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
     if (directoryReadOnly(source.directory) || directoryReadOnly(target.directory)) return kAccessDenied;
     // The file takes a name that nothing had: it gets the mode of a file made there now.
     if (int error = takeOverAttributes(source.path, nullptr, target.directory); error != 0) return error;
-    if (int error = renameNoReplace(source.path, target.path); error != 0) return error;
-    interrupted_run::forget(source.path);
+    {
+      const ConsoleSignalsHeldBack held;
+      if (int error = renameNoReplace(source.path, target.path); error != 0) return error;
+      interrupted_run::forget(source.path);
+    }
     syncDirectory(target.directory);
     if (source.directory != target.directory) syncDirectory(source.directory);
     return 0;
@@ -902,8 +921,11 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
   if (int error = takeOverAttributes(source.path, replacing ? &replaced : nullptr, finalDirectory); error != 0) {
     return error;
   }
-  if (::rename(source.path.c_str(), final.c_str()) != 0) return errorNumber(errno, Doing::Naming);
-  interrupted_run::forget(source.path);
+  {
+    const ConsoleSignalsHeldBack held;
+    if (::rename(source.path.c_str(), final.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+    interrupted_run::forget(source.path);
+  }
   syncDirectory(finalDirectory);
   if (!sameDirectory(source.directory, finalDirectory)) syncDirectory(source.directory);
   return 0;
@@ -1058,6 +1080,31 @@ bool refusedAsLink(int error) {
          error == ENOSYS;
 }
 
+// Whether a link to the file at `path` can be made in `directory`, where the device numbers say so: a
+// bind mount of the same file system gives the same number and refuses a link across it all the
+// same. Tried with a link under a name of its own there, taken away at once (and by an interrupt
+// meanwhile); in a read-only directory, where that name is taken, or where the link fails for
+// another cause, the numbers stand.
+bool linkProbed(const std::string& path, const std::string& directory) {
+  // A read-only directory takes no name, not even for a moment.
+  if (directoryReadOnly(directory)) return true;
+  const std::string probe = join(directory, "QXPROBE.LN~");
+  int error = 0;
+  {
+    const ConsoleSignalsHeldBack held;
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, probe.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      interrupted_run::remember(probe);
+    } else {
+      error = errno;
+    }
+  }
+  if (error == 0) {
+    eraseMade(probe);
+    return true;
+  }
+  return !refusedAsLink(error);
+}
+
 // Gives the copy behind `fd` what the file it copies has: the owner and group where the process may
 // set them (as takeOverAttributes does), the permission bits, and the times it was read and changed.
 int takeOverStamp(int fd, const struct stat& file) {
@@ -1084,13 +1131,18 @@ int copyFile(const std::string& from, const struct stat& looked, bool follow, co
     ::close(in);
     return kAccessDenied;
   }
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int out = -1;
+  {
+    // An interrupt erases the copy from the moment it is there.
+    const ConsoleSignalsHeldBack held;
+    out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out >= 0) interrupted_run::remember(to);
+  }
   if (out < 0) {
     const int error = errorNumber(errno, Doing::Naming);
     ::close(in);
     return error;
   }
-  interrupted_run::remember(to);
   constexpr std::size_t kChunk = std::size_t{1} << 20;
   std::vector<std::uint8_t> buffer(kChunk);
   int error = 0;
@@ -1105,10 +1157,7 @@ int copyFile(const std::string& from, const struct stat& looked, bool follow, co
   if (error == 0 && ::fsync(out) != 0) error = kDiskWriteFailed;
   if (::close(out) != 0 && error == 0) error = errorNumber(errno, Doing::Writing);
   ::close(in);
-  if (error != 0) {
-    ::unlink(to.c_str());
-    interrupted_run::forget(to);
-  }
+  if (error != 0) eraseMade(to);
   return error;
 }
 
@@ -1134,8 +1183,14 @@ int RealDisk::duplicate(std::string_view from, std::string_view to, std::string_
   if (directoryReadOnly(target.directory)) return kAccessDenied;
   if (mayLink && linkable(source.info, target.directory)) {
     // The second name of the file itself, whatever link leads to it: no byte is copied.
-    if (::linkat(AT_FDCWD, source.path.c_str(), AT_FDCWD, target.path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      interrupted_run::remember(target.path);
+    bool linked = false;
+    {
+      // An interrupt before the commit takes the second name away again from the moment it is there.
+      const ConsoleSignalsHeldBack held;
+      linked = ::linkat(AT_FDCWD, source.path.c_str(), AT_FDCWD, target.path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      if (linked) interrupted_run::remember(target.path);
+    }
+    if (linked) {
       syncDirectory(target.directory);
       made = Duplication::Link;
       return 0;
@@ -1159,7 +1214,7 @@ int RealDisk::checkDuplicate(std::string_view from, std::string_view to, Duplica
                           : isOutsideName(to) && !state_->outside.empty() ? state_->outsidePath()
                                                                           : state_->base;
   directory = nearestDirectory(directory);
-  if (linkable(source.info, directory)) {
+  if (linkable(source.info, directory) && linkProbed(source.path, directory)) {
     way = Duplication::Link;
     return 0;
   }
@@ -1174,8 +1229,11 @@ int RealDisk::makeDirectory(std::string_view name) {
   struct stat parent {};
   if (::stat(listable(found.directory).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) return kPathNotFound;
   if (readOnly(parent)) return kAccessDenied;
-  if (::mkdir(found.path.c_str(), 0777) != 0) return errorNumber(errno, Doing::Naming);
-  interrupted_run::rememberDirectory(found.path);
+  {
+    const ConsoleSignalsHeldBack held;
+    if (::mkdir(found.path.c_str(), 0777) != 0) return errorNumber(errno, Doing::Naming);
+    interrupted_run::rememberDirectory(found.path);
+  }
   syncDirectory(found.directory);
   return 0;
 }
@@ -1185,8 +1243,11 @@ int RealDisk::removeDirectory(std::string_view name) {
   if (found.error != 0) return found.error;
   if (!found.exists) return kFileNotFound;
   if (!S_ISDIR(found.info.st_mode) || directoryReadOnly(found.directory)) return kAccessDenied;
-  if (::rmdir(found.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
-  interrupted_run::forgetDirectory(found.path);
+  {
+    const ConsoleSignalsHeldBack held;
+    if (::rmdir(found.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+    interrupted_run::forgetDirectory(found.path);
+  }
   syncDirectory(found.directory);
   return 0;
 }
@@ -1223,8 +1284,11 @@ int RealDisk::renameAsIs(std::string_view from, std::string_view to) {
   struct stat replaced {};
   if (::lstat(final.c_str(), &replaced) == 0 && S_ISDIR(replaced.st_mode)) return kAccessDenied;
   if (directoryReadOnly(source.directory) || directoryReadOnly(finalDirectory)) return kAccessDenied;
-  if (::rename(source.path.c_str(), final.c_str()) != 0) return errorNumber(errno, Doing::Naming);
-  interrupted_run::forget(source.path);
+  {
+    const ConsoleSignalsHeldBack held;
+    if (::rename(source.path.c_str(), final.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+    interrupted_run::forget(source.path);
+  }
   syncDirectory(finalDirectory);
   if (!sameDirectory(source.directory, finalDirectory)) syncDirectory(source.directory);
   return 0;

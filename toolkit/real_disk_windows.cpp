@@ -24,6 +24,7 @@
 
 #include "toolkit/buffered_file.h"
 #include "toolkit/interrupted_run.h"
+#include "toolkit/std_console.h"
 #include "toolkit/win32_error_numbers.h"
 #include "toolkit/windows_text.h"
 
@@ -314,16 +315,20 @@ int RealDisk::create(std::string_view name, std::string_view /*replacing*/, File
       return lastError(Win32Activity::Naming);
     }
   }
-  const HANDLE file = CreateFileW(found.path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return lastError(Win32Activity::Naming);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  {
+    // An interrupt before the file takes its name erases it: the handler knows of it as it is made.
+    const ConsoleSignalsHeldBack held;
+    file = CreateFileW(found.path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return lastError(Win32Activity::Naming);
+    interrupted_run::remember(narrowText(found.path));
+  }
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
     return kAccessDenied;
   }
   handle = state_->add(file, true);
-  // An interrupt before the file takes its name erases it.
-  interrupted_run::remember(narrowText(found.path));
   return 0;
 }
 
@@ -468,6 +473,7 @@ int RealDisk::checkWritable(std::string_view name) {
 int RealDisk::erase(std::string_view name) {
   const Found found = state_->find(name);
   if (int error = erasable(found); error != 0) return error;
+  const ConsoleSignalsHeldBack held;
   if (!DeleteFileW(found.path.c_str())) return lastError(Win32Activity::Naming);
   interrupted_run::forget(narrowText(found.path));
   return 0;
@@ -499,6 +505,7 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
     if (int error = takeOverAttributes(source.path, read, attributes); error != 0) return error;
     flags |= MOVEFILE_REPLACE_EXISTING;
   }
+  const ConsoleSignalsHeldBack held;
   if (!MoveFileExW(source.path.c_str(), target.path.c_str(), flags)) return lastError(Win32Activity::Naming);
   interrupted_run::forget(narrowText(source.path));
   return 0;
@@ -617,10 +624,14 @@ bool linkable(const std::wstring& file, const std::wstring& directory) {
 // Copies `from` into `to`, made new, with its attributes, security and times; durable when it gives
 // 0, gone when it does not.
 int copyFile(const std::wstring& from, const std::wstring& to) {
-  if (!CopyFileExW(from.c_str(), to.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS)) {
-    return lastError(Win32Activity::Writing);
-  }
+  // The copy is known to the handler before it is begun, so that an interrupt during it erases it;
+  // the name was free a moment ago, and a copy that fails makes nothing under it.
   interrupted_run::remember(narrowText(to));
+  if (!CopyFileExW(from.c_str(), to.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS)) {
+    const int error = lastError(Win32Activity::Writing);
+    interrupted_run::forget(narrowText(to));
+    return error;
+  }
   int error = takeOverSecurity(to, from);
   const DWORD attributes = GetFileAttributesW(to.c_str());
   // The times are set, and the bytes flushed, through a handle that writes: a read-only copy takes
@@ -652,6 +663,7 @@ int copyFile(const std::wstring& from, const std::wstring& to) {
   }
   if (error != 0) {
     SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const ConsoleSignalsHeldBack held;
     DeleteFileW(to.c_str());
     interrupted_run::forget(narrowText(to));
   }
@@ -670,12 +682,19 @@ int RealDisk::duplicate(std::string_view from, std::string_view to, std::string_
   if (target.exists) return kAccessDenied;
   // A link under the name is copied through, as the file it leads to, never given a second name.
   if (mayLink && !isLink(source.attributes) && linkable(source.path, target.directory)) {
-    if (CreateHardLinkW(target.path.c_str(), source.path.c_str(), nullptr)) {
-      interrupted_run::remember(narrowText(target.path));
+    DWORD error = ERROR_SUCCESS;
+    {
+      const ConsoleSignalsHeldBack held;
+      if (CreateHardLinkW(target.path.c_str(), source.path.c_str(), nullptr)) {
+        interrupted_run::remember(narrowText(target.path));
+      } else {
+        error = GetLastError();
+      }
+    }
+    if (error == ERROR_SUCCESS) {
       made = Duplication::Link;
       return 0;
     }
-    const DWORD error = GetLastError();
     if (error != ERROR_NOT_SAME_DEVICE && error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED &&
         error != ERROR_TOO_MANY_LINKS && error != ERROR_ACCESS_DENIED) {
       return errorNumberOfWin32(error, Win32Activity::Naming);
@@ -706,6 +725,7 @@ int RealDisk::makeDirectory(std::string_view name) {
   if (found.exists) return kAccessDenied;
   const DWORD parent = GetFileAttributesW(found.directory.c_str());
   if (parent == INVALID_FILE_ATTRIBUTES || !isDirectory(parent)) return kPathNotFound;
+  const ConsoleSignalsHeldBack held;
   if (!CreateDirectoryW(found.path.c_str(), nullptr)) return lastError(Win32Activity::Naming);
   interrupted_run::rememberDirectory(narrowText(found.path));
   return 0;
@@ -716,6 +736,7 @@ int RealDisk::removeDirectory(std::string_view name) {
   if (found.error != 0) return found.error;
   if (!found.exists) return kFileNotFound;
   if (!isDirectory(found.attributes)) return kAccessDenied;
+  const ConsoleSignalsHeldBack held;
   if (!RemoveDirectoryW(found.path.c_str())) return lastError(Win32Activity::Naming);
   interrupted_run::forgetDirectory(narrowText(found.path));
   return 0;
@@ -755,6 +776,7 @@ int RealDisk::renameAsIs(std::string_view from, std::string_view to) {
       (isDirectory(target.attributes) || (!isLink(target.attributes) && isReadOnly(target.attributes)))) {
     return kAccessDenied;
   }
+  const ConsoleSignalsHeldBack held;
   if (!MoveFileExW(source.path.c_str(), target.path.c_str(), MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING)) {
     return lastError(Win32Activity::Naming);
   }

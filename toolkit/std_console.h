@@ -50,8 +50,13 @@ class StdConsole final : public Console {
 // Keeps the signals that the console handles (those that end or stop the run) from the threads
 // started while it lives, which take this thread's signal mask: those signals stay with the run's
 // own thread, whose handlers restore the console, and every other signal comes to a thread of the
-// program's own as to the run's thread. At its end this thread's mask is as it was. Nothing on a
-// system without signals.
+// program's own as to the run's thread. At its end this thread's mask is as it was.
+//
+// It holds them back from this thread too while it lives: a signal that comes meanwhile is taken at
+// its end. So a file made, renamed or erased and what the interrupt handler knows of it change as one
+// (the handler never finds a file the run made and has not told it of), and so do the commit's record
+// and what the handler says of it. On Windows, whose console events come on a thread of their own,
+// the handler waits for its end instead, and from there holds the run's thread at the next one.
 class ConsoleSignalsHeldBack {
  public:
   ConsoleSignalsHeldBack();

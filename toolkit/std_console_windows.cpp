@@ -101,6 +101,17 @@ void endIfInterrupted(HANDLE input, bool keyPressed) {
   endAtKey(input);
 }
 
+// What ConsoleSignalsHeldBack holds: the handler waits until the run's thread is out of it, and keeps
+// it, so that the run makes no file the handler would not erase.
+CRITICAL_SECTION& heldSection() {
+  static CRITICAL_SECTION* const section = [] {
+    static CRITICAL_SECTION made;
+    InitializeCriticalSection(&made);
+    return &made;
+  }();
+  return *section;
+}
+
 // Runs on a thread of its own that the system starts for the event. The run ends there, as it does
 // on POSIX at SIGINT: before its commit nothing of the game has changed, and during it the next run
 // finishes what it recorded. At the closing of the window the system gives the handler a few
@@ -114,6 +125,8 @@ BOOL WINAPI endOnControlEvent(DWORD event) {
       if (gInterrupted.exchange(true)) TerminateProcess(GetCurrentProcess(), kInterruptStatus);
       const bool waits = event != CTRL_CLOSE_EVENT && consoleWindowClosesAtEnd();
       const bool runThreadReads = gInConsoleRead.load();
+      // The run's thread is let finish the file it makes (or names) and its registration, and held there.
+      EnterCriticalSection(&heldSection());
       if (waits) holdOtherThreads(runThreadReads ? gRunThread : 0);
       // The run's temporary files go with it, unless its commit has started, and one line tells what
       // the interrupt left.
@@ -380,8 +393,9 @@ std::optional<Key> StdConsole::doReadKey() {
   return keyFromLine(*line);
 }
 
-// A Windows console's control events come on a thread of their own: there is no mask to set.
-ConsoleSignalsHeldBack::ConsoleSignalsHeldBack() = default;
-ConsoleSignalsHeldBack::~ConsoleSignalsHeldBack() = default;
+// A Windows console's control events come on a thread of their own: there is no mask to set, and
+// the handler takes the run's held section instead, for good.
+ConsoleSignalsHeldBack::ConsoleSignalsHeldBack() { EnterCriticalSection(&heldSection()); }
+ConsoleSignalsHeldBack::~ConsoleSignalsHeldBack() { LeaveCriticalSection(&heldSection()); }
 
 }  // namespace quorvex
