@@ -22,10 +22,9 @@
 #     the cache with writeback started behind them; direct writes, eight in flight);
 #   - each whole-run case with the input in the page cache ("warm") and dropped from it before every
 #     timed run ("cold": the first run after a restart, or a big game on a busy host; needs root).
-# After the rounds of a whole-run case, one more run of the program under strace (a few system calls
-# traced: the confirmation's and the questions' reads, the opens, the disk-room checks) gives the
-# phases of the run: the look at every file, the check, the pass, the questions answered from the
-# file, and the configuration and the commit.
+# After the rounds of a whole-run case, one more run of the program, watched from outside, gives the
+# phases of the run: the look at every file with the check, the pass, the questions
+# answered from the file, and the configuration and the commit.
 # The file systems: the one that holds the work directory ("root") and, when run as root, an ext4
 # without a journal on a loop device (direct I/O to its backing file), mounted without discard
 # ("loop"), which the script makes below the work directory and removes at the end. A file system
@@ -127,9 +126,9 @@ if [[ " $caches " == *" cold "* && "$(id -u)" -ne 0 ]]; then
   echo "note: not root, so the input cannot be dropped from the page cache: the cold cases are left out" >&2
   caches="${caches//cold/}"
 fi
-if [[ " $kinds " == *" whole "* ]] && ! command -v strace >/dev/null; then
-  echo "Installing strace for the phases of the run..." >&2
-  apt-get install -y strace >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y strace >/dev/null; }
+if [[ " $kinds " == *" whole "* ]] && ! command -v python3 >/dev/null; then
+  echo "Installing python3 to read the phases of the run..." >&2
+  apt-get install -y python3 >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y python3 >/dev/null; }
 fi
 
 if [[ ! -x /usr/bin/time ]]; then
@@ -358,39 +357,69 @@ pass_case() {
   rm -f "$fs_work/master"
 }
 
-# The phases of one more run of $program over a fresh copy, from a trace of a few system calls with
-# their times (read, statfs, fallocate, rename: the opens and the disk's reads and writes are not
-# traced, which would slow the run down): the run starts and reads the confirmation (startup); the
-# look reads every file until the check's first question of a disk's room (statfs); the check runs
-# until the pass allocates its first new data file (fallocate); the pass runs until the first answer
-# read after the last new data file is allocated; the questions until the last answer read before
-# the commit's first rename; the configuration file and the commit until the closing key is read
-# (the last read of the standard input). The trace costs the run a tenth of a second or so: the
-# table gives the traced run's own seconds.
+# The phases of one more run of $program over a fresh copy, watched from outside every 2 ms through
+# the files it holds open (/proc/PID/fd; nothing in the program is traced or slowed, where a ptrace
+# of it costs a second at 1M players): the start until it opens its first data file (startup); the
+# look at every file and the check until the pass opens its first new data file (DATA\*.TMP); the
+# pass until it holds none open any more; the questions until it has read its last answer (the
+# offset of its standard input, the answers file, one byte short of where it ends: the closing key
+# is the last byte read); the configuration file and the commit until it ends.
+phase_watcher='
+import os, subprocess, sys, time
+program, answers, directory = sys.argv[1:4]
+start = time.time()
+run = subprocess.Popen([program], stdin=open(answers, "rb"), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.STDOUT, cwd=directory)
+seen, offsets = {}, []
+def note(kind, now):
+    first, last = seen.get(kind, (now, now))
+    seen[kind] = (first, now)
+fds = "/proc/%d/fd" % run.pid
+while run.poll() is None:
+    now = time.time()
+    try:
+        for fd in os.listdir(fds):
+            try:
+                target = os.readlink(os.path.join(fds, fd))
+            except OSError:
+                continue
+            name = os.path.basename(target)
+            if "/DATA/" in target and name.endswith(".DAT"):
+                note("data", now)
+            elif "/DATA/" in target and name.endswith(".TMP"):
+                note("new", now)
+        with open("/proc/%d/fdinfo/0" % run.pid) as info:
+            offset = int(info.readline().split()[1])
+        if not offsets or offsets[-1][1] != offset:
+            offsets.append((now, offset))
+    except (OSError, ValueError, IndexError):
+        pass
+    time.sleep(0.002)
+end = time.time()
+if run.returncode != 0:
+    sys.exit("the run ended with exit status %d" % run.returncode)
+for kind in ("data", "new"):
+    if kind not in seen:
+        sys.exit("the watch of the run missed a phase (%s)" % kind)
+answered = [t for t, offset in offsets if offset >= os.path.getsize(answers) - 1 and t >= seen["new"][1]]
+if not answered:
+    sys.exit("the watch of the run did not see the last answer read")
+marks = [start, seen["data"][0], seen["new"][0], seen["new"][1], answered[0], end]
+print(" | ".join("%.3f" % (b - a) for a, b in zip(marks, marks[1:])) + " | %.3f |" % (end - start))
+'
 phases() {
-  local label="$1"
+  local label="$1" row
   rm -rf "$fs_work/game" && cp -r "$master_game" "$fs_work/game"
   settle
-  (cd "$fs_work/game" && strace -f --seccomp-bpf -ttt -qq -e signal=none -e trace=read,statfs,fallocate,rename,renameat2 \
-    -o "$fs_work/trace" "${program_of[$program]}" <"$top/reliability/answers/$program.txt" >"$fs_work/output" 2>&1) || {
-    echo "the traced run of the $program failed:" >&2
-    tail -n 30 "$fs_work/output" >&2
+  if ! row="$(python3 -c "$phase_watcher" "${program_of[$program]}" "$top/reliability/answers/$program.txt" \
+                "$fs_work/game")"; then
+    echo "the phases of the $program's run could not be read" >&2
     exit 1
-  }
-  awk -v fs="$fs_label" -v label="$label" -v cache="$cache" '
-    { t = $2 }
-    NR == 1 { t0 = t }
-    / read\(0,/ { if (!confirmed) confirmed = t; if (made && !asked) asked = t; last = t }
-    / statfs\(/ && confirmed && !check { check = t }
-    / fallocate\(/ && check { if (!pass) pass = t; made = 1; asked = 0 }
-    / rename(at2)?\(/ && asked && !answered { answered = last }
-    END {
-      if (!check || !pass || !asked || !answered) { print "the trace of the run lacks a phase" > "/dev/stderr"; exit 1 }
-      printf "| %s | %s | %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |\n", fs, label, cache, confirmed - t0,
-        check - confirmed, pass - check, asked - pass, answered - asked, last - answered, last - t0
-    }' "$fs_work/trace" >>"$work/phases"
+  fi
+  echo "| $fs_label | $label | $cache | $row" >>"$work/phases"
   rm -rf "$fs_work/game"
 }
+
 whole_case() {
   local players="$1"
   settle_seconds="$2"
@@ -466,9 +495,9 @@ echo "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: 
 cat "$work/table"
 if [[ -s "$work/phases" ]]; then
   echo
-  echo "The phases of one traced run of each whole-run case, seconds:"
+  echo "The phases of one more run of each whole-run case, seconds:"
   echo
-  echo "| file system | case | cache | startup | look | check | pass | questions | configuration and commit | all |"
+  echo "| file system | case | cache | startup | look and check | pass | questions | configuration and commit | all |"
   echo "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
   cat "$work/phases"
 fi
