@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Times the data-file pass, the pass's own disk work without a conversion, and a whole converter run,
-# against copying the same files and syncing the copies.
+# Times the data-file pass, the pass's own disk work without a conversion, and the whole run of each
+# program, against copying the same files and syncing the copies and against the whole run's own least
+# disk work.
 #
 #   tools/benchmark.sh [--quick] [--rounds N] [--work DIR] [--file-systems root|loop|both]
+#                      [--programs "converter upgrader"] [--players "100000 1000000 4000000"]
+#                      [--caches "warm cold"] [--cases "pass whole"]
 #
 # The cases, on each file system:
 #   - the pass alone over a player file (DATA\USERS.DAT) of 100,000 and 1,000,000 records (131 MB,
@@ -11,10 +14,17 @@
 #     pass's own thread (as on a system that cannot start a thread); beside them `pass-floor`, the same
 #     disk calls in the same order with no record converted (the floor that the pass's own I/O sets);
 #     against `cp` of the file and `sync` of the copy;
-#   - a whole converter run over a full installation of 1,000,000 players (every data file, the look
-#     at every file before the run included, the questions answered from a file), without and with
-#     --backup=DIR (DIR beside the game, on its file system); against `cp` of all its data files and
-#     `sync` of the copies.
+#   - the whole run of each program over a full installation of 100,000, 1,000,000 and 4,000,000
+#     players (every data file, the look at every file before the run included, the questions
+#     answered from a file), without and with --backup=DIR (DIR beside the game, on its file system);
+#     against `cp` of all its data files and `sync` of the copies, and against `run-floor`
+#     (tools/run_floor.cpp), the least disk work such a run must do, in its two forms (writes through
+#     the cache with writeback started behind them; direct writes, eight in flight);
+#   - each whole-run case with the input in the page cache ("warm") and dropped from it before every
+#     timed run ("cold": the first run after a restart, or a big game on a busy host; needs root).
+# After the rounds of a whole-run case, one more run of the program, watched from outside, gives the
+# phases of the run: the look at every file with the check, the pass, the questions
+# answered from the file, and the configuration and the commit.
 # The file systems: the one that holds the work directory ("root") and, when run as root, an ext4
 # without a journal on a loop device (direct I/O to its backing file), mounted without discard
 # ("loop"), which the script makes below the work directory and removes at the end. A file system
@@ -31,11 +41,14 @@
 # round, and of the user and system CPU seconds, and the peak resident memory over all rounds (GNU
 # time, installed when missing).
 #
-# --quick: a pass over 100,000 records and a whole run over 100,000 players, three rounds each.
-# --rounds N: N rounds (at least 7 unless --quick). The programs are built in Release, without
+# --quick: a pass over 100,000 records and a whole run of each program over 100,000 players, warm,
+# three rounds each. --programs, --players, --caches and --cases take a part of the full run (for a
+# look at one case; the README's table is the full run). --rounds N: N rounds (at least 7 unless
+# --quick or a part). The programs are built in Release, without
 # sanitizers, in build-bench/. The working files go to build-bench/bench-data/ unless --work names
-# another directory; the largest case needs about 6 GB there (and as much again for the loop file
-# system), and everything is removed at the end.
+# another directory; the largest case needs about 20 GB there (the master installation of 6 GB, its
+# copy and the converted files beside it; the loop file system's image holds the copy and the
+# converted files), and everything is removed at the end.
 set -euo pipefail
 
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -44,13 +57,23 @@ work=""
 quick=0
 rounds=""
 file_systems=both
+programs="converter upgrader"
+players_list=""
+caches=""
+kinds=""
+part=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --quick) quick=1; shift ;;
     --rounds) rounds="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --file-systems) file_systems="$2"; shift 2 ;;
-    *) echo "usage: $0 [--quick] [--rounds N] [--work DIR] [--file-systems root|loop|both]" >&2; exit 2 ;;
+    --programs) programs="$2"; part=1; shift 2 ;;
+    --players) players_list="$2"; part=1; shift 2 ;;
+    --caches) caches="$2"; part=1; shift 2 ;;
+    --cases) kinds="$2"; part=1; shift 2 ;;
+    *) echo "usage: $0 [--quick] [--rounds N] [--work DIR] [--file-systems root|loop|both]" \
+         "[--programs LIST] [--players LIST] [--caches LIST] [--cases LIST]" >&2; exit 2 ;;
   esac
 done
 # The working files go where --work says only into a directory that is new or empty: the script takes
@@ -69,7 +92,27 @@ else
   rm -rf "$work"
 fi
 if ((quick)); then rounds="${rounds:-3}"; else rounds="${rounds:-7}"; fi
-if ((!quick && rounds < 7)); then echo "a full run takes at least 7 rounds" >&2; exit 2; fi
+if ((!quick && !part && rounds < 7)); then echo "a full run takes at least 7 rounds" >&2; exit 2; fi
+if ((quick)); then
+  players_list="${players_list:-100000}"
+  caches="${caches:-warm}"
+else
+  players_list="${players_list:-100000 1000000 4000000}"
+  caches="${caches:-warm cold}"
+fi
+kinds="${kinds:-pass whole}"
+for word in $programs; do
+  [[ "$word" == converter || "$word" == upgrader ]] || { echo "--programs takes converter and upgrader" >&2; exit 2; }
+done
+for word in $caches; do
+  [[ "$word" == warm || "$word" == cold ]] || { echo "--caches takes warm and cold" >&2; exit 2; }
+done
+for word in $kinds; do
+  [[ "$word" == pass || "$word" == whole ]] || { echo "--cases takes pass and whole" >&2; exit 2; }
+done
+for word in $players_list; do
+  [[ "$word" =~ ^[1-9][0-9]*$ ]] || { echo "--players takes counts of players" >&2; exit 2; }
+done
 case "$file_systems" in
   root | loop | both) ;;
   *) echo "--file-systems takes root, loop or both" >&2; exit 2 ;;
@@ -79,6 +122,14 @@ if [[ "$file_systems" != root && "$(id -u)" -ne 0 ]]; then
   echo "note: not root, so the loop file system without discard is left out" >&2
   file_systems=root
 fi
+if [[ " $caches " == *" cold "* && "$(id -u)" -ne 0 ]]; then
+  echo "note: not root, so the input cannot be dropped from the page cache: the cold cases are left out" >&2
+  caches="${caches//cold/}"
+fi
+if [[ " $kinds " == *" whole "* ]] && ! command -v python3 >/dev/null; then
+  echo "Installing python3 to read the phases of the run..." >&2
+  apt-get install -y python3 >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y python3 >/dev/null; }
+fi
 
 if [[ ! -x /usr/bin/time ]]; then
   echo "Installing GNU time for the CPU and memory measurements..." >&2
@@ -86,16 +137,16 @@ if [[ ! -x /usr/bin/time ]]; then
 fi
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_SANITIZE=OFF -DQUORVEX_TESTS=OFF >/dev/null
-if ! cmake --build "$build" -j"$(nproc)" --target converter make-sample run-pass pass-floor run-floor >"$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j"$(nproc)" --target converter upgrader make-sample run-pass pass-floor run-floor >"$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   exit 1
 fi
-converter="$build/converter/converter"
+declare -A program_of=([converter]="$build/converter/converter" [upgrader]="$build/upgrader/upgrader")
+declare -A old_version_of=([converter]=0.17 [upgrader]=0.19)
 make_sample="$build/tools/make-sample"
 run_pass="$build/tools/run-pass"
 pass_floor="$build/tools/pass-floor"
 run_floor="$build/tools/run-floor"
-answers="$top/reliability/answers/converter.txt"
 
 loop_mount=""
 loop_device=""
@@ -133,12 +184,15 @@ reported="/sys/module/page_reporting/parameters/reported_kib"
 fs_work=""
 inflights=()
 
-# Syncs everything, waits (up to a minute) until the disks have no request in flight, then waits at
-# least $settle_seconds and until the host's count of reported pages has stood still for a second (at
-# most 30 seconds more).
+# Syncs everything (and, in a cold case, drops every file from the page cache), waits (up to a
+# minute) until the disks have no request in flight, then waits at least $settle_seconds and until
+# the host's count of reported pages has stood still for a second (at most 30 seconds more): dropping
+# the cache hands the host much memory at once, which it takes back meanwhile.
 settle_seconds=3
+cache=warm
 settle() {
   sync
+  [[ "$cache" == cold ]] && echo 3 >/proc/sys/vm/drop_caches
   local waited=0 file
   for file in "${inflights[@]}"; do
     while (($(awk '{ print $1 + $2 }' "$file") > 0)) && ((waited < 1200)); do
@@ -206,22 +260,23 @@ pass_turn() { pass_with run-pass "$run_pass" --no-partner-thread; }
 pass_names=(cp floor pass turn)
 declare -A pass_labels=([cp]="cp + sync" [floor]="floor" [pass]="pass" [turn]="pass, no partner thread")
 
-# The contenders of a whole-run case, over the master installation $fs_work/master-game.
+# The contenders of a whole-run case of $program, over the master installation $master_game (kept
+# on the root file system, copied afresh onto the case's file system before each run).
 whole_cp() {
-  rm -rf "$fs_work/input" "$fs_work/copy" && mkdir -p "$fs_work/copy" && cp -r "$fs_work/master-game/DATA" "$fs_work/input"
+  rm -rf "$fs_work/input" "$fs_work/copy" && mkdir -p "$fs_work/copy" && cp -r "$master_game/DATA" "$fs_work/input"
   settle
   timed sh -c 'cp "$1"/*.DAT "$2"/ && sync "$2"/*.DAT' sh "$fs_work/input" "$fs_work/copy"
   rm -rf "$fs_work/input" "$fs_work/copy"
 }
-# whole_with WHAT OPTION...: the converter with OPTION... over a fresh copy of the game, its
+# whole_with WHAT OPTION...: the program with OPTION... over a fresh copy of the game, its
 # questions answered from the file; the run must end in DONE!.
 whole_with() {
   local what="$1"
   shift
-  rm -rf "$fs_work/game" "$fs_work/old-game" && cp -r "$fs_work/master-game" "$fs_work/game"
+  rm -rf "$fs_work/game" "$fs_work/old-game" && cp -r "$master_game" "$fs_work/game"
   settle
   local line
-  line="$(cd "$fs_work/game" && timed "$converter" "$@" <"$answers")"
+  line="$(cd "$fs_work/game" && timed "${program_of[$program]}" "$@" <"$top/reliability/answers/$program.txt")"
   echo "$line"
   if ! grep -q "^DONE!" "$fs_work/output"; then
     echo "$what did not end in DONE!:" >&2
@@ -230,22 +285,22 @@ whole_with() {
   fi
   rm -rf "$fs_work/game" "$fs_work/old-game"
 }
-whole_run() { whole_with "the converter's run"; }
+whole_run() { whole_with "the $program's run"; }
 # The same run keeping the old game with --backup=DIR, DIR beside the game on its file system.
-whole_backup() { whole_with "the converter's run with --backup" --backup="$fs_work/old-game"; }
+whole_backup() { whole_with "the $program's run with --backup" --backup="$fs_work/old-game"; }
 # The whole run's own least disk work (tools/run_floor.cpp) over the same fresh copy, in both forms:
 # writes through the cache with writeback started behind them, and direct writes, eight in flight.
 whole_floor_with() {
-  rm -rf "$fs_work/game" && cp -r "$fs_work/master-game" "$fs_work/game"
+  rm -rf "$fs_work/game" && cp -r "$master_game" "$fs_work/game"
   settle
-  timed "$run_floor" --form "$1" "$fs_work/game"
+  timed "$run_floor" --form "$1" --program "$program" "$fs_work/game"
   rm -rf "$fs_work/game"
 }
 whole_floor() { whole_floor_with a; }
 whole_direct() { whole_floor_with b; }
 whole_names=(cp floor direct run backup)
 declare -A whole_labels=([cp]="cp + sync" [floor]="floor, cached writes" [direct]="floor, direct writes"
-                         [run]="converter run" [backup]="converter run, --backup")
+                         [run]="the run" [backup]="the run, --backup")
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 least() { sort -g | head -n 1; }
@@ -253,7 +308,8 @@ most() { sort -g | tail -n 1; }
 values() { tr ' ' '\n' <<<"$1" | grep .; }
 
 # bench LABEL KIND: KIND is "pass" or "whole"; its contenders are ${KIND}_names, each run by
-# ${KIND}_<name>. The ratios are to "cp" and, where the case has one, to "floor" of the same round.
+# ${KIND}_<name>. The ratios are to "cp" and, where the case has one, to the floor of the same round
+# (the better of its two forms where it has two).
 bench() {
   local label="$1" kind="$2"
   local -n names="${kind}_names" labels="${kind}_labels"
@@ -263,8 +319,10 @@ bench() {
     for who in $(printf '%s\n' "${names[@]}" | shuf); do
       line[$who]="$("${kind}_${who}")"
     done
-    local summary="" b="${line[cp]%% *}" f="${line[floor]:-}"
+    local summary="" b="${line[cp]%% *}" f="${line[floor]:-}" d="${line[direct]:-}"
     f="${f%% *}"
+    d="${d%% *}"
+    [[ -n "$d" ]] && f="$(awk -v a="$f" -v b="$d" 'BEGIN { print (b < a ? b : a) }')"
     for who in "${names[@]}"; do
       read -r s u y m <<<"${line[$who]}"
       seconds[$who]+="$s "
@@ -299,27 +357,100 @@ pass_case() {
   rm -f "$fs_work/master"
 }
 
+# The phases of one more run of $program over a fresh copy, watched from outside every 2 ms through
+# the files it holds open (/proc/PID/fd; nothing in the program is traced or slowed, where a ptrace
+# of it costs a second at 1M players): the start until it opens its first data file (startup); the
+# look at every file and the check until the pass opens its first new data file (DATA\*.TMP); the
+# pass until it holds none open any more; the questions until it has read its last answer (the
+# offset of its standard input, the answers file, one byte short of where it ends: the closing key
+# is the last byte read); the configuration file and the commit until it ends.
+phase_watcher='
+import os, subprocess, sys, time
+program, answers, directory = sys.argv[1:4]
+start = time.time()
+run = subprocess.Popen([program], stdin=open(answers, "rb"), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.STDOUT, cwd=directory)
+seen, offsets = {}, []
+def note(kind, now):
+    first, last = seen.get(kind, (now, now))
+    seen[kind] = (first, now)
+fds = "/proc/%d/fd" % run.pid
+while run.poll() is None:
+    now = time.time()
+    try:
+        for fd in os.listdir(fds):
+            try:
+                target = os.readlink(os.path.join(fds, fd))
+            except OSError:
+                continue
+            name = os.path.basename(target)
+            if "/DATA/" in target and name.endswith(".DAT"):
+                note("data", now)
+            elif "/DATA/" in target and name.endswith(".TMP"):
+                note("new", now)
+        with open("/proc/%d/fdinfo/0" % run.pid) as info:
+            offset = int(info.readline().split()[1])
+        if not offsets or offsets[-1][1] != offset:
+            offsets.append((now, offset))
+    except (OSError, ValueError, IndexError):
+        pass
+    time.sleep(0.002)
+end = time.time()
+if run.returncode != 0:
+    sys.exit("the run ended with exit status %d" % run.returncode)
+for kind in ("data", "new"):
+    if kind not in seen:
+        sys.exit("the watch of the run missed a phase (%s)" % kind)
+answered = [t for t, offset in offsets if offset >= os.path.getsize(answers) - 1 and t >= seen["new"][1]]
+if not answered:
+    sys.exit("the watch of the run did not see the last answer read")
+marks = [start, seen["data"][0], seen["new"][0], seen["new"][1], answered[0], end]
+print(" | ".join("%.3f" % (b - a) for a, b in zip(marks, marks[1:])) + " | %.3f |" % (end - start))
+'
+phases() {
+  local label="$1" row
+  rm -rf "$fs_work/game" && cp -r "$master_game" "$fs_work/game"
+  settle
+  if ! row="$(python3 -c "$phase_watcher" "${program_of[$program]}" "$top/reliability/answers/$program.txt" \
+                "$fs_work/game")"; then
+    echo "the phases of the $program's run could not be read" >&2
+    exit 1
+  fi
+  echo "| $fs_label | $label | $cache | $row" >>"$work/phases"
+  rm -rf "$fs_work/game"
+}
+
 whole_case() {
   local players="$1"
   settle_seconds="$2"
-  "$make_sample" --version 0.17 --seed 1 --players "$players" --npcs $((players / 20)) --mail $((players / 10)) \
-    "$fs_work/master-game" >/dev/null
-  bench "whole run, $(numfmt --to=si "$players") players" whole
-  rm -rf "$fs_work/master-game"
+  master_game="$work/master-game"
+  "$make_sample" --version "${old_version_of[$program]}" --seed 1 --players "$players" --npcs $((players / 20)) \
+    --mail $((players / 10)) "$master_game" >/dev/null
+  for cache in $caches; do
+    bench "$program, $(numfmt --to=si "$players") players, $cache" whole
+    phases "$program, $(numfmt --to=si "$players") players"
+  done
+  cache=warm
+  rm -rf "$master_game"
 }
 
 cases() {
-  if ((quick)); then
+  local players
+  if [[ " $kinds " == *" pass "* ]]; then
     pass_case 100000 3
-    whole_case 100000 3
-  else
-    pass_case 100000 3
-    pass_case 1000000 6
-    whole_case 1000000 6
+    ((quick)) || pass_case 1000000 6
+  fi
+  if [[ " $kinds " == *" whole "* ]]; then
+    for players in $players_list; do
+      for program in $programs; do
+        whole_case "$players" $((players >= 1000000 ? 6 : 3))
+      done
+    done
   fi
 }
 
 : >"$work/table"
+: >"$work/phases"
 load_at_start="$(cut -d ' ' -f 1-3 /proc/loadavg)"
 if [[ "$file_systems" != loop ]]; then
   fs_label="root"
@@ -331,9 +462,12 @@ if [[ "$file_systems" != loop ]]; then
   rm -rf "$fs_work"
 fi
 if [[ "$file_systems" != root ]]; then
-  # Room for the largest case: the master installation, its copy and the converted files beside it.
+  # Room for the largest case: the game's copy and the converted files beside it, or cp's input and
+  # its copy: 4 KiB a player, 2 GiB at least.
   image="$work/loop.img"
-  if ((quick)); then size=2G; else size=8G; fi
+  most_players="$(tr ' ' '\n' <<<"$players_list" | grep . | sort -n | tail -n 1)"
+  size=$((most_players * 4096))
+  ((size >= 2 << 30)) || size=$((2 << 30))
   fallocate -l "$size" "$image"
   loop_device="$(losetup --direct-io=on --find --show "$image")"
   mkfs.ext4 -q -F -O ^has_journal -E nodiscard "$loop_device"
@@ -359,3 +493,11 @@ echo
 echo "| file system | case | contender | seconds | least | most | to cp + sync | to floor | user s | system s | peak MiB |"
 echo "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
 cat "$work/table"
+if [[ -s "$work/phases" ]]; then
+  echo
+  echo "The phases of one more run of each whole-run case, seconds:"
+  echo
+  echo "| file system | case | cache | startup | look and check | pass | questions | configuration and commit | all |"
+  echo "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
+  cat "$work/phases"
+fi
