@@ -411,8 +411,8 @@ TEST(RootOverGameTest, AFileSwappedDuringTheQuestionsIsNotTouched) {
          fs::rename(data, w.path("GONE"));
          fs::rename(w.path("COPY"), data);
        },
-       // The first of its files the commit would take: the stale ones come first.
-       "DATA\\QXINTRO1.ANS"},
+       // The directory the run holds is no longer the one under its name.
+       "DATA"},
   };
   for (const Swap& swap : swaps) {
     SCOPED_TRACE(swap.what);
