@@ -199,9 +199,13 @@ bool reportConfigProblem(Console& console, const GameLook& look) {
   return true;
 }
 
-int endWithNothingChanged(Console& console) {
+std::string_view nothingChangedLine(bool changedFirst) {
+  return changedFirst ? "Nothing more was changed." : "Nothing was changed.";
+}
+
+int endWithNothingChanged(Console& console, bool changedFirst) {
   writeBlankLine(console);
-  writeLineColored(console, Colour::LightRed, "Nothing was changed.");
+  writeLineColored(console, Colour::LightRed, nothingChangedLine(changedFirst));
   pressAKey(console);
   return 1;
 }
