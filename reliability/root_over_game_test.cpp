@@ -15,6 +15,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
+#include <set>
 #include <thread>
 #include <string>
 
@@ -453,6 +455,125 @@ TEST(RootOverGameTest, AFileSwappedDuringTheQuestionsIsNotTouched) {
     EXPECT_EQ(differences(swapped, withoutTemporaries(after)), "");
     EXPECT_TRUE(stampsBelow(roots) == rootsBefore) << "root's directory was touched";
   }
+}
+
+// Where the trace of a run says it reached: the paths each system call names (a name relative to a
+// directory handle joined to the directory strace shows for it), and the files behind the handles it
+// used, each with whether the call could change it.
+struct TracedPath {
+  std::string call;
+  fs::path path;
+  bool changes;
+  std::string line;  // the trace's line
+};
+
+std::vector<TracedPath> tracedPaths(const fs::path& trace, const fs::path& startedIn) {
+  // The calls that name a file by a path, and of them those that change what it names (an open is
+  // judged by its flags).
+  static const std::set<std::string> changing = {
+      "unlink", "unlinkat", "rename", "renameat", "renameat2", "link", "linkat", "symlink", "symlinkat",
+      "mkdir", "mkdirat", "rmdir", "chmod", "fchmodat", "chown", "lchown", "fchownat", "utimensat",
+      "truncate", "mknod", "mknodat", "creat", "setxattr", "lsetxattr", "removexattr", "lremovexattr"};
+  static const std::set<std::string> naming = {
+      "open", "openat", "openat2", "stat", "lstat", "newfstatat", "statx", "access", "faccessat", "faccessat2",
+      "readlink", "readlinkat", "statfs", "getxattr", "lgetxattr", "listxattr", "llistxattr", "chdir",
+      "getcwd", "inotify_add_watch", "utime", "utimes", "futimesat"};
+  const std::regex callPattern(R"(^\d+\s+([a-z_0-9]+)\((.*))");
+  const std::regex argument(R"((?:(AT_FDCWD|-?\d+)<([^>]*)>,\s*)?"((?:[^"\\]|\\.)*)\")");
+  const std::regex handle(R"((?:^|[(,\s])\d+<(/[^>]*)>)");
+  std::vector<TracedPath> paths;
+  std::ifstream in(trace);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch call;
+    if (!std::regex_search(line, call, callPattern)) continue;
+    const std::string name = call[1];
+    const std::string rest = call[2];
+    if (name == "execve" || name == "write" || name == "read" || name == "pwrite64" || name == "pread64") {
+      // Their strings are argument lists and file contents; the handles they use still count.
+    } else if (naming.count(name) != 0 || changing.count(name) != 0) {
+      const bool opensToChange = rest.find("O_WRONLY") != std::string::npos ||
+                                 rest.find("O_RDWR") != std::string::npos || rest.find("O_CREAT") != std::string::npos;
+      for (auto it = std::sregex_iterator(rest.begin(), rest.end(), argument); it != std::sregex_iterator(); ++it) {
+        const std::string text = (*it)[3];
+        fs::path path(text);
+        if (path.is_relative()) path = ((*it)[2].matched ? fs::path((*it)[2].str()) : startedIn) / path;
+        paths.push_back({name, path.lexically_normal(), changing.count(name) != 0 || opensToChange, line});
+        if (name == "getcwd" || name == "chdir") break;
+      }
+    }
+    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), handle); it != std::sregex_iterator(); ++it) {
+      paths.push_back({name, fs::path((*it)[1].str()).lexically_normal(), false, line});
+    }
+  }
+  return paths;
+}
+
+bool below(const fs::path& path, const fs::path& directory) {
+  const fs::path relative = path.lexically_relative(directory);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// Root's run with a backup, traced by strace through every call that names a file or uses a
+// handle: each path it changes lies in the game or the backup directory, and each other one it
+// reads is the game's, the backup's, its own program, or one of the system's (the loader, the user
+// database, /proc of its own, its terminal).
+TEST(RootOverGameTest, EveryPathTheRunUsesLiesInTheGameOrItsBackup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const ProgramUnderTest& program = theConverter();
+  const Account owner = unprivilegedAccount();
+  Workspace workspace(sampleGame(sampleOf(program, 3, 2)), owner);
+  fs::create_directories(workspace.outside("bak"));
+  giveTo(workspace.outside("bak"), owner);
+  const fs::path trace = workspace.outside("trace");
+  // The leak check at the end of a sanitized program traces the program itself, which a traced
+  // program may not.
+  const char* saved = std::getenv("ASAN_OPTIONS");
+  const std::string savedOptions = saved != nullptr ? saved : "";
+  ::setenv("ASAN_OPTIONS", (savedOptions.empty() ? "" : savedOptions + ":").append("detect_leaks=0").c_str(), 1);
+  ChildOptions options = workspace.options(program.answers);
+  options.user.reset();
+  options.group.reset();
+  options.arguments = {"-f", "-y", "-qq", "-s", "4096", "-e", "trace=%file,%desc", "-o", trace.string(),
+                       workspace.program(program), "--backup=../bak"};
+  ChildProcess child("/usr/bin/strace", options);
+  const ChildExit exit = child.wait(std::chrono::seconds(120));
+  if (saved != nullptr) {
+    ::setenv("ASAN_OPTIONS", savedOptions.c_str(), 1);
+  } else {
+    ::unsetenv("ASAN_OPTIONS");
+  }
+  if (exit == ChildExit::exited(1) && child.output().empty() && child.errors().find("ptrace") != std::string::npos) {
+    GTEST_SKIP() << "this machine does not let strace trace: " << child.errors();
+  }
+  ASSERT_EQ(exit, ChildExit::exited(0)) << child.output() << child.errors();
+  ASSERT_NE(child.output().find("To put it back, run this in the game directory:"), std::string::npos)
+      << child.output();
+  const fs::path game = fs::canonical(workspace.gameDirectory());
+  const fs::path backup = fs::canonical(workspace.outside("bak"));
+  const fs::path programs = fs::path(workspace.program(program)).parent_path();
+  const std::vector<TracedPath> paths = tracedPaths(trace, game);
+  ASSERT_GT(paths.size(), 50u) << "the trace holds next to nothing";
+  std::size_t inGame = 0;
+  for (const TracedPath& each : paths) {
+    // Standard input is the answers the test gives.
+    const bool ours = each.path == game || below(each.path, game) || each.path == backup ||
+                      below(each.path, backup) || each.path == fs::canonical(options.input);
+    inGame += ours ? 1 : 0;
+    if (ours) continue;
+    EXPECT_FALSE(each.changes) << each.call << " of " << each.path << " changes what lies outside the game: "
+                               << each.line;
+    const bool system = below(each.path, "/etc") || below(each.path, "/lib") || below(each.path, "/lib64") ||
+                        below(each.path, "/usr") || below(each.path, "/proc") || below(each.path, "/sys") ||
+                        below(each.path, "/dev") || below(each.path, programs) || each.path == programs ||
+                        // The C library's user database looks at the root directory itself, to
+                        // tell whether it changed since its configuration was read.
+                        each.path == "/";
+    EXPECT_TRUE(system) << each.call << " of " << each.path << " reaches outside the game and its backup: "
+                        << each.line;
+  }
+  EXPECT_GT(inGame, 50u);
 }
 
 // The same records, written by the game's user who runs the program over their own game, are that
