@@ -4,7 +4,11 @@
 // a record's name. Each run and each check refuses before any step, naming the file; root's files
 // beside the game keep every byte, their owner, mode and times, and nothing is made beside them; the
 // game stays as it was; no byte of the record reaches the screen as an order to the terminal.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -574,6 +578,197 @@ TEST(RootOverGameTest, EveryPathTheRunUsesLiesInTheGameOrItsBackup) {
                         << each.line;
   }
   EXPECT_GT(inGame, 50u);
+}
+
+// One swap a watcher of the game user's makes over and over while a run goes on: the file or
+// directory under `name` moved aside and something else put in its place, then put back.
+struct WatchedSwap {
+  const char* what;
+  std::string name;  // the game's name swapped
+  enum class With { LinkToRoots, Fifo, LinkToDevice, PlantedLink } with;
+  std::string target;  // LinkToRoots: the entry of root's directory the link leads to
+};
+
+// A process of the game user's that swaps one name of the game as fast as it can, every `pause`
+// microseconds, until it is stopped; it then puts back what it moved aside. A swap whose place the
+// run took meanwhile (a rename of its own over a FIFO) is left as it is: `displaced` tells so, with
+// the name moved aside still under its `.w` name.
+class Watcher {
+ public:
+  Watcher(const fs::path& path, const WatchedSwap& swap, const fs::path& roots, std::optional<Account> as,
+          long pause)
+      : path_(path.string()), aside_(path.string() + ".w"), target_(swap.with == WatchedSwap::With::LinkToDevice
+                                                                        ? std::string("/dev/zero")
+                                                                        : (roots / swap.target).string()) {
+    const WatchedSwap::With with = swap.with;
+    // The signal that stops it is held from the start, so that it only ever ends between swaps.
+    sigset_t stopping, before;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &stopping, &before);
+    pid_ = ::fork();
+    if (pid_ != 0) ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ != 0) return;
+    // Only system calls from here on: the test may run threads of its own.
+    if (as && (::setgroups(0, nullptr) != 0 || ::setgid(as->group) != 0 || ::setuid(as->user) != 0)) ::_exit(3);
+    const timespec wait{0, pause * 1000};
+    int displaced = 0;
+    while (::getppid() != 1 && !stopped()) {
+      struct stat put {};
+      bool moved = false;
+      if (with == WatchedSwap::With::PlantedLink) {
+        if (::symlink(target_.c_str(), path_.c_str()) != 0) {
+          ::nanosleep(&wait, nullptr);
+          continue;
+        }
+      } else {
+        // The replacement is made under the name aside, then the two names are exchanged in one
+        // step: the name is never without a file, which a run would take for one not there.
+        const int made = with == WatchedSwap::With::Fifo ? ::mkfifo(aside_.c_str(), 0644)
+                                                         : ::symlink(target_.c_str(), aside_.c_str());
+        if (made != 0 || ::renameat2(AT_FDCWD, aside_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) != 0) {
+          ::unlink(aside_.c_str());
+          ::nanosleep(&wait, nullptr);
+          continue;
+        }
+        moved = true;
+      }
+      if (::lstat(path_.c_str(), &put) != 0) put.st_ino = 0;
+      ::nanosleep(&wait, nullptr);
+      struct stat now {};
+      if (::lstat(path_.c_str(), &now) == 0 && now.st_ino == put.st_ino && put.st_ino != 0) {
+        if (moved) {
+          ::renameat2(AT_FDCWD, aside_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE);
+          ::unlink(aside_.c_str());
+        } else {
+          ::unlink(path_.c_str());
+        }
+      } else {
+        displaced = 1;
+        break;
+      }
+      ::nanosleep(&wait, nullptr);
+    }
+    ::_exit(displaced);
+  }
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+  ~Watcher() {
+    if (pid_ > 0 && !reaped_) stop();
+  }
+
+  // Stops the watcher once its swap is put back; whether a swap was displaced.
+  bool stop() {
+    ::kill(pid_, SIGUSR1);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+  }
+
+ private:
+  static bool stopped() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGUSR1) == 1;
+  }
+
+  std::string path_, aside_, target_;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+};
+
+// The table of swaps a watcher of the game user's makes while the run goes on, under every name
+// the run touches: each run ends (no FIFO or device holds it), shows no control character, leaves
+// root's directory beside the game as it was, and ends with the game as it was or converted as a
+// run without the watcher converts it. `asRoot`: root's run over the game user's game; else the
+// game user's own run, whose behaviour is the same.
+void watchedSwapsEndWell(bool asRoot) {
+  const ProgramUnderTest& program = theConverter();
+  const bool root = ::geteuid() == 0;
+  const std::optional<Account> owner = root ? std::optional<Account>(unprivilegedAccount()) : std::nullopt;
+  const CleanRun clean = cleanRunOf(program);
+  const WatchedSwap swaps[] = {
+      {"the player file for a link to root's file", "DATA\\USERS.DAT", WatchedSwap::With::LinkToRoots, "victim"},
+      {"the player file for a FIFO", "DATA\\USERS.DAT", WatchedSwap::With::Fifo, ""},
+      {"a data file for a link to a device", "DATA\\NPCS.DAT", WatchedSwap::With::LinkToDevice, ""},
+      {"QUORVEX.CFG for a link to root's file", "QUORVEX.CFG", WatchedSwap::With::LinkToRoots, "victim"},
+      {"QUORVEX.CFG for a FIFO", "QUORVEX.CFG", WatchedSwap::With::Fifo, ""},
+      {"a stale file for a FIFO", "NODE\\ONLINERS.DAT", WatchedSwap::With::Fifo, ""},
+      {"DATA for a link to root's directory", "DATA", WatchedSwap::With::LinkToRoots, "DATA"},
+      {"NODE for a link to root's directory", "NODE", WatchedSwap::With::LinkToRoots, "DATA"},
+      {"a temporary file's name for a link to root's file", "DATA\\USERS.TMP", WatchedSwap::With::PlantedLink,
+       "victim"},
+      {"the commit record's name for a link to root's file", "QXCOMMIT.JNL", WatchedSwap::With::PlantedLink,
+       "victim"},
+      {"the backup directory for a link to root's directory", "..\\bak", WatchedSwap::With::LinkToRoots, "DATA"},
+  };
+  // From a swap a few system calls long to one that spans most of the run.
+  const long pauses[] = {50, 400, 3000};
+  for (const WatchedSwap& swap : swaps) {
+    for (const long pause : asRoot ? std::vector<long>(std::begin(pauses), std::end(pauses)) : std::vector<long>{400}) {
+      SCOPED_TRACE(std::string(swap.what) + ", every " + std::to_string(pause) + " us");
+      Workspace workspace(clean.before, owner);
+      const fs::path roots = workspace.outside("roots");
+      fs::create_directories(roots / "DATA");
+      writeFile(roots / "victim", "root's own file");
+      writeFile(roots / "DATA" / "USERS.DAT", "root's own file");
+      ASSERT_EQ(::chmod(roots.c_str(), asRoot ? 0700 : 0755), 0);
+      fs::create_directories(workspace.outside("bak"));
+      if (owner) giveTo(workspace.outside("bak"), *owner);
+      const auto rootsBefore = stampsBelow(roots);
+      ChildOptions options = workspace.options(program.answers);
+      if (asRoot) {
+        options.user.reset();
+        options.group.reset();
+      }
+      options.arguments = {"--backup=../bak"};
+      const fs::path swapped =
+          swap.name.starts_with("..\\") ? workspace.outside(swap.name.substr(3)) : workspace.path(swap.name);
+      Watcher watcher(swapped, swap, roots, owner, pause);
+      ChildProcess child(workspace.program(program), options);
+      const ChildExit exit = child.wait(std::chrono::seconds(60));
+      const bool displaced = watcher.stop();
+      ASSERT_EQ(exit.kind, ChildExit::Kind::Exited) << exit << child.output() << child.errors();
+      const std::string screen = child.output() + child.errors();
+      EXPECT_EQ(screen.find_first_of("\x1b\x07\x9b"), std::string::npos) << "a control character reached the screen";
+      EXPECT_TRUE(stampsBelow(roots) == rootsBefore) << "root's directory was touched\n" << screen;
+      GameFiles after = workspace.files();
+      std::erase_if(after, [](const auto& file) { return file.first.ends_with(".W") || file.first.ends_with(".w"); });
+      if (displaced) std::erase_if(after, [&](const auto& file) { return file.first == swap.name; });
+      const bool unchanged = differences(clean.before, after) == "";
+      bool converted = differences(clean.after, after) == "";
+      // The game's user follows their own links: a run whose first look found a directory swapped
+      // for one converts the game as it found it, the directory the link led to in its place.
+      if (!asRoot && !converted) {
+        GameFiles found = clean.after;
+        const std::string below = swap.name + "\\";
+        std::erase_if(found, [&](const auto& file) { return file.first.starts_with(below); });
+        for (const auto& [name, bytes] : clean.before) {
+          if (name.starts_with(below)) found[name] = bytes;
+        }
+        converted = differences(found, after) == "";
+      }
+      EXPECT_TRUE(unchanged || converted) << "the game is neither as it was nor converted: "
+                                          << differences(clean.after, after) << "\n" << screen
+                                          << "\nas it was: " << differences(clean.before, after);
+      if (exit.value == 0) {
+        EXPECT_TRUE(converted) << screen;
+      } else if (!displaced) {
+        EXPECT_TRUE(unchanged) << screen;
+      }
+    }
+  }
+}
+
+TEST(RootOverGameTest, AWatcherOfTheGameUsersSwappingEveryNameTheRunTouchesLeadsItNowhere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  watchedSwapsEndWell(/*asRoot=*/true);
+}
+
+TEST(RootOverGameTest, TheGamesUserSwappingTheirOwnGameDuringTheirRunEndsAsWell) {
+  watchedSwapsEndWell(/*asRoot=*/false);
 }
 
 // The same records, written by the game's user who runs the program over their own game, are that

@@ -479,14 +479,18 @@ struct RealDisk::State {
   // name below one is looked up relative to its handle, so that a directory put in its place, or a
   // link, after the look leads no change elsewhere. The commit looks at each directory by its name
   // ("DATA\\") and finds out when it is no longer the one held.
-  mutable std::map<std::string, int> held;
+  struct Held {
+    int fd;
+    std::string path;  // its host path when it was first looked at
+  };
+  mutable std::map<std::string, Held> held;
 
   // The place of the directory held under `key`, holding the one at `path` (reached from `from`) first
   // when none is: its handle, where it opens as the directory `looked` (when given) found; else its
   // host path, as before any was held.
   Place holding(const std::string& key, const Place& from, const std::string& path,
                 const struct stat* looked, bool follow) const {
-    if (auto it = held.find(key); it != held.end()) return {it->second, "."};
+    if (auto it = held.find(key); it != held.end()) return {it->second.fd, "."};
     const int fd = ::openat(from.at, from.c(), kDirectoryHandle | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) return pathPlace(path);
     struct stat info {};
@@ -495,7 +499,7 @@ struct RealDisk::State {
       ::close(fd);
       return pathPlace(path);
     }
-    held.emplace(key, fd);
+    held.emplace(key, Held{fd, path});
     return {fd, "."};
   }
 
@@ -504,7 +508,7 @@ struct RealDisk::State {
     for (auto it = held.begin(); it != held.end();) {
       if (it->first == key || (it->first.starts_with(key) && it->first.size() > key.size() &&
                                (key.empty() || it->first[key.size()] == '\\'))) {
-        ::close(it->second);
+        ::close(it->second.fd);
         it = held.erase(it);
       } else {
         ++it;
@@ -583,6 +587,19 @@ struct RealDisk::State {
         result.error = kPathNotFound;
         return result;
       }
+      key += (key.empty() ? "" : "\\") + foldedName(component);
+      // A directory held since the first look is the one the run goes through, whatever its name
+      // leads to now: it was judged then, and what the name leads to is the commit's to compare.
+      if (auto kept = held.find(key); kept != held.end() && !result.throughRefusedLink) {
+        const std::string& path = kept->second.path;
+        const std::size_t slash = path.rfind('/');
+        way = placeIn(folder, directory, slash == std::string::npos ? path : path.substr(slash + 1));
+        wayFollowed = !outsideTree;
+        folder = {kept->second.fd, "."};
+        directory = path;
+        from = cut + 1;
+        continue;
+      }
       Found step;
       // Below the outside directory (a backup), a link on the way is no directory of its tree.
       if (int error = findEntry(folder, directory, component, step, /*follow=*/!outsideTree); error != 0) {
@@ -600,7 +617,6 @@ struct RealDisk::State {
         LinkLook look;
         refused = judgeLinkChain(step.path, startedAs, look) != 0 || !look.followed;
       }
-      key += (key.empty() ? "" : "\\") + foldedName(component);
       way = step.entry;
       wayFollowed = !outsideTree;
       if (refused || result.throughRefusedLink) {
@@ -654,7 +670,7 @@ RealDisk::RealDisk(std::string root) : state_(std::make_unique<State>()) {
 }
 
 RealDisk::~RealDisk() {
-  for (const auto& [key, fd] : state_->held) ::close(fd);
+  for (const auto& [key, kept] : state_->held) ::close(kept.fd);
   for (auto& [handle, file] : state_->handles) {
     file.flushPending();
     state_->hints.settle(file.fd);
