@@ -585,7 +585,7 @@ TEST(RootOverGameTest, EveryPathTheRunUsesLiesInTheGameOrItsBackup) {
 struct WatchedSwap {
   const char* what;
   std::string name;  // the game's name swapped
-  enum class With { LinkToRoots, Fifo, LinkToDevice, PlantedLink } with;
+  enum class With { LinkToRoots, Fifo, LinkToDevice, PlantedLink, PlantedFifo } with;
   std::string target;  // LinkToRoots: the entry of root's directory the link leads to
 };
 
@@ -617,8 +617,10 @@ class Watcher {
     while (::getppid() != 1 && !stopped()) {
       struct stat put {};
       bool moved = false;
-      if (with == WatchedSwap::With::PlantedLink) {
-        if (::symlink(target_.c_str(), path_.c_str()) != 0) {
+      if (with == WatchedSwap::With::PlantedLink || with == WatchedSwap::With::PlantedFifo) {
+        const int made = with == WatchedSwap::With::PlantedFifo ? ::mkfifo(path_.c_str(), 0644)
+                                                                : ::symlink(target_.c_str(), path_.c_str());
+        if (made != 0) {
           ::nanosleep(&wait, nullptr);
           continue;
         }
@@ -702,6 +704,9 @@ void watchedSwapsEndWell(bool asRoot) {
        "victim"},
       {"the commit record's name for a link to root's file", "QXCOMMIT.JNL", WatchedSwap::With::PlantedLink,
        "victim"},
+      {"the backup record's name for a FIFO", "QXBACKUP.JNL", WatchedSwap::With::PlantedFifo, ""},
+      {"the player file for a link to a file whose name holds escape sequences", "DATA\\USERS.DAT",
+       WatchedSwap::With::LinkToRoots, "\x1b]0;owned\x07\x9b" "2J"},
       {"the backup directory for a link to root's directory", "..\\bak", WatchedSwap::With::LinkToRoots, "DATA"},
   };
   // From a swap a few system calls long to one that spans most of the run.
@@ -714,6 +719,7 @@ void watchedSwapsEndWell(bool asRoot) {
       fs::create_directories(roots / "DATA");
       writeFile(roots / "victim", "root's own file");
       writeFile(roots / "DATA" / "USERS.DAT", "root's own file");
+      if (!swap.target.empty() && !fs::exists(roots / swap.target)) writeFile(roots / swap.target, "root's own file");
       ASSERT_EQ(::chmod(roots.c_str(), asRoot ? 0700 : 0755), 0);
       fs::create_directories(workspace.outside("bak"));
       if (owner) giveTo(workspace.outside("bak"), *owner);
