@@ -3,7 +3,9 @@
 // game, root's directories, escape sequences), records that others may write, FIFOs and links under
 // a record's name. Each run and each check refuses before any step, naming the file; root's files
 // beside the game keep every byte, their owner, mode and times, and nothing is made beside them; the
-// game stays as it was; no byte of the record reaches the screen as an order to the terminal.
+// game stays as it was; no byte of the record reaches the screen as an order to the terminal. Then
+// the run and the restore traced path by path, and a watcher of the game user's swapping every name
+// the run touches while it goes on, as root and as the game's user.
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -518,11 +520,11 @@ bool below(const fs::path& path, const fs::path& directory) {
   return !relative.empty() && *relative.begin() != "..";
 }
 
-// Root's run with a backup, traced by strace through every call that names a file or uses a
-// handle: each path it changes lies in the game or the backup directory, and each other one it
-// reads is the game's, the backup's, its own program, or one of the system's (the loader, the user
-// database, /proc of its own, its terminal).
-TEST(RootOverGameTest, EveryPathTheRunUsesLiesInTheGameOrItsBackup) {
+// Root's run with a backup, then root's restore from it, each traced by strace through every call
+// that names a file or uses a handle: each path they change lies in the game or the backup
+// directory, and each other one they read is the game's, the backup's, the answers, the program
+// itself, or one of the system's (the loader, the user database, /proc of its own, its terminal).
+TEST(RootOverGameTest, EveryPathTheRunAndTheRestoreUseLiesInTheGameOrItsBackup) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   const ProgramUnderTest& program = theConverter();
@@ -530,54 +532,67 @@ TEST(RootOverGameTest, EveryPathTheRunUsesLiesInTheGameOrItsBackup) {
   Workspace workspace(sampleGame(sampleOf(program, 3, 2)), owner);
   fs::create_directories(workspace.outside("bak"));
   giveTo(workspace.outside("bak"), owner);
-  const fs::path trace = workspace.outside("trace");
+  const fs::path game = fs::canonical(workspace.gameDirectory());
+  const fs::path backup = fs::canonical(workspace.outside("bak"));
+  const fs::path programs = fs::path(workspace.program(program)).parent_path();
   // The leak check at the end of a sanitized program traces the program itself, which a traced
   // program may not.
   const char* saved = std::getenv("ASAN_OPTIONS");
   const std::string savedOptions = saved != nullptr ? saved : "";
   ::setenv("ASAN_OPTIONS", (savedOptions.empty() ? "" : savedOptions + ":").append("detect_leaks=0").c_str(), 1);
-  ChildOptions options = workspace.options(program.answers);
-  options.user.reset();
-  options.group.reset();
-  options.arguments = {"-f", "-y", "-qq", "-s", "4096", "-e", "trace=%file,%desc", "-o", trace.string(),
-                       workspace.program(program), "--backup=../bak"};
-  ChildProcess child("/usr/bin/strace", options);
-  const ChildExit exit = child.wait(std::chrono::seconds(120));
+  struct Traced {
+    const char* what;
+    std::vector<std::string> answers;
+    std::string argument;
+    std::string ended;  // a line of its end
+  };
+  const Traced runs[] = {
+      {"the run", program.answers, "--backup=../bak", "To put it back, run this in the game directory:"},
+      {"the restore", {"Y", ""}, "--restore=../bak", "put back"},
+  };
+  for (const Traced& traced : runs) {
+    SCOPED_TRACE(traced.what);
+    const fs::path trace = workspace.outside("trace");
+    ChildOptions options = workspace.options(traced.answers);
+    options.user.reset();
+    options.group.reset();
+    options.arguments = {"-f", "-y", "-qq", "-s", "4096", "-e", "trace=%file,%desc", "-o", trace.string(),
+                         workspace.program(program), traced.argument};
+    ChildProcess child("/usr/bin/strace", options);
+    const ChildExit exit = child.wait(std::chrono::seconds(120));
+    if (exit == ChildExit::exited(1) && child.output().empty() && child.errors().find("ptrace") != std::string::npos) {
+      GTEST_SKIP() << "this machine does not let strace trace: " << child.errors();
+    }
+    ASSERT_EQ(exit, ChildExit::exited(0)) << child.output() << child.errors();
+    ASSERT_NE(child.output().find(traced.ended), std::string::npos) << child.output();
+    const std::vector<TracedPath> paths = tracedPaths(trace, game);
+    ASSERT_GT(paths.size(), 50u) << "the trace holds next to nothing";
+    std::size_t inGame = 0;
+    for (const TracedPath& each : paths) {
+      // Standard input is the answers the test gives.
+      const bool ours = each.path == game || below(each.path, game) || each.path == backup ||
+                        below(each.path, backup) || each.path == fs::canonical(options.input);
+      inGame += ours ? 1 : 0;
+      if (ours) continue;
+      EXPECT_FALSE(each.changes) << each.call << " of " << each.path << " changes what lies outside the game: "
+                                 << each.line;
+      const bool system = below(each.path, "/etc") || below(each.path, "/lib") || below(each.path, "/lib64") ||
+                          below(each.path, "/usr") || below(each.path, "/proc") || below(each.path, "/sys") ||
+                          below(each.path, "/dev") || below(each.path, programs) || each.path == programs ||
+                          // The C library's user database looks at the root directory itself, to
+                          // tell whether it changed since its configuration was read.
+                          each.path == "/";
+      EXPECT_TRUE(system) << each.call << " of " << each.path << " reaches outside the game and its backup: "
+                          << each.line;
+    }
+    EXPECT_GT(inGame, 50u);
+    fs::remove(trace);
+  }
   if (saved != nullptr) {
     ::setenv("ASAN_OPTIONS", savedOptions.c_str(), 1);
   } else {
     ::unsetenv("ASAN_OPTIONS");
   }
-  if (exit == ChildExit::exited(1) && child.output().empty() && child.errors().find("ptrace") != std::string::npos) {
-    GTEST_SKIP() << "this machine does not let strace trace: " << child.errors();
-  }
-  ASSERT_EQ(exit, ChildExit::exited(0)) << child.output() << child.errors();
-  ASSERT_NE(child.output().find("To put it back, run this in the game directory:"), std::string::npos)
-      << child.output();
-  const fs::path game = fs::canonical(workspace.gameDirectory());
-  const fs::path backup = fs::canonical(workspace.outside("bak"));
-  const fs::path programs = fs::path(workspace.program(program)).parent_path();
-  const std::vector<TracedPath> paths = tracedPaths(trace, game);
-  ASSERT_GT(paths.size(), 50u) << "the trace holds next to nothing";
-  std::size_t inGame = 0;
-  for (const TracedPath& each : paths) {
-    // Standard input is the answers the test gives.
-    const bool ours = each.path == game || below(each.path, game) || each.path == backup ||
-                      below(each.path, backup) || each.path == fs::canonical(options.input);
-    inGame += ours ? 1 : 0;
-    if (ours) continue;
-    EXPECT_FALSE(each.changes) << each.call << " of " << each.path << " changes what lies outside the game: "
-                               << each.line;
-    const bool system = below(each.path, "/etc") || below(each.path, "/lib") || below(each.path, "/lib64") ||
-                        below(each.path, "/usr") || below(each.path, "/proc") || below(each.path, "/sys") ||
-                        below(each.path, "/dev") || below(each.path, programs) || each.path == programs ||
-                        // The C library's user database looks at the root directory itself, to
-                        // tell whether it changed since its configuration was read.
-                        each.path == "/";
-    EXPECT_TRUE(system) << each.call << " of " << each.path << " reaches outside the game and its backup: "
-                        << each.line;
-  }
-  EXPECT_GT(inGame, 50u);
 }
 
 // One swap a watcher of the game user's makes over and over while a run goes on: the file or
@@ -686,8 +701,7 @@ class Watcher {
 // root's directory beside the game as it was, and ends with the game as it was or converted as a
 // run without the watcher converts it. `asRoot`: root's run over the game user's game; else the
 // game user's own run, whose behaviour is the same.
-void watchedSwapsEndWell(bool asRoot) {
-  const ProgramUnderTest& program = theConverter();
+void watchedSwapsEndWell(const ProgramUnderTest& program, bool asRoot) {
   const bool root = ::geteuid() == 0;
   const std::optional<Account> owner = root ? std::optional<Account>(unprivilegedAccount()) : std::nullopt;
   const CleanRun clean = cleanRunOf(program);
@@ -713,7 +727,7 @@ void watchedSwapsEndWell(bool asRoot) {
   const long pauses[] = {50, 400, 3000};
   for (const WatchedSwap& swap : swaps) {
     for (const long pause : asRoot ? std::vector<long>(std::begin(pauses), std::end(pauses)) : std::vector<long>{400}) {
-      SCOPED_TRACE(std::string(swap.what) + ", every " + std::to_string(pause) + " us");
+      SCOPED_TRACE(program.name + ": " + swap.what + ", every " + std::to_string(pause) + " us");
       Workspace workspace(clean.before, owner);
       const fs::path roots = workspace.outside("roots");
       fs::create_directories(roots / "DATA");
@@ -770,11 +784,11 @@ void watchedSwapsEndWell(bool asRoot) {
 
 TEST(RootOverGameTest, AWatcherOfTheGameUsersSwappingEveryNameTheRunTouchesLeadsItNowhere) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
-  watchedSwapsEndWell(/*asRoot=*/true);
+  for (const ProgramUnderTest* program : {&theConverter(), &theUpgrader()}) watchedSwapsEndWell(*program, /*asRoot=*/true);
 }
 
 TEST(RootOverGameTest, TheGamesUserSwappingTheirOwnGameDuringTheirRunEndsAsWell) {
-  watchedSwapsEndWell(/*asRoot=*/false);
+  for (const ProgramUnderTest* program : {&theConverter(), &theUpgrader()}) watchedSwapsEndWell(*program, /*asRoot=*/false);
 }
 
 // The same records, written by the game's user who runs the program over their own game, are that
