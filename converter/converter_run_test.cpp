@@ -265,6 +265,30 @@ TEST(ConverterRunTest, AnUndoThatFailsTooKeepsTheRecordForTheNextRun) {
   }
 }
 
+// A run that finished an interrupted run's commit first, and then stops (here at a record of a
+// backup that another user wrote), does not end with "Nothing was changed.": that commit changed the
+// game. The line says what is true.
+TEST(ConverterRunTest, ARunThatFinishedAnEarlierCommitAndThenStopsSaysNothingMoreWasChanged) {
+  Installation game;
+  game.disk.addFile("DATA\\USERS.TMP", Bytes(2 * kPlayerV18));
+  game.disk.addFile("QXCOMMIT.JNL", bytesOf("Quorvex maintenance: the changes of a run\r\n"
+                                            "replace\tDATA\\USERS.TMP\tDATA\\USERS.DAT\r\nend\r\n"));
+  game.disk.addFile("QXBACKUP.JNL", bytesOf("a record of someone else's"));
+  FileFacts foreign;
+  foreign.ownedByRunner = false;
+  foreign.owner = "nobody";
+  game.disk.setFileFacts("QXBACKUP.JNL", foreign);
+  EXPECT_EQ(game.run(), 1);
+  EXPECT_NE(game.console.text().find("The changes of an interrupted run were put in place first.\n"),
+            std::string::npos)
+      << game.console.text();
+  EXPECT_NE(game.console.text().find("QXBACKUP.JNL is a file of nobody's"), std::string::npos) << game.console.text();
+  EXPECT_TRUE(game.console.text().ends_with("\nNothing more was changed.\n*Press a key*\n")) << game.console.text();
+  EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT"), Bytes(2 * kPlayerV18));
+  EXPECT_FALSE(game.disk.hasFile("QXCOMMIT.JNL"));
+  EXPECT_TRUE(game.disk.hasFile("QXBACKUP.JNL"));
+}
+
 // A file that is there but will not open for reading cannot be looked at: the run names it and
 // changes nothing, as for a file it cannot convert. A stale file in that state is erased as before.
 TEST(ConverterRunTest, AFileThatIsThereButWillNotOpenChangesNothing) {

@@ -528,7 +528,10 @@ bool Commit::unchangedSinceLooked() {
     const bool same = error == before.error &&
                       (error != 0 || (now.kind == before.facts.kind && now.sameAs(before.facts)));
     if (same) continue;
-    writeColored(host_.console, Colour::LightCyan, shownName(before.name, outside_));
+    // A directory is looked at by its name and a backslash ("DATA\\"), and shown by its name alone.
+    std::string_view name = before.name;
+    if (name.size() > 1 && name.ends_with('\\')) name.remove_suffix(1);
+    writeColored(host_.console, Colour::LightCyan, shownName(name, outside_));
     writeLineColored(host_.console, Colour::LightRed,
                      " changed while the run prepared its changes: the run puts none of them in place.");
     return false;

@@ -314,6 +314,20 @@ DataFileLook lookAtDataFile(Disk& disk, std::string_view name, const DataFileLay
       look.allocated = taken;
       return look;
     }
+    // Nor is a file read whose records the disk could not hold converted, beside the file itself.
+    DiskRoom room;
+    if (disk.room(name, name, room) != 0) return failed(DiskOp::Room);
+    const std::uint64_t records = (size + layouts.oldSize - 1) / layouts.oldSize;
+    const std::uint64_t converted = records * std::max(layouts.oldSize, layouts.newSize);
+    if (converted > room.freeBytes) {
+      DataFileLook look;
+      look.state = FileState::Oversized;
+      look.size = size;
+      look.allocated = taken;
+      look.converted = converted;
+      look.freeBytes = room.freeBytes;
+      return look;
+    }
   }
   DataFileLook look = lookAtOpenFile(disk, file.handle, size, layouts, forNewGame);
   if (file.close() != 0 && look.state != FileState::Failed) return failed(DiskOp::Close);

@@ -108,6 +108,7 @@ enum class FileState {
   Undecided,     // its bytes do not show which layout it is in: converting it might convert it twice
   Failed,        // it could not be read to its end
   Hollow,        // far larger than the room it takes on the disk: holes, which no game writes
+  Oversized,     // large, and converted it would take more than the room left on its disk
 };
 
 // Why the look could not tell a file's layout.
@@ -144,7 +145,8 @@ struct DataFileLook {
   std::uint64_t newPartBytes = 0;              // Undecided for NewWithPart: the part record's bytes
   std::uint64_t newRecords = 0;                // Undecided for NewWithPart: the whole new records
   DiskOp failedOp = DiskOp::Read;              // Failed: the operation that failed
-  std::uint64_t size = 0, allocated = 0;       // Hollow: its size, and the room its bytes take
+  std::uint64_t size = 0, allocated = 0;       // Hollow, Oversized: its size, and the room its bytes take
+  std::uint64_t converted = 0, freeBytes = 0;  // Oversized: its size converted, and the room left
   std::vector<std::uint8_t> lastRecord;        // New: the file's last record
   // Undecided: the file read as old records by the checks of their conversion, which a game that is
   // old takes it for.
@@ -165,6 +167,8 @@ bool inEveryVersion(const DataFileLook& look, const DataFileLayouts& layouts);
 // size on the disk is Hollow.
 inline constexpr std::uint64_t kHollowFloor = std::uint64_t{16} << 20;
 inline constexpr std::uint64_t kHollowRatio = 16;
+// One of that size whose records, converted, would take more than the room left where the run writes
+// them is Oversized: the look reads none of them, as the run could never write them all.
 
 // `forNewGame`: the game is known to be new already (its stamp says so), and an old file must show the
 // old layout on its own to be converted: the look tells whether it does.

@@ -267,6 +267,42 @@ TEST(FileLook, ALargeFileOfHolesIsHollowWithoutARecordRead) {
   EXPECT_EQ(faulty.openHandles(), 0u);
 }
 
+// A large file whose records, converted, would take more than the room left on its disk is
+// oversized: no record is read (the run could never write them all), and the look tells both
+// figures. One the room holds is looked at as ever; a look at the room that fails is a failed look.
+TEST(FileLook, ALargeFileTheDiskCouldNotHoldConvertedIsOversizedWithoutARecordRead) {
+  const std::uint64_t size = kHollowFloor + 4 * 4096;  // whole records of 4 bytes
+  const std::uint64_t converted = size / 4 * 6;        // in blocks of 4096 bytes, as the room is told
+  struct Case {
+    const char* what;
+    std::uint64_t freeBytes;
+    FileState state;
+  };
+  for (const Case& c : {Case{"a block short of its size converted", converted - 4096, FileState::Oversized},
+                        Case{"room for it converted", converted, FileState::Old}}) {
+    SCOPED_TRACE(c.what);
+    MemoryDisk disk;
+    disk.addFile("DATA\\A.DAT", Bytes(static_cast<std::size_t>(size), 0));
+    disk.setFreeSpace(c.freeBytes);
+    const DataFileLook look = lookAtDataFile(disk, "DATA\\A.DAT", kLayouts);
+    EXPECT_EQ(look.state, c.state);
+    if (c.state == FileState::Oversized) {
+      EXPECT_EQ(look.size, size);
+      EXPECT_EQ(look.converted, converted);
+      EXPECT_EQ(look.freeBytes, c.freeBytes);
+      EXPECT_LT(disk.operations(), 7u) << "records were read";
+    }
+    EXPECT_EQ(disk.openHandles(), 0u);
+  }
+  MemoryDisk faulty;
+  faulty.addFile("DATA\\A.DAT", Bytes(static_cast<std::size_t>(size), 0));
+  faulty.injectFault({.nth = 1, .error = kAccessDenied, .op = DiskOp::Room});
+  const DataFileLook look = lookAtDataFile(faulty, "DATA\\A.DAT", kLayouts);
+  EXPECT_EQ(look.state, FileState::Failed);
+  EXPECT_EQ(look.failedOp, DiskOp::Room);
+  EXPECT_EQ(faulty.openHandles(), 0u);
+}
+
 Bytes crLfLines(int count, const std::string& tail = {}) {
   std::string text;
   for (int n = 1; n <= count; ++n) text += "line " + std::to_string(n) + "\r\n";

@@ -288,6 +288,7 @@ class Assessor {
       case FileState::Undecided:
       case FileState::Failed:
       case FileState::Hollow:
+      case FileState::Oversized:
         reportFileProblem(finding(true), file, a_.look.judgement);
         if (look.state == FileState::Unreadable) unopenedLine(name);
         reason(std::string(name) + (look.state == FileState::Unreadable ? " does not open" : " cannot be converted"));

@@ -159,7 +159,8 @@ int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
   // An earlier run's commit that a crash cut short is finished before anything else, so that the game
   // is of one version again; without such a record, what an earlier run left of its temporary files
   // goes.
-  switch (finishRecordedCommit(host, plan)) {
+  const RecordedCommit earlier = finishRecordedCommit(host, plan);
+  switch (earlier) {
     case RecordedCommit::Unfinished:
       return endWithCommitUnfinished(console);
     case RecordedCommit::Unreadable:
@@ -169,15 +170,18 @@ int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
     case RecordedCommit::Undone:
       break;
   }
+  // From here on, a run that stops changes nothing more than the earlier run's commit it finished or
+  // took back, and says so.
+  const bool changedFirst = earlier == RecordedCommit::Finished || earlier == RecordedCommit::Undone;
   eraseLeftovers(host.disk, temporaryFilesOf(plan));
-  if (!eraseBackupLeftovers(host, plan)) return endWithNothingChanged(console);
+  if (!eraseBackupLeftovers(host, plan)) return endWithNothingChanged(console, changedFirst);
 
   // Every file is looked at before anything changes, as the check looks at it: whatever the check
   // names as a reason the run cannot go ahead stops the run here, with the game exactly as it was.
   const Assessment assessment = assessGame(host, plan, settings.backupDirectory, settings.gameVersion);
   if (!assessment.canGoAhead()) {
     reportProblems(console, assessment);
-    return endWithNothingChanged(console);
+    return endWithNothingChanged(console, changedFirst);
   }
 
   bool failedVerdict = false;
@@ -186,13 +190,13 @@ int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
   Commit commit(host);
   try {
     if (prepare(host, plan, settings, assessment, commit, failedVerdict, answers) == Prepared::Failed) {
-      return endWithNothingChanged(console);
+      return endWithNothingChanged(console, changedFirst);
     }
   } catch (const FatalStop& stop) {
     // The commit's temporary files go with it as the stop unwinds; the stop's own line follows.
     if (!endOfAnswers(stop)) {
       console.endOpenLine();
-      writeLineColored(console, Colour::LightRed, "Nothing was changed.");
+      writeLineColored(console, Colour::LightRed, nothingChangedLine(changedFirst));
     }
     throw;
   }
@@ -200,14 +204,14 @@ int runSteps(Host& host, const ProgramPlan& plan, const RunSettings& settings) {
   // before finds nothing of them to take away.
   if (assessment.backup && !commit.empty()) {
     backup.emplace(host, plan, *assessment.backup);
-    if (!backup->stage(commit)) return endWithNothingChanged(console);
+    if (!backup->stage(commit)) return endWithNothingChanged(console, changedFirst);
     if (!assessment.backupOutlivesRestart) {
       writeWrapped(console, Colour::White, backupLostOnRestart(settings.backupDirectory));
     }
   }
   const Commit::Outcome outcome = commit.run();
   if (outcome == Commit::Outcome::NotBegun || outcome == Commit::Outcome::Undone) {
-    return endWithNothingChanged(console);
+    return endWithNothingChanged(console, changedFirst);
   }
   if (outcome == Commit::Outcome::Split) failedVerdict = true;
   tellLaterProgram(console, plan, assessment);

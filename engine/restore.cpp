@@ -385,7 +385,11 @@ int restoreProgram(Host& host, const ProgramPlan& plan, std::string_view directo
   }
 
   // As a run: an earlier commit cut short is finished first, and leftovers go.
-  switch (finishRecordedCommit(host, plan)) {
+  const RecordedCommit earlier = finishRecordedCommit(host, plan);
+  // From here on, a restore that stops changes nothing more than the earlier commit it finished or
+  // took back, and says so.
+  const bool changedFirst = earlier == RecordedCommit::Finished || earlier == RecordedCommit::Undone;
+  switch (earlier) {
     case RecordedCommit::Unfinished:
       writeBlankLine(console);
       pressAKey(console);
@@ -396,19 +400,19 @@ int restoreProgram(Host& host, const ProgramPlan& plan, std::string_view directo
     case RecordedCommit::Undone: break;
   }
   eraseLeftovers(host.disk, temporaryFilesOf(plan));
-  if (!eraseBackupLeftovers(host, plan)) return endWithNothingChanged(console);
+  if (!eraseBackupLeftovers(host, plan)) return endWithNothingChanged(console, changedFirst);
 
   // The look again, now that nothing is left half done: the one the restore goes by.
   const RestoreLook look = lookAtRestore(host, plan, directory);
   if (!look.canGoAhead()) {
     reportProblems(console, look);
-    return endWithNothingChanged(console);
+    return endWithNothingChanged(console, changedFirst);
   }
   Commit commit(host);
-  if (!prepareCopies(host, directory, look, commit)) return endWithNothingChanged(console);
+  if (!prepareCopies(host, directory, look, commit)) return endWithNothingChanged(console, changedFirst);
   switch (commit.run()) {
     case Commit::Outcome::NotBegun:
-    case Commit::Outcome::Undone: return endWithNothingChanged(console);
+    case Commit::Outcome::Undone: return endWithNothingChanged(console, changedFirst);
     case Commit::Outcome::Split:
       writeBlankLine(console);
       pressAKey(console);

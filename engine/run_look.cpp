@@ -161,6 +161,13 @@ void reportFileProblem(Console& console, const LookedAtFile& file, const GameJud
                            groupedNumber(look.allocated) +
                            " on the disk: most of it is holes, which no game writes. Restore it from the backup.");
       return;
+    case FileState::Oversized:
+      writeColored(console, Colour::LightCyan, file.row.names.data);
+      writeLineColored(console, Colour::LightRed,
+                       " holds " + groupedNumber(look.size) + " bytes: converted, they would take " +
+                           groupedNumber(look.converted) + ", more than the " + groupedNumber(look.freeBytes) +
+                           " free on its disk. Make room there, or restore it from the backup.");
+      return;
     default:
       return;
   }
@@ -199,9 +206,13 @@ bool reportConfigProblem(Console& console, const GameLook& look) {
   return true;
 }
 
-int endWithNothingChanged(Console& console) {
+std::string_view nothingChangedLine(bool changedFirst) {
+  return changedFirst ? "Nothing more was changed." : "Nothing was changed.";
+}
+
+int endWithNothingChanged(Console& console, bool changedFirst) {
   writeBlankLine(console);
-  writeLineColored(console, Colour::LightRed, "Nothing was changed.");
+  writeLineColored(console, Colour::LightRed, nothingChangedLine(changedFirst));
   pressAKey(console);
   return 1;
 }

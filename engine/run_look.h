@@ -108,8 +108,11 @@ void writeWrapped(Console& console, Colour colour, std::string_view text);
 bool reportConfigProblem(Console& console, const GameLook& look);
 
 // The end of a run that stopped before changing anything: a blank line, "Nothing was changed." in
-// LightRed, the final key, and exit status 1.
-int endWithNothingChanged(Console& console);
+// LightRed, the final key, and exit status 1. After the commit of an interrupted run was finished or
+// taken back first (`changedFirst`), the line is "Nothing more was changed.": that much did change.
+int endWithNothingChanged(Console& console, bool changedFirst = false);
+// The line that says so.
+std::string_view nothingChangedLine(bool changedFirst);
 
 // "<name> is already in <version> format. Skipped.", in place of a file's progress line.
 void reportAlreadyConverted(Console& console, std::string_view name, std::string_view version);

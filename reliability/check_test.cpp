@@ -147,6 +147,39 @@ TEST(CheckTest, ADiskTooSmallForTheRunGivesTheFigures) {
   EXPECT_EQ(snapshot(mountPoint), before);
 }
 
+// A player file of 17 MiB, its bytes all there, on a disk of 24 MiB could never be written out
+// converted: the check names it with both figures without reading its records, and the run refuses
+// it before anything changes.
+TEST(CheckTest, ADataFileTheDiskCouldNotHoldConvertedIsNamedAndRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small file system";
+  const ProgramUnderTest& program = theConverter();
+  Workspace workspace(GameFiles{});
+  const Tmpfs small(workspace.outside("small-disk"), "size=24m");
+  if (!small.mounted) GTEST_SKIP() << "this machine does not let the test mount a tmpfs: " << std::strerror(errno);
+  const fs::path& mountPoint = small.at;
+  GameFiles game = sampleGame(sampleOf(program, 3, 2));
+  game["DATA\\USERS.DAT"] = testsupport::Bytes(std::size_t{17} << 20, 0);
+  writeGameDirectory(mountPoint, game);
+  const auto before = snapshot(mountPoint);
+  const std::string named = "DATA\\USERS.DAT holds 17,825,792 bytes: converted, they would take ";
+  ChildOptions options = workspace.options({"Y"});
+  options.workingDirectory = mountPoint;
+  options.arguments = {"--check"};
+  const ProgramRun checked = runProgram(program, workspace, options);
+  EXPECT_EQ(checked.exit, ChildExit::exited(1)) << checked.screen << checked.errors;
+  EXPECT_NE(checked.screen.find(named), std::string::npos) << checked.screen;
+  EXPECT_NE(checked.screen.find(" free on its disk. Make room there, or restore it from the backup.\n"),
+            std::string::npos)
+      << checked.screen;
+  EXPECT_EQ(lastLine(checked.screen), "The run cannot go ahead: DATA\\USERS.DAT cannot be converted.\n");
+  options.arguments = {};
+  const ProgramRun run = runProgram(program, workspace, options);
+  EXPECT_EQ(run.exit, ChildExit::exited(1)) << run.screen << run.errors;
+  EXPECT_NE(run.screen.find(named), std::string::npos) << run.screen;
+  EXPECT_TRUE(run.screen.ends_with("Nothing was changed.\n*Press a key*\n")) << run.screen;
+  EXPECT_EQ(snapshot(mountPoint), before);
+}
+
 // A tmpfs of the test's own with room to spare but few inodes left: the check refuses the run that
 // would run out of them part way, and the run stops before anything changes. A backup directory on a
 // tmpfs is told as one that a restart empties.

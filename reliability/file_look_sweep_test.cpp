@@ -83,6 +83,7 @@ std::string stateName(FileState state) {
     case FileState::Refused: return "refused";
     case FileState::Failed: return "failed";
     case FileState::Hollow: return "hollow";
+    case FileState::Oversized: return "oversized";
   }
   return "?";
 }

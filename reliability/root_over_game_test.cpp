@@ -3,8 +3,14 @@
 // game, root's directories, escape sequences), records that others may write, FIFOs and links under
 // a record's name. Each run and each check refuses before any step, naming the file; root's files
 // beside the game keep every byte, their owner, mode and times, and nothing is made beside them; the
-// game stays as it was; no byte of the record reaches the screen as an order to the terminal.
+// game stays as it was; no byte of the record reaches the screen as an order to the terminal. Then
+// the run and the restore traced path by path, and a watcher of the game user's swapping every name
+// the run touches while it goes on, as root and as the game's user.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +21,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
+#include <set>
 #include <thread>
 #include <string>
 
@@ -411,8 +419,8 @@ TEST(RootOverGameTest, AFileSwappedDuringTheQuestionsIsNotTouched) {
          fs::rename(data, w.path("GONE"));
          fs::rename(w.path("COPY"), data);
        },
-       // The first of its files the commit would take: the stale ones come first.
-       "DATA\\QXINTRO1.ANS"},
+       // The directory the run holds is no longer the one under its name.
+       "DATA"},
   };
   for (const Swap& swap : swaps) {
     SCOPED_TRACE(swap.what);
@@ -453,6 +461,355 @@ TEST(RootOverGameTest, AFileSwappedDuringTheQuestionsIsNotTouched) {
     EXPECT_EQ(differences(swapped, withoutTemporaries(after)), "");
     EXPECT_TRUE(stampsBelow(roots) == rootsBefore) << "root's directory was touched";
   }
+}
+
+// Where the trace of a run says it reached: the paths each system call names (a name relative to a
+// directory handle joined to the directory strace shows for it), and the files behind the handles it
+// used, each with whether the call could change it.
+struct TracedPath {
+  std::string call;
+  fs::path path;
+  bool changes;
+  std::string line;  // the trace's line
+};
+
+std::vector<TracedPath> tracedPaths(const fs::path& trace, const fs::path& startedIn) {
+  // The calls that name a file by a path, and of them those that change what it names (an open is
+  // judged by its flags).
+  static const std::set<std::string> changing = {
+      "unlink", "unlinkat", "rename", "renameat", "renameat2", "link", "linkat", "symlink", "symlinkat",
+      "mkdir", "mkdirat", "rmdir", "chmod", "fchmodat", "chown", "lchown", "fchownat", "utimensat",
+      "truncate", "mknod", "mknodat", "creat", "setxattr", "lsetxattr", "removexattr", "lremovexattr"};
+  static const std::set<std::string> naming = {
+      "open", "openat", "openat2", "stat", "lstat", "newfstatat", "statx", "access", "faccessat", "faccessat2",
+      "readlink", "readlinkat", "statfs", "getxattr", "lgetxattr", "listxattr", "llistxattr", "chdir",
+      "getcwd", "inotify_add_watch", "utime", "utimes", "futimesat"};
+  const std::regex callPattern(R"(^\d+\s+([a-z_0-9]+)\((.*))");
+  const std::regex argument(R"((?:(AT_FDCWD|-?\d+)<([^>]*)>,\s*)?"((?:[^"\\]|\\.)*)\")");
+  const std::regex handle(R"((?:^|[(,\s])\d+<(/[^>]*)>)");
+  std::vector<TracedPath> paths;
+  std::ifstream in(trace);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch call;
+    if (!std::regex_search(line, call, callPattern)) continue;
+    const std::string name = call[1];
+    const std::string rest = call[2];
+    if (name == "execve" || name == "write" || name == "read" || name == "pwrite64" || name == "pread64") {
+      // Their strings are argument lists and file contents; the handles they use still count.
+    } else if (naming.count(name) != 0 || changing.count(name) != 0) {
+      const bool opensToChange = rest.find("O_WRONLY") != std::string::npos ||
+                                 rest.find("O_RDWR") != std::string::npos || rest.find("O_CREAT") != std::string::npos;
+      for (auto it = std::sregex_iterator(rest.begin(), rest.end(), argument); it != std::sregex_iterator(); ++it) {
+        const std::string text = (*it)[3];
+        fs::path path(text);
+        if (path.is_relative()) path = ((*it)[2].matched ? fs::path((*it)[2].str()) : startedIn) / path;
+        paths.push_back({name, path.lexically_normal(), changing.count(name) != 0 || opensToChange, line});
+        if (name == "getcwd" || name == "chdir") break;
+      }
+    }
+    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), handle); it != std::sregex_iterator(); ++it) {
+      paths.push_back({name, fs::path((*it)[1].str()).lexically_normal(), false, line});
+    }
+  }
+  return paths;
+}
+
+bool below(const fs::path& path, const fs::path& directory) {
+  const fs::path relative = path.lexically_relative(directory);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// Root's run with a backup, then root's restore from it, each traced by strace through every call
+// that names a file or uses a handle: each path they change lies in the game or the backup
+// directory, and each other one they read is the game's, the backup's, the answers, the program
+// itself, or one of the system's (the loader, the user database, /proc of its own, its terminal).
+TEST(RootOverGameTest, EveryPathTheRunAndTheRestoreUseLiesInTheGameOrItsBackup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const ProgramUnderTest& program = theConverter();
+  const Account owner = unprivilegedAccount();
+  Workspace workspace(sampleGame(sampleOf(program, 3, 2)), owner);
+  fs::create_directories(workspace.outside("bak"));
+  giveTo(workspace.outside("bak"), owner);
+  const fs::path game = fs::canonical(workspace.gameDirectory());
+  const fs::path backup = fs::canonical(workspace.outside("bak"));
+  const fs::path programs = fs::path(workspace.program(program)).parent_path();
+  // The leak check at the end of a sanitized program traces the program itself, which a traced
+  // program may not.
+  const char* saved = std::getenv("ASAN_OPTIONS");
+  const std::string savedOptions = saved != nullptr ? saved : "";
+  ::setenv("ASAN_OPTIONS", (savedOptions.empty() ? "" : savedOptions + ":").append("detect_leaks=0").c_str(), 1);
+  struct Traced {
+    const char* what;
+    std::vector<std::string> answers;
+    std::string argument;
+    std::string ended;  // a line of its end
+  };
+  const Traced runs[] = {
+      {"the run", program.answers, "--backup=../bak", "To put it back, run this in the game directory:"},
+      {"the restore", {"Y", ""}, "--restore=../bak", "put back"},
+  };
+  for (const Traced& traced : runs) {
+    SCOPED_TRACE(traced.what);
+    const fs::path trace = workspace.outside("trace");
+    ChildOptions options = workspace.options(traced.answers);
+    options.user.reset();
+    options.group.reset();
+    options.arguments = {"-f", "-y", "-qq", "-s", "4096", "-e", "trace=%file,%desc", "-o", trace.string(),
+                         workspace.program(program), traced.argument};
+    ChildProcess child("/usr/bin/strace", options);
+    const ChildExit exit = child.wait(std::chrono::seconds(120));
+    if (exit == ChildExit::exited(1) && child.output().empty() && child.errors().find("ptrace") != std::string::npos) {
+      GTEST_SKIP() << "this machine does not let strace trace: " << child.errors();
+    }
+    ASSERT_EQ(exit, ChildExit::exited(0)) << child.output() << child.errors();
+    ASSERT_NE(child.output().find(traced.ended), std::string::npos) << child.output();
+    const std::vector<TracedPath> paths = tracedPaths(trace, game);
+    ASSERT_GT(paths.size(), 50u) << "the trace holds next to nothing";
+    std::size_t inGame = 0;
+    for (const TracedPath& each : paths) {
+      // Standard input is the answers the test gives.
+      const bool ours = each.path == game || below(each.path, game) || each.path == backup ||
+                        below(each.path, backup) || each.path == fs::canonical(options.input);
+      inGame += ours ? 1 : 0;
+      if (ours) continue;
+      EXPECT_FALSE(each.changes) << each.call << " of " << each.path << " changes what lies outside the game: "
+                                 << each.line;
+      const bool system = below(each.path, "/etc") || below(each.path, "/lib") || below(each.path, "/lib64") ||
+                          below(each.path, "/usr") || below(each.path, "/proc") || below(each.path, "/sys") ||
+                          below(each.path, "/dev") || below(each.path, programs) || each.path == programs ||
+                          // The C library's user database looks at the root directory itself, to
+                          // tell whether it changed since its configuration was read.
+                          each.path == "/";
+      EXPECT_TRUE(system) << each.call << " of " << each.path << " reaches outside the game and its backup: "
+                          << each.line;
+    }
+    EXPECT_GT(inGame, 50u);
+    fs::remove(trace);
+  }
+  if (saved != nullptr) {
+    ::setenv("ASAN_OPTIONS", savedOptions.c_str(), 1);
+  } else {
+    ::unsetenv("ASAN_OPTIONS");
+  }
+}
+
+// One swap a watcher of the game user's makes over and over while a run goes on: the file or
+// directory under `name` moved aside and something else put in its place, then put back.
+struct WatchedSwap {
+  const char* what;
+  std::string name;  // the game's name swapped
+  enum class With { LinkToRoots, Fifo, LinkToDevice, PlantedLink, PlantedFifo } with;
+  std::string target;  // LinkToRoots: the entry of root's directory the link leads to
+};
+
+// A process of the game user's that swaps one name of the game as fast as it can, every `pause`
+// microseconds, until it is stopped; it then puts back what it moved aside. A swap whose place the
+// run took meanwhile (a rename of its own over a FIFO) is left as it is: `displaced` tells so, with
+// the name moved aside still under its `.w` name.
+class Watcher {
+ public:
+  Watcher(const fs::path& path, const WatchedSwap& swap, const fs::path& roots, std::optional<Account> as,
+          long pause)
+      : path_(path.string()), aside_(path.string() + ".w"), target_(swap.with == WatchedSwap::With::LinkToDevice
+                                                                        ? std::string("/dev/zero")
+                                                                        : (roots / swap.target).string()) {
+    const WatchedSwap::With with = swap.with;
+    // The signal that stops it is held from the start, so that it only ever ends between swaps.
+    sigset_t stopping, before;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &stopping, &before);
+    pid_ = ::fork();
+    if (pid_ != 0) ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ != 0) return;
+    // Only system calls from here on: the test may run threads of its own.
+    if (as && (::setgroups(0, nullptr) != 0 || ::setgid(as->group) != 0 || ::setuid(as->user) != 0)) ::_exit(3);
+    const timespec wait{0, pause * 1000};
+    int displaced = 0;
+    while (::getppid() != 1 && !stopped()) {
+      struct stat put {};
+      bool moved = false;
+      if (with == WatchedSwap::With::PlantedLink || with == WatchedSwap::With::PlantedFifo) {
+        const int made = with == WatchedSwap::With::PlantedFifo ? ::mkfifo(path_.c_str(), 0644)
+                                                                : ::symlink(target_.c_str(), path_.c_str());
+        if (made != 0) {
+          ::nanosleep(&wait, nullptr);
+          continue;
+        }
+      } else {
+        // The replacement is made under the name aside, then the two names are exchanged in one
+        // step: the name is never without a file, which a run would take for one not there.
+        const int made = with == WatchedSwap::With::Fifo ? ::mkfifo(aside_.c_str(), 0644)
+                                                         : ::symlink(target_.c_str(), aside_.c_str());
+        if (made != 0 || ::renameat2(AT_FDCWD, aside_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) != 0) {
+          ::unlink(aside_.c_str());
+          ::nanosleep(&wait, nullptr);
+          continue;
+        }
+        moved = true;
+      }
+      if (::lstat(path_.c_str(), &put) != 0) put.st_ino = 0;
+      ::nanosleep(&wait, nullptr);
+      struct stat now {};
+      if (::lstat(path_.c_str(), &now) == 0 && now.st_ino == put.st_ino && put.st_ino != 0) {
+        if (moved) {
+          ::renameat2(AT_FDCWD, aside_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE);
+          ::unlink(aside_.c_str());
+        } else {
+          ::unlink(path_.c_str());
+        }
+      } else {
+        displaced = 1;
+        break;
+      }
+      ::nanosleep(&wait, nullptr);
+    }
+    ::_exit(displaced);
+  }
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+  ~Watcher() {
+    if (pid_ > 0 && !reaped_) stop();
+  }
+
+  // Stops the watcher once its swap is put back; whether a swap was displaced.
+  bool stop() {
+    ::kill(pid_, SIGUSR1);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+  }
+
+ private:
+  static bool stopped() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGUSR1) == 1;
+  }
+
+  std::string path_, aside_, target_;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+};
+
+// The table of swaps a watcher of the game user's makes while the run goes on, under every name
+// the run touches: each run ends (no FIFO or device holds it), shows no control character, leaves
+// root's directory beside the game as it was, and ends with the game as it was or converted as a
+// run without the watcher converts it. `asRoot`: root's run over the game user's game; else the
+// game user's own run, whose behaviour is the same.
+void watchedSwapsEndWell(const ProgramUnderTest& program, bool asRoot) {
+  const bool root = ::geteuid() == 0;
+  const std::optional<Account> owner = root ? std::optional<Account>(unprivilegedAccount()) : std::nullopt;
+  const CleanRun clean = cleanRunOf(program);
+  const WatchedSwap swaps[] = {
+      {"the player file for a link to root's file", "DATA\\USERS.DAT", WatchedSwap::With::LinkToRoots, "victim"},
+      {"the player file for a FIFO", "DATA\\USERS.DAT", WatchedSwap::With::Fifo, ""},
+      {"a data file for a link to a device", "DATA\\NPCS.DAT", WatchedSwap::With::LinkToDevice, ""},
+      {"QUORVEX.CFG for a link to root's file", "QUORVEX.CFG", WatchedSwap::With::LinkToRoots, "victim"},
+      {"QUORVEX.CFG for a FIFO", "QUORVEX.CFG", WatchedSwap::With::Fifo, ""},
+      {"a stale file for a FIFO", "NODE\\ONLINERS.DAT", WatchedSwap::With::Fifo, ""},
+      {"DATA for a link to root's directory", "DATA", WatchedSwap::With::LinkToRoots, "DATA"},
+      {"NODE for a link to root's directory", "NODE", WatchedSwap::With::LinkToRoots, "DATA"},
+      {"a temporary file's name for a link to root's file", "DATA\\USERS.TMP", WatchedSwap::With::PlantedLink,
+       "victim"},
+      {"the commit record's name for a link to root's file", "QXCOMMIT.JNL", WatchedSwap::With::PlantedLink,
+       "victim"},
+      {"the backup record's name for a FIFO", "QXBACKUP.JNL", WatchedSwap::With::PlantedFifo, ""},
+      {"the player file for a link to a file whose name holds escape sequences", "DATA\\USERS.DAT",
+       WatchedSwap::With::LinkToRoots, "\x1b]0;owned\x07\x9b" "2J"},
+      {"the backup directory for a link to root's directory", "..\\bak", WatchedSwap::With::LinkToRoots, "DATA"},
+  };
+  // From a swap a few system calls long to one that spans most of the run.
+  const long pauses[] = {50, 400, 3000};
+  for (const WatchedSwap& swap : swaps) {
+    // The game's user follows their own links: a file of theirs swapped for their own link to a
+    // file they may read is read through it at whatever moment the run opens it, which is theirs
+    // to choose over their own game; the table keeps those swaps for root's runs, which follow no
+    // such link.
+    const bool directory = swap.name == "DATA" || swap.name == "NODE" || swap.name.starts_with("..\\");
+    const bool fileForLink = swap.with == WatchedSwap::With::LinkToRoots && !directory;
+    if (!asRoot && fileForLink) continue;
+    for (const long pause : asRoot ? std::vector<long>(std::begin(pauses), std::end(pauses)) : std::vector<long>{400}) {
+      SCOPED_TRACE(program.name + ": " + swap.what + ", every " + std::to_string(pause) + " us");
+      Workspace workspace(clean.before, owner);
+      const fs::path roots = workspace.outside("roots");
+      fs::create_directories(roots / "DATA");
+      writeFile(roots / "victim", "root's own file");
+      writeFile(roots / "DATA" / "USERS.DAT", "root's own file");
+      if (!swap.target.empty() && !fs::exists(roots / swap.target)) writeFile(roots / swap.target, "root's own file");
+      // Read-only for every user but root: where the tests run as another user, the directory is
+      // that user's own, and the links to it that user's too, which the run follows.
+      for (const auto& entry : fs::recursive_directory_iterator(roots)) {
+        ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() ? 0555 : 0444), 0);
+      }
+      ASSERT_EQ(::chmod(roots.c_str(), asRoot ? 0700 : 0555), 0);
+      fs::create_directories(workspace.outside("bak"));
+      if (owner) giveTo(workspace.outside("bak"), *owner);
+      const auto rootsBefore = stampsBelow(roots);
+      ChildOptions options = workspace.options(program.answers);
+      if (asRoot) {
+        options.user.reset();
+        options.group.reset();
+      }
+      options.arguments = {"--backup=../bak"};
+      const fs::path swapped =
+          swap.name.starts_with("..\\") ? workspace.outside(swap.name.substr(3)) : workspace.path(swap.name);
+      Watcher watcher(swapped, swap, roots, owner, pause);
+      ChildProcess child(workspace.program(program), options);
+      const ChildExit exit = child.wait(std::chrono::seconds(60));
+      const bool displaced = watcher.stop();
+      ASSERT_EQ(exit.kind, ChildExit::Kind::Exited) << exit << child.output() << child.errors();
+      const std::string screen = child.output() + child.errors();
+      EXPECT_EQ(screen.find_first_of("\x1b\x07\x9b"), std::string::npos) << "a control character reached the screen";
+      // Where the tests run as another user, the directory and the links to it are that user's own,
+      // which the run follows: a second link it gave one of the files there for a moment changed the
+      // file's status time, though nothing of the file.
+      auto rootsNow = stampsBelow(roots);
+      if (!root) {
+        for (auto& [name, stamp] : rootsNow) {
+          if (const auto before = rootsBefore.find(name); before != rootsBefore.end()) stamp.changed = before->second.changed;
+        }
+      }
+      EXPECT_TRUE(rootsNow == rootsBefore) << "root's directory was touched\n" << screen;
+      GameFiles after = workspace.files();
+      std::erase_if(after, [](const auto& file) { return file.first.ends_with(".W") || file.first.ends_with(".w"); });
+      if (displaced) std::erase_if(after, [&](const auto& file) { return file.first == swap.name; });
+      const bool unchanged = differences(clean.before, after) == "";
+      bool converted = differences(clean.after, after) == "";
+      // The game's user follows their own links: a run whose first look found a directory swapped
+      // for one converts the game as it found it, the directory the link led to in its place.
+      if (!asRoot && !converted) {
+        GameFiles found = clean.after;
+        const std::string below = swap.name + "\\";
+        std::erase_if(found, [&](const auto& file) { return file.first.starts_with(below); });
+        for (const auto& [name, bytes] : clean.before) {
+          if (name.starts_with(below)) found[name] = bytes;
+        }
+        converted = differences(found, after) == "";
+      }
+      EXPECT_TRUE(unchanged || converted) << "the game is neither as it was nor converted: "
+                                          << differences(clean.after, after) << "\n" << screen
+                                          << "\nas it was: " << differences(clean.before, after);
+      if (exit.value == 0) {
+        EXPECT_TRUE(converted) << screen;
+      } else if (!displaced) {
+        EXPECT_TRUE(unchanged) << screen;
+      }
+    }
+  }
+}
+
+TEST(RootOverGameTest, AWatcherOfTheGameUsersSwappingEveryNameTheRunTouchesLeadsItNowhere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the runs are root's over another user's game";
+  for (const ProgramUnderTest* program : {&theConverter(), &theUpgrader()}) watchedSwapsEndWell(*program, /*asRoot=*/true);
+}
+
+TEST(RootOverGameTest, TheGamesUserSwappingTheirOwnGameDuringTheirRunEndsAsWell) {
+  for (const ProgramUnderTest* program : {&theConverter(), &theUpgrader()}) watchedSwapsEndWell(*program, /*asRoot=*/false);
 }
 
 // The same records, written by the game's user who runs the program over their own game, are that

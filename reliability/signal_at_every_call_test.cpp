@@ -315,7 +315,7 @@ TEST(SharedBackupDirectoryTest, TwoGamesKilledWhileBackingUpIntoOneDirectoryLose
   const std::vector<std::string> backup = {"--backup=" + shared.string()};
 
   // The second game's run is killed where it would make its first directory there.
-  const SignalPoint firstDirectory{"mkdir", 1, SIGKILL, ""};
+  const SignalPoint firstDirectory{"mkdirat", 1, SIGKILL, ""};
   runStoppedAt(strace, secondGame, backup, converter.answers, firstDirectory, "error=EIO:signal=SIGKILL");
   ASSERT_TRUE(fs::exists(secondGame.path("QXBACKUP.JNL")));
   ASSERT_TRUE(fs::is_empty(shared));
@@ -328,7 +328,8 @@ TEST(SharedBackupDirectoryTest, TwoGamesKilledWhileBackingUpIntoOneDirectoryLose
     calls = namingCallsOf(strace, traced, {"--backup=" + traced.outside("shared").string()}, converter.answers);
   }
   const auto move = std::find_if(calls.begin(), calls.end(), [](const SignalPoint& call) {
-    return call.call == "rename" && call.line.find("$\"") != std::string::npos;
+    return (call.call == "rename" || call.call == "renameat" || call.call == "renameat2") &&
+           call.line.find("$\"") != std::string::npos;
   });
   ASSERT_NE(move, calls.end()) << "the commit moves no staged file";
   runStoppedAt(strace, firstGame, backup, converter.answers, *move, "signal=SIGKILL");

@@ -85,13 +85,41 @@ bool inOwnGroups(gid_t group) {
   return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
 }
 
-// Opens the regular file at `path` that a look found as `looked`, without blocking (a FIFO or a
+// A file or directory as the system calls reach it: a name relative to a directory the disk holds
+// open (its handle, `at`), so that no path is resolved again between the look and the change, or a
+// host path (`at` the current directory) for what lies outside the directories held, such as the
+// file a symbolic link leads to.
+struct Place {
+  int at = AT_FDCWD;
+  std::string name;
+  const char* c() const { return name.c_str(); }
+};
+
+// The handles of directories are opened for the lookups relative to them alone where the system
+// allows it (Linux's O_PATH), so that a directory this user may search but not list is held too.
+#if defined(O_PATH) && !defined(QUORVEX_PLAIN_POSIX)
+constexpr int kDirectoryHandle = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kDirectoryHandle = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Opens a directory for what a handle for lookups cannot do (list it, make it durable, ask its file
+// system); -1 with errno set when it does not open.
+int openDirectory(const Place& place) {
+  return ::openat(place.at, place.c(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+}
+
+int statAt(const Place& place, struct stat& info, bool follow = true) {
+  return ::fstatat(place.at, place.c(), &info, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
+// Opens the regular file at `place` that a look found as `looked`, without blocking (a FIFO or a
 // device put under the name would hold an open, or a read, until someone else acts), and only when
 // the file opened is the very one looked at: one put under the name since is not read. Without
 // `follow`, a link under the name is refused, not followed. Gives the descriptor, or -1 with the
 // error number in `error`.
-int openLookedAt(const std::string& path, int flags, const struct stat& looked, bool follow, int& error) {
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+int openLookedAt(const Place& place, int flags, const struct stat& looked, bool follow, int& error) {
+  const int fd = ::openat(place.at, place.c(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     error = errno == ELOOP ? kAccessDenied : -errno;
     return -1;
@@ -133,38 +161,58 @@ std::string listable(const std::string& base) { return base.empty() ? std::strin
 
 // A directory whose owner-write bit is clear is read-only for this program, root included, like a
 // read-only file: it takes no new name and gives up none.
-bool directoryReadOnly(const std::string& directory) {
+bool directoryReadOnly(const Place& directory) {
   struct stat info {};
-  return ::stat(listable(directory).c_str(), &info) == 0 && readOnly(info);
+  return statAt(directory, info) == 0 && readOnly(info);
 }
 
 // Where a DOS name leads on the host.
 struct Found {
   int error = 0;
-  std::string directory;  // the directory it lies in ("" for the current one)
-  std::string path;       // the entry as it is on disk, or as written when it is not there
+  std::string directory;  // the host path of the directory it lies in ("" for the current one)
+  std::string path;       // the entry's host path as it is on disk, or as written when it is not there
+  Place entry;            // the entry, as the calls reach it
+  Place folder;           // the directory it lies in, as the calls reach it
   bool exists = false;
   struct stat info {};  // when it exists
+  // A link on the way that the run may not follow: the look names it and refuses the run, and
+  // nothing is changed through it.
+  bool throughRefusedLink = false;
 };
 
-// Looks `name` up among the entries of `directory`: the exact name first, else the first entry (in
-// byte order) that differs from it only in letter case. Gives 0 with `exists` false when there is
-// none, or the error number of a failed look. Without `follow`, an entry that is a symbolic link is
-// the link itself (`info` tells of the link, and a dangling link exists).
-int findEntry(const std::string& directory, std::string_view name, std::string& found, struct stat& info,
-              bool& exists, bool follow = true) {
-  const auto look = [follow](const std::string& path, struct stat& into) {
-    return follow ? ::stat(path.c_str(), &into) : ::lstat(path.c_str(), &into);
-  };
-  exists = false;
-  found = join(directory, name);
-  if (look(found, info) == 0) {
-    exists = true;
+// The place of `leaf` in `folder` (whose host path is `directory`).
+Place placeIn(const Place& folder, const std::string& directory, std::string_view leaf) {
+  if (folder.at == AT_FDCWD) return {AT_FDCWD, join(directory, leaf)};
+  return {folder.at, std::string(leaf)};
+}
+
+// A directory known by its host path alone.
+Place pathPlace(const std::string& directory) { return {AT_FDCWD, listable(directory)}; }
+
+// Looks `name` up among the entries of `folder` (whose host path is `directory`): the exact name
+// first, else the first entry (in byte order) that differs from it only in letter case. Gives 0 with
+// `exists` false when there is none, or the error number of a failed look. Without `follow`, an entry
+// that is a symbolic link is the link itself (`info` tells of the link, and a dangling link exists).
+int findEntry(const Place& folder, const std::string& directory, std::string_view name, Found& result,
+              bool follow = true) {
+  result.exists = false;
+  result.folder = folder;
+  result.directory = directory;
+  result.path = join(directory, name);
+  result.entry = placeIn(folder, directory, name);
+  if (statAt(result.entry, result.info, follow) == 0) {
+    result.exists = true;
     return 0;
   }
   if (errno != ENOENT) return errorNumber(errno, Doing::Naming);
-  DIR* listing = ::opendir(listable(directory).c_str());
-  if (listing == nullptr) return errorNumber(errno, Doing::Naming);
+  const int fd = openDirectory(folder);
+  if (fd < 0) return errorNumber(errno, Doing::Naming);
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return errorNumber(error, Doing::Naming);
+  }
   std::string best;
   bool any = false;
   while (const dirent* entry = ::readdir(listing)) {
@@ -175,9 +223,13 @@ int findEntry(const std::string& directory, std::string_view name, std::string& 
     }
   }
   ::closedir(listing);
-  if (any && look(join(directory, best), info) == 0) {
-    found = join(directory, best);
-    exists = true;
+  if (any) {
+    const Place other = placeIn(folder, directory, best);
+    if (statAt(other, result.info, follow) == 0) {
+      result.path = join(directory, best);
+      result.entry = other;
+      result.exists = true;
+    }
   }
   return 0;
 }
@@ -202,11 +254,11 @@ std::string foldedName(std::string_view name) {
   return folded;
 }
 
-bool sameDirectory(const std::string& a, const std::string& b) {
+bool sameDirectory(const Place& a, const Place& b) {
   struct stat first {};
   struct stat second {};
-  return ::stat(listable(a).c_str(), &first) == 0 && ::stat(listable(b).c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return statAt(a, first) == 0 && statAt(b, second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 // The directory that `path` is, or the nearest one above it that is there: where a file below `path`
@@ -259,13 +311,13 @@ mode_t creationMask() {
 // owner and group where the process may set them (as root; otherwise the group where the process is a
 // member of it, else neither), then the permission bits, after the owner since a change of owner
 // clears the set-user and set-group bits. With no file to replace, the mode that a file created now
-// would have. The file is changed through a descriptor, so a link at `path` is refused, not followed.
+// would have. The file is changed through a descriptor, so a link at `file` is refused, not followed.
 //
 // A file that replaces none, made by root in a directory of another user's, becomes that user's (and
 // the directory's group's), as one the user made there would be: root's run leaves the game's user
 // no file of root's to trip over.
-int takeOverAttributes(const std::string& path, const struct stat* replaced, const std::string& directory) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+int takeOverAttributes(const Place& file, const struct stat* replaced, const Place& directory) {
+  const int fd = ::openat(file.at, file.c(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno == ELOOP ? kAccessDenied : errorNumber(errno, Doing::Naming);
   struct stat info {};
   int error = 0;
@@ -273,7 +325,7 @@ int takeOverAttributes(const std::string& path, const struct stat* replaced, con
     error = kAccessDenied;
   } else if (replaced == nullptr) {
     struct stat place {};
-    if (::geteuid() == 0 && ::stat(listable(directory).c_str(), &place) == 0 &&
+    if (::geteuid() == 0 && statAt(directory, place) == 0 &&
         (place.st_uid != info.st_uid || place.st_gid != info.st_gid) &&
         ::fchown(fd, place.st_uid, place.st_gid) != 0) {
       error = errorNumber(errno, Doing::Naming);
@@ -296,8 +348,8 @@ int takeOverAttributes(const std::string& path, const struct stat* replaced, con
   return error;
 }
 
-void syncDirectory(const std::string& directory) {
-  const int fd = ::open(listable(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncDirectory(const Place& directory) {
+  const int fd = openDirectory(directory);
   if (fd < 0) return;
   ::fsync(fd);  // a failure here cannot be helped: the rename itself is done
   ::close(fd);
@@ -389,10 +441,11 @@ int giveHint(Hint hint, [[maybe_unused]] int fd, [[maybe_unused]] std::uint64_t 
 
 }  // namespace
 
-// Takes away a file the run made and the handler was told of, as one.
-void eraseMade(const std::string& path) {
+// Takes away a file the run made at `place` and the handler was told of by its host path `path`, as
+// one.
+void eraseMade(const Place& place, const std::string& path) {
   const ConsoleSignalsHeldBack held;
-  ::unlink(path.c_str());
+  ::unlinkat(place.at, place.c(), 0);
   interrupted_run::forget(path);
 }
 
@@ -430,6 +483,48 @@ struct RealDisk::State {
     return join(base, outside);
   }
 
+  // The directories held open from the first look at them to the end of the run, by the folded game
+  // name that leads to them ("" the game directory, "data", ":" the outside directory, ":\\data"): a
+  // name below one is looked up relative to its handle, so that a directory put in its place, or a
+  // link, after the look leads no change elsewhere. The commit looks at each directory by its name
+  // ("DATA\\") and finds out when it is no longer the one held.
+  struct Held {
+    int fd;
+    std::string path;  // its host path when it was first looked at
+  };
+  mutable std::map<std::string, Held> held;
+
+  // The place of the directory held under `key`, holding the one at `path` (reached from `from`) first
+  // when none is: its handle, where it opens as the directory `looked` (when given) found; else its
+  // host path, as before any was held.
+  Place holding(const std::string& key, const Place& from, const std::string& path,
+                const struct stat* looked, bool follow) const {
+    if (auto it = held.find(key); it != held.end()) return {it->second.fd, "."};
+    const int fd = ::openat(from.at, from.c(), kDirectoryHandle | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) return pathPlace(path);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) ||
+        (looked != nullptr && (info.st_dev != looked->st_dev || info.st_ino != looked->st_ino))) {
+      ::close(fd);
+      return pathPlace(path);
+    }
+    held.emplace(key, Held{fd, path});
+    return {fd, "."};
+  }
+
+  // Lets go of the directory held under `key` and of those below it: it was removed.
+  void letGo(const std::string& key) const {
+    for (auto it = held.begin(); it != held.end();) {
+      if (it->first == key || (it->first.starts_with(key) && it->first.size() > key.size() &&
+                               (key.empty() || it->first[key.size()] == '\\'))) {
+        ::close(it->second.fd);
+        it = held.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
   // Without `followLast`, a last component that is a symbolic link is found as the link itself.
   Found find(std::string_view name, bool followLast = true) const {
     Found result;
@@ -438,11 +533,12 @@ struct RealDisk::State {
       return result;
     }
     if (auto placed = placements.find(foldedName(name)); placed != placements.end()) {
-      result.directory = placed->second;
-      result.error = findEntry(result.directory, leafOf(name), result.path, result.info, result.exists, followLast);
+      result.error = findEntry(pathPlace(placed->second), placed->second, leafOf(name), result, followLast);
       return result;
     }
     std::string directory = base;
+    std::string key;
+    Place folder;
     const bool outsideTree = isOutsideName(name);
     if (outsideTree) {
       if (outside.empty()) {
@@ -450,49 +546,95 @@ struct RealDisk::State {
         return result;
       }
       directory = outsidePath();
-      if (name.size() == kOutside.size()) {  // the outside directory itself, as it is written
+      if (name.size() == kOutside.size()) {  // the outside directory itself, as its path leads now
         result.directory = directoryOf(directory);
         result.path = directory;
-        const int looked =
-            followLast ? ::stat(directory.c_str(), &result.info) : ::lstat(directory.c_str(), &result.info);
-        result.exists = looked == 0;
+        result.entry = {AT_FDCWD, directory};
+        result.folder = pathPlace(result.directory);
+        result.exists = statAt(result.entry, result.info, followLast) == 0;
         if (!result.exists && errno != ENOENT) result.error = errorNumber(errno, Doing::Naming);
         return result;
       }
       name.remove_prefix(kOutside.size() + 1);
+      key = std::string(kOutside);
+      folder = holding(key, {AT_FDCWD, directory}, directory, nullptr, /*follow=*/true);
+    } else {
+      folder = holding(key, pathPlace(base), base, nullptr, /*follow=*/true);
     }
+    // The directory a name that ends in a backslash names, as its name in the directory above leads
+    // now (the game directory or the outside directory itself for none).
+    Place way{AT_FDCWD, listable(directory)};
+    bool wayFollowed = true;
     std::size_t from = 0;
     while (true) {
       const std::size_t cut = name.find('\\', from);
       const std::string_view component = name.substr(from, cut == std::string_view::npos ? cut : cut - from);
+      // A game name has no part that the host would take for a path of its own.
+      if (component.find('/') != std::string_view::npos || component == "." || component == "..") {
+        result.error = kPathNotFound;
+        return result;
+      }
       if (cut == std::string_view::npos) {
-        result.directory = directory;
-        if (component.empty()) {  // "DATA\" names the directory itself
+        if (component.empty()) {  // "DATA\\" names the directory itself
+          result.directory = directory;
+          result.folder = folder;
           result.path = listable(directory);
-          result.exists = ::stat(result.path.c_str(), &result.info) == 0;
+          result.entry = way;
+          result.exists = statAt(way, result.info, wayFollowed) == 0;
+          // A directory held that its name no longer leads to is one that changed since the look.
+          if (struct stat kept {}; result.exists && folder.at != AT_FDCWD && ::fstat(folder.at, &kept) == 0 &&
+                                   (kept.st_dev != result.info.st_dev || kept.st_ino != result.info.st_ino)) {
+            result.error = kPathNotFound;
+          }
           return result;
         }
-        result.error = findEntry(directory, component, result.path, result.info, result.exists, followLast);
+        result.error = findEntry(folder, directory, component, result, followLast);
         return result;
       }
       // A directory on the way: it must be there and be a directory.
-      std::string path;
-      struct stat info {};
-      bool exists = false;
       if (component.empty()) {
         result.error = kPathNotFound;
         return result;
       }
+      key += (key.empty() ? "" : "\\") + foldedName(component);
+      // A directory held since the first look is the one the run goes through, whatever its name
+      // leads to now: it was judged then, and what the name leads to is the commit's to compare.
+      if (auto kept = held.find(key); kept != held.end() && !result.throughRefusedLink) {
+        const std::string& path = kept->second.path;
+        const std::size_t slash = path.rfind('/');
+        way = placeIn(folder, directory, slash == std::string::npos ? path : path.substr(slash + 1));
+        wayFollowed = !outsideTree;
+        folder = {kept->second.fd, "."};
+        directory = path;
+        from = cut + 1;
+        continue;
+      }
+      Found step;
       // Below the outside directory (a backup), a link on the way is no directory of its tree.
-      if (int error = findEntry(directory, component, path, info, exists, /*follow=*/!outsideTree); error != 0) {
+      if (int error = findEntry(folder, directory, component, step, /*follow=*/!outsideTree); error != 0) {
         result.error = error == kFileNotFound ? kPathNotFound : error;
         return result;
       }
-      if (!exists || !S_ISDIR(info.st_mode)) {
+      if (!step.exists || !S_ISDIR(step.info.st_mode)) {
         result.error = kPathNotFound;
         return result;
       }
-      directory = path;
+      // A link on the way that the run may not follow is looked through by its path, for the look to
+      // name it, and never held: nothing is changed through it.
+      bool refused = false;
+      if (struct stat link {}; !outsideTree && statAt(step.entry, link, /*follow=*/false) == 0 && S_ISLNK(link.st_mode)) {
+        LinkLook look;
+        refused = judgeLinkChain(step.path, startedAs, look) != 0 || !look.followed;
+      }
+      way = step.entry;
+      wayFollowed = !outsideTree;
+      if (refused || result.throughRefusedLink) {
+        result.throughRefusedLink = true;
+        folder = pathPlace(step.path);
+      } else {
+        folder = holding(key, step.entry, step.path, &step.info, /*follow=*/!outsideTree);
+      }
+      directory = step.path;
       from = cut + 1;
     }
   }
@@ -500,7 +642,7 @@ struct RealDisk::State {
   // The directory of the file that `replacing` leads to through one or more symbolic links, when
   // that is another directory than `own`; "" when it is not a link, leads nowhere that can be
   // looked at, or stays in `own`.
-  std::string linkedDirectory(std::string_view replacing, const std::string& own) const {
+  std::string linkedDirectory(std::string_view replacing, const Place& own) const {
     if (replacing.empty()) return "";
     const Found link = find(replacing, /*followLast=*/false);
     if (link.error != 0 || !link.exists || !S_ISLNK(link.info.st_mode)) return "";
@@ -509,7 +651,7 @@ struct RealDisk::State {
     const std::string directory = directoryOf(final);
     struct stat info {};
     if (::stat(listable(directory).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "";
-    return sameDirectory(directory, own) ? "" : directory;
+    return sameDirectory(pathPlace(directory), own) ? "" : directory;
   }
 
   Found placedAs(std::string_view name, std::string_view replacing) const;
@@ -525,7 +667,7 @@ struct RealDisk::State {
     }
     if (source.error != 0) return source.error;
     if (!source.exists) return kFileNotFound;
-    if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
+    if (!S_ISREG(source.info.st_mode) || source.throughRefusedLink) return kAccessDenied;
     return 0;
   }
 };
@@ -537,6 +679,7 @@ RealDisk::RealDisk(std::string root) : state_(std::make_unique<State>()) {
 }
 
 RealDisk::~RealDisk() {
+  for (const auto& [key, kept] : state_->held) ::close(kept.fd);
   for (auto& [handle, file] : state_->handles) {
     file.flushPending();
     state_->hints.settle(file.fd);
@@ -560,11 +703,11 @@ int RealDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   // block the open).
   if (!S_ISREG(found.info.st_mode)) return kAccessDenied;
   const bool writable = mode == OpenMode::ReadWrite;
-  if (writable && readOnly(found.info)) return kAccessDenied;
+  if (writable && (readOnly(found.info) || found.throughRefusedLink)) return kAccessDenied;
   // A file of the outside directory (a backup) is read only as the regular file it is there: a
   // link in a backup is no file of the game's.
   int error = 0;
-  const int fd = openLookedAt(found.path, writable ? O_RDWR : O_RDONLY, found.info, !isOutsideName(name), error);
+  const int fd = openLookedAt(found.entry, writable ? O_RDWR : O_RDONLY, found.info, !isOutsideName(name), error);
   if (fd < 0) return error < 0 ? errorNumber(-error, Doing::Naming) : error;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || (writable && readOnly(info))) {
@@ -582,7 +725,7 @@ int RealDisk::create(std::string_view name, std::string_view replacing, FileHand
   if (found.error != 0) return found.error;
   // A replaced file that lies behind a link in another directory gets its temporary file beside it,
   // so that the rename replaces it in one step, in its own directory.
-  if (const std::string beside = state_->linkedDirectory(replacing, found.directory); !beside.empty()) {
+  if (const std::string beside = state_->linkedDirectory(replacing, found.folder); !beside.empty()) {
     state_->placements[foldedName(name)] = beside;
     found = state_->find(name, /*followLast=*/false);
     if (found.error != 0) return found.error;
@@ -590,19 +733,22 @@ int RealDisk::create(std::string_view name, std::string_view replacing, FileHand
   // The file is made new, never opened through what is left under its name: a link or a hard link
   // left there must not lead the writes to a file outside the game. A leftover directory, or a
   // read-only file, keeps the name taken.
+  if (found.throughRefusedLink) return kAccessDenied;
   if (found.exists) {
     if (S_ISDIR(found.info.st_mode)) return kAccessDenied;
     if (!S_ISLNK(found.info.st_mode) && readOnly(found.info)) return kAccessDenied;
   }
   // A read-only directory takes no new name and gives up none, for every user, as a read-only file
   // takes no writes.
-  if (directoryReadOnly(found.directory)) return kAccessDenied;
-  if (found.exists && ::unlink(found.path.c_str()) != 0 && errno != ENOENT) return errorNumber(errno, Doing::Naming);
+  if (directoryReadOnly(found.folder)) return kAccessDenied;
+  if (found.exists && ::unlinkat(found.entry.at, found.entry.c(), 0) != 0 && errno != ENOENT) {
+    return errorNumber(errno, Doing::Naming);
+  }
   int fd = -1;
   {
     // An interrupt before the file takes its name erases it: the handler knows of it as it is made.
     const ConsoleSignalsHeldBack held;
-    fd = ::open(found.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = ::openat(found.entry.at, found.entry.c(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) return errorNumber(errno, Doing::Naming);
     interrupted_run::remember(found.path);
   }
@@ -611,7 +757,7 @@ int RealDisk::create(std::string_view name, std::string_view replacing, FileHand
   struct stat info {};
   if (::fchmod(fd, 0600) != 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    eraseMade(found.path);
+    eraseMade(found.entry, found.path);
     return kAccessDenied;
   }
   handle = state_->add(fd, true);
@@ -748,33 +894,41 @@ int RealDisk::close(FileHandle handle) {
 
 namespace {
 
+// Whether the file system that holds the directory is mounted read-only.
+bool fileSystemReadOnly(const Place& directory) {
+  const int fd = openDirectory(directory);
+  if (fd < 0) return false;
+  struct statvfs fileSystem {};
+  const bool readOnlyMount = ::fstatvfs(fd, &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0;
+  ::close(fd);
+  return readOnlyMount;
+}
+
 // Whether the process, with its own (effective) rights, may add names to and remove names from the
 // directory: it may write and search it, and where the directory is sticky (as /tmp is) it owns the
 // entry `owner` names or the directory, or is root.
-int directoryTakesNames(const std::string& directory, const struct stat* entry) {
-  if (::faccessat(AT_FDCWD, listable(directory).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return kAccessDenied;
+int directoryTakesNames(const Place& directory, const struct stat* entry) {
+  if (::faccessat(directory.at, directory.c(), W_OK | X_OK, AT_EACCESS) != 0) return kAccessDenied;
   struct stat info {};
-  if (entry != nullptr && ::stat(listable(directory).c_str(), &info) == 0 && (info.st_mode & S_ISVTX) != 0) {
+  if (entry != nullptr && statAt(directory, info) == 0 && (info.st_mode & S_ISVTX) != 0) {
     const uid_t user = ::geteuid();
     if (user != 0 && entry->st_uid != user && info.st_uid != user) return kAccessDenied;
   }
   return 0;
 }
 
-// Whether a file that was looked up could be erased now: it is there, a regular file, not read-only,
-// in a directory that is neither read-only nor closed to this user.
-// Whether the immutable or append-only attribute is set on what `path` names (Linux's chattr +i, +a),
-// which keeps even root from changing it.
-bool immutable(const std::string& path) {
+// Whether the immutable or append-only attribute is set on what `place` names (Linux's chattr +i,
+// +a), which keeps even root from changing it.
+bool immutable(const Place& place) {
 #if defined(__linux__) && !defined(QUORVEX_PLAIN_POSIX)
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::openat(place.at, place.c(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   int flags = 0;
   const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
   ::close(fd);
   return set;
 #else
-  (void)path;
+  (void)place;
   return false;
 #endif
 }
@@ -784,11 +938,11 @@ bool immutable(const std::string& path) {
 int erasable(const Found& found) {
   if (found.error != 0) return found.error;
   if (!found.exists) return kFileNotFound;
-  if (!S_ISREG(found.info.st_mode) || readOnly(found.info) || directoryReadOnly(found.directory) ||
-      immutable(found.path) || immutable(listable(found.directory))) {
+  if (!S_ISREG(found.info.st_mode) || readOnly(found.info) || found.throughRefusedLink ||
+      directoryReadOnly(found.folder) || immutable(found.entry) || immutable(found.folder)) {
     return kAccessDenied;
   }
-  return directoryTakesNames(found.directory, &found.info);
+  return directoryTakesNames(found.folder, &found.info);
 }
 
 }  // namespace
@@ -819,16 +973,13 @@ DenialCause RealDisk::whyDenied(std::string_view name) {
       found.directory.empty() || found.directory == state_->base || name.find('\\') == std::string_view::npos
           ? std::string(".")
           : typedName(name.substr(0, name.rfind('\\')), found.directory, state_->base);
-  struct statvfs fileSystem {};
-  if (::statvfs(listable(found.directory).c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0) {
-    return {Denial::ReadOnlyFileSystem, ""};
-  }
-  if (S_ISREG(found.info.st_mode) && immutable(found.path)) return {Denial::Immutable, "chattr -i -a " + file};
+  if (fileSystemReadOnly(found.folder)) return {Denial::ReadOnlyFileSystem, ""};
+  if (S_ISREG(found.info.st_mode) && immutable(found.entry)) return {Denial::Immutable, "chattr -i -a " + file};
   if (readOnly(found.info)) return {Denial::ReadOnlyFile, "chmod u+w " + file};
-  if (directoryReadOnly(found.directory)) return {Denial::ReadOnlyDirectory, "chmod u+w " + directory};
-  if (immutable(listable(found.directory))) return {Denial::ImmutableDirectory, "chattr -i -a " + directory};
-  if (directoryTakesNames(found.directory, &found.info) != 0) return {Denial::ClosedDirectory, ""};
-  if (::faccessat(AT_FDCWD, found.path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return {Denial::ClosedFile, ""};
+  if (directoryReadOnly(found.folder)) return {Denial::ReadOnlyDirectory, "chmod u+w " + directory};
+  if (immutable(found.folder)) return {Denial::ImmutableDirectory, "chattr -i -a " + directory};
+  if (directoryTakesNames(found.folder, &found.info) != 0) return {Denial::ClosedDirectory, ""};
+  if (::faccessat(found.entry.at, found.entry.c(), R_OK | W_OK, AT_EACCESS) != 0) return {Denial::ClosedFile, ""};
   return {};
 }
 
@@ -837,7 +988,9 @@ int RealDisk::checkWritable(std::string_view name) {
   if (found.error != 0) return found.error;
   if (!found.exists) return kFileNotFound;
   if (!S_ISREG(found.info.st_mode) || readOnly(found.info)) return kAccessDenied;
-  if (::faccessat(AT_FDCWD, found.path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return errorNumber(errno, Doing::Naming);
+  if (::faccessat(found.entry.at, found.entry.c(), R_OK | W_OK, AT_EACCESS) != 0) {
+    return errorNumber(errno, Doing::Naming);
+  }
   return 0;
 }
 
@@ -846,12 +999,12 @@ int RealDisk::erase(std::string_view name) {
   if (int error = erasable(found); error != 0) return error;
   {
     const ConsoleSignalsHeldBack held;
-    if (::unlink(found.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+    if (::unlinkat(found.entry.at, found.entry.c(), 0) != 0) return errorNumber(errno, Doing::Naming);
     interrupted_run::forget(found.path);
   }
   // Gone for good before the caller goes on: a commit that removes its record after its last step
   // must not find a step undone after a power cut.
-  syncDirectory(found.directory);
+  syncDirectory(found.folder);
   return 0;
 }
 
@@ -859,32 +1012,35 @@ namespace {
 
 // Renames without ever replacing an existing `to`: renameat2 where the file system has it, else a
 // hard link (which fails on a taken name) and the removal of the old name, else a check and a rename.
-int renameNoReplace(const std::string& from, const std::string& to) {
+int renameNoReplace(const Place& from, const Place& to) {
 #if defined(RENAME_NOREPLACE) && !defined(QUORVEX_PLAIN_POSIX)
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (::renameat2(from.at, from.c(), to.at, to.c(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errorNumber(errno, Doing::Naming);
 #endif
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    if (::unlink(from.c_str()) == 0) return 0;
+  if (::linkat(from.at, from.c(), to.at, to.c(), 0) == 0) {
+    if (::unlinkat(from.at, from.c(), 0) == 0) return 0;
     const int error = errno;
-    ::unlink(to.c_str());
+    ::unlinkat(to.at, to.c(), 0);
     return errorNumber(error, Doing::Naming);
   }
   if (errno == EEXIST) return kAccessDenied;
   struct stat info {};
-  if (::lstat(to.c_str(), &info) == 0) return kAccessDenied;
-  if (::rename(from.c_str(), to.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+  if (statAt(to, info, /*follow=*/false) == 0) return kAccessDenied;
+  if (::renameat(from.at, from.c(), to.at, to.c()) != 0) return errorNumber(errno, Doing::Naming);
   return 0;
 }
 
 // The file that a rename onto `target` replaces, and its directory: the target itself, or the file
-// that a link under its name leads to. 0, or the error number of following the link.
-int replacedThrough(const Found& target, std::string& final, std::string& finalDirectory) {
-  final = target.path;
-  finalDirectory = target.directory;
+// that a link under its name leads to (by its host path: a link the look judged). 0, or the error
+// number of following the link.
+int replacedThrough(const Found& target, Place& final, Place& finalDirectory) {
+  final = target.entry;
+  finalDirectory = target.folder;
   if (target.exists && S_ISLNK(target.info.st_mode)) {
-    if (const int error = resolveLinks(target.path, final); error != 0) return error;
-    finalDirectory = directoryOf(final);
+    std::string path;
+    if (const int error = resolveLinks(target.path, path); error != 0) return error;
+    final = {AT_FDCWD, path};
+    finalDirectory = pathPlace(directoryOf(path));
   }
   return 0;
 }
@@ -896,38 +1052,39 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
   if (const int error = state_->renameSource(from, to, /*placedToo=*/replace, source); error != 0) return error;
   const Found target = state_->find(to, /*followLast=*/false);
   if (target.error != 0) return target.error;
+  if (target.throughRefusedLink) return kAccessDenied;
   if (!replace) {
     if (target.exists) return kAccessDenied;
-    if (directoryReadOnly(source.directory) || directoryReadOnly(target.directory)) return kAccessDenied;
+    if (directoryReadOnly(source.folder) || directoryReadOnly(target.folder)) return kAccessDenied;
     // The file takes a name that nothing had: it gets the mode of a file made there now.
-    if (int error = takeOverAttributes(source.path, nullptr, target.directory); error != 0) return error;
+    if (int error = takeOverAttributes(source.entry, nullptr, target.folder); error != 0) return error;
     {
       const ConsoleSignalsHeldBack held;
-      if (int error = renameNoReplace(source.path, target.path); error != 0) return error;
+      if (int error = renameNoReplace(source.entry, target.entry); error != 0) return error;
       interrupted_run::forget(source.path);
     }
-    syncDirectory(target.directory);
-    if (source.directory != target.directory) syncDirectory(source.directory);
+    syncDirectory(target.folder);
+    if (!sameDirectory(source.folder, target.folder)) syncDirectory(source.folder);
     return 0;
   }
   // A link keeps its link: the file it leads to is the one replaced.
-  std::string final;
-  std::string finalDirectory;
+  Place final;
+  Place finalDirectory;
   if (const int error = replacedThrough(target, final, finalDirectory); error != 0) return error;
   struct stat replaced {};
-  const bool replacing = ::lstat(final.c_str(), &replaced) == 0;
+  const bool replacing = statAt(final, replaced, /*follow=*/false) == 0;
   if (replacing && S_ISDIR(replaced.st_mode)) return kAccessDenied;
-  if (directoryReadOnly(source.directory) || directoryReadOnly(finalDirectory)) return kAccessDenied;
-  if (int error = takeOverAttributes(source.path, replacing ? &replaced : nullptr, finalDirectory); error != 0) {
+  if (directoryReadOnly(source.folder) || directoryReadOnly(finalDirectory)) return kAccessDenied;
+  if (int error = takeOverAttributes(source.entry, replacing ? &replaced : nullptr, finalDirectory); error != 0) {
     return error;
   }
   {
     const ConsoleSignalsHeldBack held;
-    if (::rename(source.path.c_str(), final.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+    if (::renameat(source.entry.at, source.entry.c(), final.at, final.c()) != 0) return errorNumber(errno, Doing::Naming);
     interrupted_run::forget(source.path);
   }
   syncDirectory(finalDirectory);
-  if (!sameDirectory(source.directory, finalDirectory)) syncDirectory(source.directory);
+  if (!sameDirectory(source.folder, finalDirectory)) syncDirectory(source.folder);
   return 0;
 }
 
@@ -936,13 +1093,10 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
 Found RealDisk::State::placedAs(std::string_view name, std::string_view replacing) const {
   Found found = find(name, /*followLast=*/false);
   if (found.error != 0) return found;
-  const std::string beside = linkedDirectory(replacing, found.directory);
+  const std::string beside = linkedDirectory(replacing, found.folder);
   if (beside.empty()) return found;
-  const std::size_t cut = name.rfind('\\');
-  const std::string leaf(cut == std::string_view::npos ? name : name.substr(cut + 1));
   Found placed;
-  placed.directory = beside;
-  placed.error = findEntry(beside, leaf, placed.path, placed.info, placed.exists, /*followLast=*/false);
+  placed.error = findEntry(pathPlace(beside), beside, leafOf(name), placed, /*follow=*/false);
   return placed;
 }
 
@@ -955,9 +1109,9 @@ int RealDisk::checkCreatable(std::string_view name, std::string_view replacing) 
     return kAccessDenied;
   }
   // An immutable directory takes no new name, an append-only one gives none up to a rename.
-  if (directoryReadOnly(found.directory) || immutable(listable(found.directory))) return kAccessDenied;
+  if (directoryReadOnly(found.folder) || immutable(found.folder)) return kAccessDenied;
   // A leftover there is removed before the file is made: in a sticky directory that takes ownership.
-  return directoryTakesNames(found.directory, found.exists ? &found.info : nullptr);
+  return directoryTakesNames(found.folder, found.exists ? &found.info : nullptr);
 }
 
 int RealDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64_t& fileSystem) {
@@ -967,7 +1121,7 @@ int RealDisk::roomTaken(std::string_view name, std::uint64_t& bytes, std::uint64
   if (found.error != 0) return found.error;
   if (!found.exists) return kFileNotFound;
   struct stat directory {};
-  if (::stat(listable(found.directory).c_str(), &directory) != 0) return errorNumber(errno, Doing::Naming);
+  if (statAt(found.folder, directory) != 0) return errorNumber(errno, Doing::Naming);
   bytes = static_cast<std::uint64_t>(found.info.st_blocks) * 512;
   fileSystem = static_cast<std::uint64_t>(directory.st_dev);
   return 0;
@@ -1005,11 +1159,13 @@ namespace {
 
 // Whether the file system that holds `directory` lives in memory alone and is gone after a restart:
 // a tmpfs or a ramfs (Linux's own way to tell; elsewhere a file system is taken to outlive one).
-bool inMemoryOnly(const std::string& directory) {
+bool inMemoryOnly(const Place& directory) {
 #if defined(__linux__) && !defined(QUORVEX_PLAIN_POSIX)
   constexpr decltype(statfs::f_type) kTmpfs = 0x01021994, kRamfs = static_cast<decltype(statfs::f_type)>(0x858458f6);
   struct statfs system {};
-  if (::statfs(listable(directory).c_str(), &system) != 0) return false;
+  if (directory.at == AT_FDCWD ? ::statfs(directory.c(), &system) != 0 : ::fstatfs(directory.at, &system) != 0) {
+    return false;
+  }
   return system.f_type == kTmpfs || system.f_type == kRamfs;
 #else
   (void)directory;
@@ -1027,19 +1183,25 @@ int RealDisk::room(std::string_view name, std::string_view replacing, DiskRoom& 
   if (found.error != 0 && isOutsideName(name) && !state_->outside.empty()) {
     found.error = 0;
     found.directory = nearestDirectory(state_->outsidePath());
+    found.folder = pathPlace(found.directory);
   }
   if (found.error != 0) return found.error;
   struct statvfs space {};
-  if (::statvfs(listable(found.directory).c_str(), &space) != 0) return errorNumber(errno, Doing::Naming);
+  const int fd = openDirectory(found.folder);
+  if (fd < 0) return errorNumber(errno, Doing::Naming);
+  const int asked = ::fstatvfs(fd, &space);
+  const int error = errno;
+  ::close(fd);
+  if (asked != 0) return errorNumber(error, Doing::Naming);
   struct stat directory {};
-  if (::stat(listable(found.directory).c_str(), &directory) != 0) return errorNumber(errno, Doing::Naming);
+  if (statAt(found.folder, directory) != 0) return errorNumber(errno, Doing::Naming);
   const std::uint64_t block = space.f_frsize != 0 ? space.f_frsize : space.f_bsize;
   room.freeBytes = static_cast<std::uint64_t>(space.f_bavail) * block;
   room.fileSystem = static_cast<std::uint64_t>(directory.st_dev);
   room.blockSize = block != 0 ? block : 1;
   // A file system that counts no inodes (f_files 0) takes files as its room allows.
   if (space.f_files != 0) room.freeFiles = static_cast<std::uint64_t>(space.f_favail);
-  room.outlivesRestart = !inMemoryOnly(found.directory);
+  room.outlivesRestart = !inMemoryOnly(found.folder);
   return 0;
 }
 
@@ -1047,6 +1209,8 @@ void RealDisk::placeOutside(std::string_view hostPath) {
   std::string path(hostPath);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   state_->outside = std::move(path);
+  // A directory placed anew is held anew, at the first look at it.
+  state_->letGo(std::string(kOutside));
 }
 
 namespace {
@@ -1054,12 +1218,14 @@ namespace {
 // Whether the file system that holds `directory` keeps files under one name only: FAT and exFAT
 // (Linux's own way to tell; elsewhere, and where it cannot be told, a file system is taken to have
 // links, and a link that it refuses is made a copy).
-bool withoutLinks(const std::string& directory) {
+bool withoutLinks(const Place& directory) {
 #if defined(__linux__) && !defined(QUORVEX_PLAIN_POSIX)
   constexpr long kFat = 0x4d44;
   constexpr long kExFat = 0x2011BAB0;
   struct statfs system {};
-  if (::statfs(listable(directory).c_str(), &system) != 0) return false;
+  if (directory.at == AT_FDCWD ? ::statfs(directory.c(), &system) != 0 : ::fstatfs(directory.at, &system) != 0) {
+    return false;
+  }
   return system.f_type == kFat || system.f_type == kExFat;
 #else
   static_cast<void>(directory);
@@ -1068,9 +1234,9 @@ bool withoutLinks(const std::string& directory) {
 }
 
 // Whether a file can get a second link in `directory`: the two are on one file system that has links.
-bool linkable(const struct stat& file, const std::string& directory) {
+bool linkable(const struct stat& file, const Place& directory) {
   struct stat info {};
-  return ::stat(listable(directory).c_str(), &info) == 0 && info.st_dev == file.st_dev && !withoutLinks(directory);
+  return statAt(directory, info) == 0 && info.st_dev == file.st_dev && !withoutLinks(directory);
 }
 
 // What link() answers where the file system cannot give the file another name there: the caller
@@ -1080,26 +1246,29 @@ bool refusedAsLink(int error) {
          error == ENOSYS;
 }
 
-// Whether a link to the file at `path` can be made in `directory`, where the device numbers say so: a
-// bind mount of the same file system gives the same number and refuses a link across it all the
-// same. Tried with a link under a name of its own there, taken away at once (and by an interrupt
-// meanwhile); in a read-only directory, where that name is taken, or where the link fails for
-// another cause, the numbers stand.
-bool linkProbed(const std::string& path, const std::string& directory) {
+// Whether a link to the file at `file` can be made in `directory` (whose host path is
+// `directoryPath`), where the device numbers say so: a bind mount of the same file system gives the
+// same number and refuses a link across it all the same. Tried with a link under a name of its own
+// there, taken away at once (and by an interrupt meanwhile); in a read-only directory, where that
+// name is taken, or where the link fails for another cause, the numbers stand.
+bool linkProbed(const Place& file, const Place& directory, const std::string& directoryPath) {
   // A read-only directory takes no name, not even for a moment.
   if (directoryReadOnly(directory)) return true;
-  const std::string probe = join(directory, "QXPROBE.LN~");
+  constexpr std::string_view kProbe = "QXPROBE.LN~";
+  const Place probe = directory.at == AT_FDCWD ? Place{AT_FDCWD, join(directory.name, kProbe)}
+                                               : Place{directory.at, std::string(kProbe)};
+  const std::string probePath = join(directoryPath, kProbe);
   int error = 0;
   {
     const ConsoleSignalsHeldBack held;
-    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, probe.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      interrupted_run::remember(probe);
+    if (::linkat(file.at, file.c(), probe.at, probe.c(), AT_SYMLINK_FOLLOW) == 0) {
+      interrupted_run::remember(probePath);
     } else {
       error = errno;
     }
   }
   if (error == 0) {
-    eraseMade(probe);
+    eraseMade(probe, probePath);
     return true;
   }
   return !refusedAsLink(error);
@@ -1122,7 +1291,8 @@ int takeOverStamp(int fd, const struct stat& file) {
 
 // Copies the bytes of `from`, the file a look found as `looked`, into `to`, made new, with its stamp;
 // durable when it gives 0, gone when it does not.
-int copyFile(const std::string& from, const struct stat& looked, bool follow, const std::string& to) {
+// `toPath` is the host path of `to`, by which an interrupt erases it.
+int copyFile(const Place& from, const struct stat& looked, bool follow, const Place& to, const std::string& toPath) {
   int opened = 0;
   const int in = openLookedAt(from, O_RDONLY, looked, follow, opened);
   if (in < 0) return opened < 0 ? errorNumber(-opened, Doing::Naming) : opened;
@@ -1135,8 +1305,8 @@ int copyFile(const std::string& from, const struct stat& looked, bool follow, co
   {
     // An interrupt erases the copy from the moment it is there.
     const ConsoleSignalsHeldBack held;
-    out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out >= 0) interrupted_run::remember(to);
+    out = ::openat(to.at, to.c(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (out >= 0) interrupted_run::remember(toPath);
   }
   if (out < 0) {
     const int error = errorNumber(errno, Doing::Naming);
@@ -1157,7 +1327,7 @@ int copyFile(const std::string& from, const struct stat& looked, bool follow, co
   if (error == 0 && ::fsync(out) != 0) error = kDiskWriteFailed;
   if (::close(out) != 0 && error == 0) error = errorNumber(errno, Doing::Writing);
   ::close(in);
-  if (error != 0) eraseMade(to);
+  if (error != 0) eraseMade(to, toPath);
   return error;
 }
 
@@ -1174,31 +1344,45 @@ int RealDisk::duplicate(std::string_view from, std::string_view to, std::string_
   state_->placements.erase(foldedName(to));
   Found target = state_->find(to, /*followLast=*/false);
   if (target.error != 0) return target.error;
-  if (const std::string beside = state_->linkedDirectory(replacing, target.directory); !beside.empty()) {
+  if (const std::string beside = state_->linkedDirectory(replacing, target.folder); !beside.empty()) {
     state_->placements[foldedName(to)] = beside;
     target = state_->find(to, /*followLast=*/false);
     if (target.error != 0) return target.error;
   }
-  if (target.exists) return kAccessDenied;
-  if (directoryReadOnly(target.directory)) return kAccessDenied;
-  if (mayLink && linkable(source.info, target.directory)) {
-    // The second name of the file itself, whatever link leads to it: no byte is copied.
+  if (target.exists || target.throughRefusedLink) return kAccessDenied;
+  if (directoryReadOnly(target.folder)) return kAccessDenied;
+  if (mayLink && linkable(source.info, target.folder)) {
+    // The second name of the file itself, whatever link leads to it: no byte is copied. The file
+    // linked must be the one looked at, as an open checks it.
     bool linked = false;
+    int linkError = 0;
     {
       // An interrupt before the commit takes the second name away again from the moment it is there.
       const ConsoleSignalsHeldBack held;
-      linked = ::linkat(AT_FDCWD, source.path.c_str(), AT_FDCWD, target.path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-      if (linked) interrupted_run::remember(target.path);
+      linked = ::linkat(source.entry.at, source.entry.c(), target.entry.at, target.entry.c(), AT_SYMLINK_FOLLOW) == 0;
+      if (linked) {
+        interrupted_run::remember(target.path);
+      } else {
+        linkError = errno;
+      }
     }
     if (linked) {
-      syncDirectory(target.directory);
+      struct stat secondName {};
+      if (statAt(target.entry, secondName, /*follow=*/false) != 0 || secondName.st_dev != source.info.st_dev ||
+          secondName.st_ino != source.info.st_ino) {
+        eraseMade(target.entry, target.path);
+        return kAccessDenied;
+      }
+      syncDirectory(target.folder);
       made = Duplication::Link;
       return 0;
     }
-    if (!refusedAsLink(errno)) return errorNumber(errno, Doing::Naming);
+    if (!refusedAsLink(linkError)) return errorNumber(linkError, Doing::Naming);
   }
-  if (int error = copyFile(source.path, source.info, !isOutsideName(from), target.path); error != 0) return error;
-  syncDirectory(target.directory);
+  if (int error = copyFile(source.entry, source.info, !isOutsideName(from), target.entry, target.path); error != 0) {
+    return error;
+  }
+  syncDirectory(target.folder);
   return 0;
 }
 
@@ -1210,31 +1394,38 @@ int RealDisk::checkDuplicate(std::string_view from, std::string_view to, Duplica
   if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
   // Where the directories on the way are not made yet, the nearest that is there tells.
   const Found target = state_->find(to, /*followLast=*/false);
-  std::string directory = target.error == 0                               ? target.directory
-                          : isOutsideName(to) && !state_->outside.empty() ? state_->outsidePath()
-                                                                          : state_->base;
-  directory = nearestDirectory(directory);
-  if (linkable(source.info, directory) && linkProbed(source.path, directory)) {
+  const std::string directoryPath = target.error == 0 ? target.directory
+                                    : nearestDirectory(isOutsideName(to) && !state_->outside.empty()
+                                                           ? state_->outsidePath()
+                                                           : state_->base);
+  const Place directory = target.error == 0 ? target.folder : pathPlace(directoryPath);
+  if (linkable(source.info, directory) && linkProbed(source.entry, directory, directoryPath)) {
     way = Duplication::Link;
     return 0;
   }
-  if (::faccessat(AT_FDCWD, source.path.c_str(), R_OK, AT_EACCESS) != 0) return errorNumber(errno, Doing::Naming);
+  if (::faccessat(source.entry.at, source.entry.c(), R_OK, AT_EACCESS) != 0) return errorNumber(errno, Doing::Naming);
   return 0;
 }
 
 int RealDisk::makeDirectory(std::string_view name) {
   const Found found = state_->find(name, /*followLast=*/false);
   if (found.error != 0) return found.error;
-  if (found.exists) return kAccessDenied;
+  if (found.exists || found.throughRefusedLink) return kAccessDenied;
   struct stat parent {};
-  if (::stat(listable(found.directory).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode)) return kPathNotFound;
+  if (statAt(found.folder, parent) != 0 || !S_ISDIR(parent.st_mode)) return kPathNotFound;
   if (readOnly(parent)) return kAccessDenied;
   {
     const ConsoleSignalsHeldBack held;
-    if (::mkdir(found.path.c_str(), 0777) != 0) return errorNumber(errno, Doing::Naming);
+    if (::mkdirat(found.entry.at, found.entry.c(), 0777) != 0) return errorNumber(errno, Doing::Naming);
     interrupted_run::rememberDirectory(found.path);
   }
-  syncDirectory(found.directory);
+  syncDirectory(found.folder);
+  // Held from now on as the directory just made: one put under its name after this is no part of
+  // the run.
+  state_->letGo(foldedName(name));
+  if (state_->holding(foldedName(name), found.entry, found.path, nullptr, /*follow=*/false).at == AT_FDCWD) {
+    return kAccessDenied;
+  }
   return 0;
 }
 
@@ -1242,13 +1433,16 @@ int RealDisk::removeDirectory(std::string_view name) {
   const Found found = state_->find(name, /*followLast=*/false);
   if (found.error != 0) return found.error;
   if (!found.exists) return kFileNotFound;
-  if (!S_ISDIR(found.info.st_mode) || directoryReadOnly(found.directory)) return kAccessDenied;
+  if (!S_ISDIR(found.info.st_mode) || found.throughRefusedLink || directoryReadOnly(found.folder)) {
+    return kAccessDenied;
+  }
   {
     const ConsoleSignalsHeldBack held;
-    if (::rmdir(found.path.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+    if (::unlinkat(found.entry.at, found.entry.c(), AT_REMOVEDIR) != 0) return errorNumber(errno, Doing::Naming);
     interrupted_run::forgetDirectory(found.path);
   }
-  syncDirectory(found.directory);
+  state_->letGo(foldedName(name));
+  syncDirectory(found.folder);
   return 0;
 }
 
@@ -1258,12 +1452,18 @@ int RealDisk::countEntries(std::string_view name, std::uint64_t& entries) {
   if (found.error != 0) return found.error;
   if (!found.exists) {
     struct stat parent {};
-    const bool above = ::stat(listable(found.directory).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode);
+    const bool above = statAt(found.folder, parent) == 0 && S_ISDIR(parent.st_mode);
     return above ? kFileNotFound : kPathNotFound;
   }
   if (!S_ISDIR(found.info.st_mode)) return kAccessDenied;
-  DIR* listing = ::opendir(found.path.c_str());
-  if (listing == nullptr) return errorNumber(errno, Doing::Naming);
+  const int fd = openDirectory(found.entry);
+  if (fd < 0) return errorNumber(errno, Doing::Naming);
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return errorNumber(error, Doing::Naming);
+  }
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view entryName(entry->d_name);
     if (entryName != "." && entryName != "..") ++entries;
@@ -1277,20 +1477,21 @@ int RealDisk::renameAsIs(std::string_view from, std::string_view to) {
   if (const int error = state_->renameSource(from, to, /*placedToo=*/true, source); error != 0) return error;
   const Found target = state_->find(to, /*followLast=*/false);
   if (target.error != 0) return target.error;
+  if (target.throughRefusedLink) return kAccessDenied;
   // A link keeps its link: the file it leads to is the one replaced.
-  std::string final;
-  std::string finalDirectory;
+  Place final;
+  Place finalDirectory;
   if (const int error = replacedThrough(target, final, finalDirectory); error != 0) return error;
   struct stat replaced {};
-  if (::lstat(final.c_str(), &replaced) == 0 && S_ISDIR(replaced.st_mode)) return kAccessDenied;
-  if (directoryReadOnly(source.directory) || directoryReadOnly(finalDirectory)) return kAccessDenied;
+  if (statAt(final, replaced, /*follow=*/false) == 0 && S_ISDIR(replaced.st_mode)) return kAccessDenied;
+  if (directoryReadOnly(source.folder) || directoryReadOnly(finalDirectory)) return kAccessDenied;
   {
     const ConsoleSignalsHeldBack held;
-    if (::rename(source.path.c_str(), final.c_str()) != 0) return errorNumber(errno, Doing::Naming);
+    if (::renameat(source.entry.at, source.entry.c(), final.at, final.c()) != 0) return errorNumber(errno, Doing::Naming);
     interrupted_run::forget(source.path);
   }
   syncDirectory(finalDirectory);
-  if (!sameDirectory(source.directory, finalDirectory)) syncDirectory(source.directory);
+  if (!sameDirectory(source.folder, finalDirectory)) syncDirectory(source.folder);
   return 0;
 }
 
@@ -1298,7 +1499,7 @@ int RealDisk::makeNameDurable(std::string_view name) {
   const Found found = state_->find(name, /*followLast=*/false);
   if (found.error != 0) return found.error;
   if (!found.exists) return kFileNotFound;
-  syncDirectory(found.directory);
+  syncDirectory(found.folder);
   return 0;
 }
 

@@ -15,6 +15,15 @@
 // directory), and what lies below it is looked up as the game's names are. A file is given a second
 // name by link() where it and the new name's directory share a file system that takes links (on
 // Linux, any but FAT and exFAT), else by a copy of its bytes with its mode, owner and times.
+//
+// The game directory, each directory below it and the outside directory (with those below it) are
+// held open from the first look at them to the end: every lookup, open, creation, rename, link and
+// erasure below one is made relative to its handle (openat, renameat, linkat, unlinkat), so a
+// directory or a link put under a directory's name after the look leads nothing elsewhere, and the
+// name that looks at a directory itself (`DATA\`) tells that it no longer leads to the one held. A
+// name part with a slash, `.` or `..` names nothing. A link on the way that may not be followed is
+// never held, and nothing is changed through it; the file a link the run may follow leads to is
+// reached by its path, as the look judged it.
 #pragma once
 
 #include <memory>

@@ -494,6 +494,74 @@ TEST_F(RealDiskTest, CreatingOverASymbolicLinkReplacesTheLink) {
   EXPECT_EQ(slurp("DATA/NPCS.TMP"), bytesOf("converted"));
 }
 
+// The directories a run looks at are held from the first look on: a directory put under the name
+// since, or a link, is never reached through it, and the name that looks at the directory itself
+// ("DATA\\") tells that it is no longer the one held.
+TEST_F(RealDiskTest, ADirectorySwappedAfterItsFirstLookIsNeverReachedThroughItsName) {
+  put("DATA/USERS.DAT", "old players");
+  put("DATA/STALE.TXT", "stale");
+  put("ELSE/USERS.DAT", "someone else's");
+  put("ELSE/STALE.TXT", "someone else's");
+  FileFacts before;
+  ASSERT_EQ(disk->lookAtFile("DATA\\USERS.DAT", before), 0);
+  FileFacts directory;
+  ASSERT_EQ(disk->lookAtFile("DATA\\", directory), 0);
+  disk->placeOutside((root / "backup").string());
+  ASSERT_EQ(disk->makeDirectory(std::string(kOutside)), 0);
+  FileFacts backup;
+  ASSERT_EQ(disk->lookAtFile(std::string(kOutside), backup), 0);
+
+  fs::rename(root / "DATA", root / "GONE");
+  fs::create_directory_symlink(root / "ELSE", root / "DATA");
+  fs::rename(root / "backup", root / "backup.moved");
+  fs::create_directory_symlink(root / "ELSE", root / "backup");
+  const auto elseBefore = entries("ELSE");
+
+  FileHandle handle = kNotOpen;
+  ASSERT_EQ(disk->create("DATA\\USERS.TMP", "DATA\\USERS.DAT", handle), 0);
+  EXPECT_EQ(disk->write(handle, bytesOf("new players")), 0);
+  EXPECT_EQ(disk->close(handle), 0);
+  Duplication made = Duplication::Copy;
+  EXPECT_EQ(disk->duplicate("DATA\\USERS.DAT", outsideName("USERS.DAT"), "", true, made), 0);
+  EXPECT_EQ(disk->rename("DATA\\USERS.TMP", "DATA\\USERS.DAT", true), 0);
+  EXPECT_EQ(disk->erase("DATA\\STALE.TXT"), 0);
+
+  EXPECT_EQ(slurp("GONE/USERS.DAT"), bytesOf("new players"));
+  EXPECT_FALSE(fs::exists(root / "GONE" / "STALE.TXT"));
+  EXPECT_EQ(slurp("backup.moved/USERS.DAT"), bytesOf("old players"));
+  EXPECT_EQ(entries("ELSE"), elseBefore);
+  EXPECT_EQ(slurp("ELSE/USERS.DAT"), bytesOf("someone else's"));
+  EXPECT_EQ(slurp("ELSE/STALE.TXT"), bytesOf("someone else's"));
+  // What the names lead to now is not what the run holds.
+  FileFacts now;
+  EXPECT_EQ(disk->lookAtFile("DATA\\", now), kPathNotFound);
+  ASSERT_EQ(disk->lookAtFile(std::string(kOutside), now), 0);
+  EXPECT_FALSE(now.sameAs(backup));
+  // A directory is removed by its name, which here is a link: that is refused. One made again by
+  // the run is held anew.
+  EXPECT_EQ(disk->erase(outsideName("USERS.DAT")), 0);
+  EXPECT_FALSE(fs::exists(root / "backup.moved" / "USERS.DAT"));
+  EXPECT_EQ(disk->removeDirectory(std::string(kOutside)), kAccessDenied);
+  EXPECT_TRUE(fs::is_symlink(root / "backup"));
+  fs::remove(root / "backup");
+  ASSERT_EQ(disk->makeDirectory(std::string(kOutside)), 0);
+  EXPECT_EQ(disk->duplicate("DATA\\USERS.DAT", outsideName("USERS.DAT"), "", true, made), 0);
+  EXPECT_EQ(slurp("backup/USERS.DAT"), bytesOf("new players"));
+}
+
+// A game name is looked up part by part in its directories: no part reaches above them or is taken
+// for a path of the host's.
+TEST_F(RealDiskTest, ANamePartThatTheHostWouldTakeForAPathIsNoName) {
+  put("SECRET", "not the game's");
+  put("DATA/SECRET", "not the game's");
+  for (const char* name : {"..\\SECRET", "DATA\\..\\SECRET", ".\\SECRET", "DATA/SECRET", "DATA\\../SECRET"}) {
+    FileHandle handle = kNotOpen;
+    EXPECT_EQ(disk->open(name, OpenMode::Read, handle), kPathNotFound) << name;
+    EXPECT_EQ(disk->erase(name), kPathNotFound) << name;
+  }
+  EXPECT_EQ(slurp("DATA/SECRET"), bytesOf("not the game's"));
+}
+
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
 #include <map>
 #include <vector>
 
@@ -219,6 +220,41 @@ struct RealDisk::State {
     return h;
   }
 
+  // The game's directories the run has looked at, held open from the first look to the end of the
+  // run without sharing their deletion, by their path in one letter case: Windows then renames and
+  // removes none of them, so no directory or junction is put under their names meanwhile. A
+  // directory is opened as itself, never through a junction or link under its name. The outside
+  // directory is not held: the run, and the handler of an interrupt, remove what they made there.
+  mutable std::map<std::wstring, HANDLE> held;
+
+  static std::wstring heldKey(const std::wstring& directory) {
+    std::wstring key = directory.empty() ? std::wstring(L".") : directory;
+    for (wchar_t& c : key) c = c == L'/' ? L'\\' : static_cast<wchar_t>(towlower(c));
+    return key;
+  }
+
+  void hold(const std::wstring& directory) const {
+    const std::wstring key = heldKey(directory);
+    if (held.count(key) != 0) return;
+    const HANDLE handle = CreateFileW(directory.empty() ? L"." : directory.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) held.emplace(key, handle);
+  }
+
+  // Lets go of the directory and of those below it, for the run to remove it.
+  void letGo(const std::wstring& directory) const {
+    const std::wstring key = heldKey(directory);
+    for (auto it = held.begin(); it != held.end();) {
+      if (it->first == key || it->first.starts_with(key + L"\\")) {
+        CloseHandle(it->second);
+        it = held.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
   Found find(std::string_view name) const {
     Found result;
     if (name.empty()) {
@@ -234,6 +270,13 @@ struct RealDisk::State {
       }
       top = isAbsolute(outside) || base.empty() ? outside : base + L"\\" + outside;
       wide.erase(0, std::min<std::size_t>(wide.size(), kOutside.size() + 1));
+    }
+    // Every directory of the game on the way, the game directory included, is held from here on.
+    if (!isOutsideName(name)) {
+      if (!wide.empty()) hold(top);
+      for (std::size_t cut = wide.find(L'\\'); cut != std::wstring::npos; cut = wide.find(L'\\', cut + 1)) {
+        hold(top.empty() ? wide.substr(0, cut) : top + L"\\" + wide.substr(0, cut));
+      }
     }
     result.path = top.empty() ? wide : wide.empty() ? top : top + L"\\" + wide;
     result.directory = directoryOf(result.path);
@@ -273,6 +316,7 @@ RealDisk::~RealDisk() {
     file.flushPending();
     CloseHandle(file.file);
   }
+  for (const auto& [key, directory] : state_->held) CloseHandle(directory);
 }
 
 int RealDisk::hostPath(std::string_view name, std::string& path) const {
@@ -736,6 +780,7 @@ int RealDisk::removeDirectory(std::string_view name) {
   if (found.error != 0) return found.error;
   if (!found.exists) return kFileNotFound;
   if (!isDirectory(found.attributes)) return kAccessDenied;
+  state_->letGo(found.path);  // the game's own, were one ever removed
   const ConsoleSignalsHeldBack held;
   if (!RemoveDirectoryW(found.path.c_str())) return lastError(Win32Activity::Naming);
   interrupted_run::forgetDirectory(narrowText(found.path));

@@ -261,5 +261,25 @@ TEST_F(RealDiskWindowsTest, ALinkUnderADataFilesNameIsReplacedNotFollowed) {
   EXPECT_EQ(slurp("DATA/WANTED.DAT"), "converted");
 }
 
+// The game's directories the disk has looked at are held until it is gone: neither can be renamed
+// or removed meanwhile, so nothing else is put under their names, and the work in them goes on.
+TEST_F(RealDiskWindowsTest, TheGamesDirectoriesLookedAtCannotBeSwappedWhileTheDiskHoldsThem) {
+  put("DATA/USERS.DAT", "players");
+  put("NODE/ONLINERS.DAT", "nodes");
+  FileFacts facts;
+  ASSERT_EQ(disk->lookAtFile("DATA\\USERS.DAT", facts), 0);
+  ASSERT_EQ(disk->lookAtFile("NODE\\ONLINERS.DAT", facts), 0);
+  for (const char* directory : {"DATA", "NODE"}) {
+    EXPECT_FALSE(MoveFileW((root / directory).c_str(), (root / "GONE").c_str())) << directory;
+    EXPECT_FALSE(RemoveDirectoryW((root / directory).c_str())) << directory;
+  }
+  EXPECT_EQ(writeWhole("DATA\\USERS.TMP", "DATA\\USERS.DAT", "converted"), 0);
+  EXPECT_EQ(disk->rename("DATA\\USERS.TMP", "DATA\\USERS.DAT", true), 0);
+  EXPECT_EQ(disk->erase("NODE\\ONLINERS.DAT"), 0);
+  EXPECT_EQ(slurp("DATA/USERS.DAT"), "converted");
+  disk.reset();
+  EXPECT_TRUE(MoveFileW((root / "DATA").c_str(), (root / "GONE").c_str()));
+}
+
 }  // namespace
 }  // namespace quorvex
