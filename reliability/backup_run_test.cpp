@@ -644,6 +644,57 @@ TEST_P(BackupRunTest, ACrashAtEveryOperationOfARestoreIsFinishedByTheRestoreAgai
   EXPECT_GT(recorded, 0u);
 }
 
+// Each change of a restore (its copies beside the game's files, its record, and its commit's steps)
+// takes place with the sync of its directory failing after it, once and for good: the restore never
+// says it is done over it, and where it says nothing was changed the game is the converted one as
+// before; the restore again, on a disk that works, puts back the game before the conversion, byte
+// for byte, and the backup stays as it was.
+TEST_P(BackupRunTest, AChangeOfARestoreTheDiskDidNotMakeDurableIsNeverTakenForDone) {
+  if (!loopsOverEveryOperationRunHere()) GTEST_SKIP() << kLoopsElsewhere;
+  if (GetParam().shape != GameShape::Complete || place().name == withoutLinks().name) {
+    GTEST_SKIP() << "the complete installations on both kinds of place stand for the rest";
+  }
+  const GameFiles game = this->game();
+  const RunOutcome run = runWholeProgram(program(), game, setupAt(place()));
+  ASSERT_EQ(run.status, 0) << ending(run.text);
+  const GameFiles converted = gamePart(run.files, place());
+  for (const bool persistent : {false, true}) {
+    std::uint64_t told = 0;
+    for (std::uint64_t nth = 1;; ++nth) {
+      DiskSetup setup = setupAt(place(), false);
+      setup.directories = run.directories;
+      setup.fault = {.nth = nth, .persistent = persistent, .notDurable = true};
+      const RunOutcome failed = runWholeProgram(program(), run.files, setup, RunKind::Restore, place().directory);
+      if (!failed.struck) break;
+      SCOPED_TRACE("the sync of the directory failing after the restore's change #" + std::to_string(nth) +
+                   (persistent ? " and every one after it" : ""));
+      EXPECT_EQ(differences(backupPart(run.files, place()), backupPart(failed.files, place())), "");
+      if (failed.status == 0) {
+        // Only an erasure the restore no longer needed: an old file's second name, a leftover.
+        GameFiles now = gamePart(failed.files, place());
+        std::erase_if(now, [](const auto& file) { return file.first.ends_with("~"); });
+        EXPECT_EQ(differences(withoutTemporaries(game), now), "");
+        continue;
+      }
+      ++told;
+      EXPECT_FALSE(hasText(failed.text, "DONE!")) << ending(failed.text);
+      if (failed.text.ends_with(kNothingChanged)) {
+        EXPECT_EQ(differences(converted, withoutTemporaries(gamePart(failed.files, place()))), "");
+      }
+      DiskSetup again = setupAt(place(), false);
+      again.directories = failed.directories;
+      const RunOutcome restored = runWholeProgram(program(), failed.files, again, RunKind::Restore, place().directory);
+      // A restore whose every change is in place finds nothing left to put back.
+      if (!hasText(failed.text, "QXCOMMIT.JNL went, but the disk did not make that durable")) {
+        EXPECT_EQ(restored.status, 0) << ending(restored.text);
+      }
+      EXPECT_EQ(differences(withoutTemporaries(game), withoutTemporaries(gamePart(restored.files, place()))), "");
+      EXPECT_EQ(differences(backupPart(run.files, place()), backupPart(restored.files, place())), "");
+    }
+    EXPECT_GT(told, 0u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, BackupRunTest, testing::ValuesIn(backupCases()), backupCaseName);
 
 // ---- Refusals ---------------------------------------------------------------------------------
