@@ -244,11 +244,13 @@ bool BackupStaging::makeDirectory(const std::string& directory) {
   if (directory != kOutside && !addToRecord(madeLine(kSubdirectory, directory.substr(kOutside.size() + 1)))) {
     return false;
   }
-  if (host_.disk.makeDirectory(directory) != 0) {
+  const int error = host_.disk.makeDirectory(directory);
+  // One made without being made durable is there all the same, and goes with the rest.
+  if (tookPlace(error)) madeDirectories_.push_back(directory);
+  if (error != 0) {
     alertNoCreate(host_.console, shownName(directory, look_.directory));
     return false;
   }
-  madeDirectories_.push_back(directory);
   return true;
 }
 
@@ -280,6 +282,7 @@ bool BackupStaging::stage(Commit& commit) {
     Duplication way = file.way;
     if (!addToRecord(madeLine(kStaged, file.name))) return false;
     if (const int error = disk.duplicate(file.name, made->temporary(), "", /*mayLink=*/true, way); error != 0) {
+      if (error == kNotMadeDurable) made->adopt();  // there, but not for good: it goes with the rest
       const std::string shown = shownName(made->temporary(), look_.directory);
       if (error == kDiskWriteFailed) {
         alertNoWrite(console, shown);

@@ -206,40 +206,53 @@ bool outsideChanged(Disk& disk, const RecordedSteps& record) {
          !now.sameAs(record.outsideIdentity);
 }
 
+// Whether the record is in place: durably (Written), not at all (NotWritten), or in place although
+// it should not be (Stuck: it took its name without being durable, and would not go again).
+enum class RecordWriting { Written, NotWritten, Stuck };
+
 // Writes the record under its temporary name, durably, and renames it into place: whole or not there.
 // From the moment it is in place an interrupt leaves the temporary files for the next run; before,
-// it takes them away and says nothing was changed.
-bool writeRecord(Host& host, const RecordedSteps& steps) {
+// it takes them away and says nothing was changed. A record that took its name but was not made
+// durable could be lost under steps taken, by a power cut: it goes again before any step, and where
+// it will not, it stays as the record of a commit none of whose steps is taken.
+RecordWriting writeRecord(Host& host, const RecordedSteps& steps) {
   Disk& disk = host.disk;
   Replacement record(disk, kCommitRecord, kCommitRecordTemporary);
   if (record.create() != 0) {
     alertNoCreate(host.console, kCommitRecordTemporary);
-    return false;
+    return RecordWriting::NotWritten;
   }
   const std::string text = recordText(steps);
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   if (disk.write(record.handle(), bytes) != 0 || record.close() != 0) {
     alertNoWrite(host.console, kCommitRecordTemporary);
-    return false;
+    return RecordWriting::NotWritten;
   }
+  RecordWriting written = RecordWriting::NotWritten;
   {
     const ConsoleSignalsHeldBack held;
-    if (record.replace(/*erasable=*/false) == 0) {
+    const int error = record.replace(/*erasable=*/false);
+    if (error == 0) {
       interrupted_run::commitStarts();
-      return true;
+      return RecordWriting::Written;
+    }
+    if (error == kNotMadeDurable && !tookPlace(disk.erase(kCommitRecord))) {
+      interrupted_run::commitStarts();
+      written = RecordWriting::Stuck;
     }
   }
   alertNoRename(host.console, kCommitRecordTemporary, kCommitRecord);
-  return false;
+  return written;
 }
 
 // Erases the record, and tells the interrupt handler at once what holds the run's files from there
-// (`then`): never a record that is gone, nor none where it stays.
-bool eraseRecord(Disk& disk, void (*then)()) {
+// (`then`): never a record that is gone, nor none where it stays. Gives the erasure's error number:
+// kNotMadeDurable for a record gone that a power cut may still bring back.
+int eraseRecord(Disk& disk, void (*then)()) {
   const ConsoleSignalsHeldBack held;
-  if (disk.erase(kCommitRecord) != 0) return false;
-  then();
-  return true;
+  const int error = disk.erase(kCommitRecord);
+  if (tookPlace(error)) then();
+  return error;
 }
 
 // How far a step has come, as a run that finds its record tells it from the names on the disk.
@@ -271,33 +284,36 @@ bool takeStep(Host& host, const CommitStep& step, Keeping keeping, StepState& st
   Disk& disk = host.disk;
   if (state == StepState::Taken || state == StepState::TakenBack) return true;
   const std::string second = secondNameOf(step.file);
+  // An operation that took place without being made durable has come as far as one that succeeded,
+  // and fails all the same: the step is then taken back with the rest.
+  const auto tell = [&state](int error, StepState reached) {
+    if (tookPlace(error)) state = reached;
+    return error == 0;
+  };
   if (step.kind == CommitStep::Kind::Delete) {
     if (!isThere(disk, step.file)) return true;
     if (keeping == Keeping::Aside) {
-      if (disk.renameAsIs(step.file, second) != 0) {
+      if (!tell(disk.renameAsIs(step.file, second), StepState::Taken)) {
         alertNoRename(host.console, step.file, second);
         return false;
       }
-    } else if (disk.erase(step.file) != 0) {
+    } else if (!tell(disk.erase(step.file), StepState::Taken)) {
       alertNoDelete(host.console, step.file);
       return false;
     }
-    state = StepState::Taken;
     return true;
   }
   if (keeping == Keeping::Aside && state == StepState::NotTaken) {
-    if (disk.renameAsIs(step.file, second) != 0) {
+    if (!tell(disk.renameAsIs(step.file, second), StepState::AsideDone)) {
       alertNoRename(host.console, step.file, second);
       return false;
     }
-    state = StepState::AsideDone;
   }
   if (step.kind == CommitStep::Kind::Move) {
-    if (disk.renameAsIs(step.temporary, step.file) != 0) {
+    if (!tell(disk.renameAsIs(step.temporary, step.file), StepState::Taken)) {
       alertNoRename(host.console, shownName(step.temporary, outside), shownName(step.file, outside));
       return false;
     }
-    state = StepState::Taken;
     return true;
   }
   // A file that was not there before the commit is never replaced: it has no old version to put back.
@@ -306,11 +322,10 @@ bool takeStep(Host& host, const CommitStep& step, Keeping keeping, StepState& st
     replacing = disk.checkErasable(step.file) == 0 || !isThere(disk, step.file);
     if (!replacing) alertNoDelete(host.console, step.file);
   }
-  if (disk.rename(step.temporary, step.file, replacing) != 0) {
+  if (!tell(disk.rename(step.temporary, step.file, replacing), StepState::Taken)) {
     alertNoRename(host.console, step.temporary, step.file);
     return false;
   }
-  state = StepState::Taken;
   return true;
 }
 
@@ -365,6 +380,8 @@ bool undoStep(Host& host, const CommitStep& step, Keeping keeping, StepState sta
   if (error == 0 || (error == kFileNotFound && step.kind == CommitStep::Kind::Delete && keeping == Keeping::Aside)) {
     return true;
   }
+  // One that took place but was not made durable fails too: the record stays, and the run that
+  // finds it tells from the names where each step stands.
   alertNoRename(host.console, kept, step.file);
   failure = {step.file, "its rename from " + kept};
   return false;
@@ -381,7 +398,9 @@ bool undoSteps(Host& host, const RecordedSteps& record, const StepStates& states
     const CommitStep& step = record.steps[k];
     if (!undoStep(host, step, keepingOf(record, step.file), states[k], record.outside, failure)) return false;
   }
-  if (!eraseRecord(disk, interrupted_run::noCommitRecorded)) {
+  // A record whose erasure was not made durable may come back with a power cut: its steps are all
+  // taken back then, and the run that finds it takes back none and removes it.
+  if (!tookPlace(eraseRecord(disk, interrupted_run::noCommitRecorded))) {
     alertNoDelete(host.console, kCommitRecord);
     failure = {};
     return false;
@@ -406,10 +425,20 @@ void tellRecordKept(Console& console, std::string_view what) {
 // The record goes once every step is taken, durably, so that a record found later is always one of
 // an unfinished commit. `ownCommit`: the run's own, after which it changes nothing more (else an
 // earlier run's, before the run's own changes).
-bool removeRecord(Host& host, const RecordedSteps& record, bool ownCommit) {
-  if (!eraseRecord(host.disk, ownCommit ? interrupted_run::commitEnds : interrupted_run::noCommitRecorded)) {
+int removeRecord(Host& host, const RecordedSteps& record, bool ownCommit) {
+  const int error = eraseRecord(host.disk, ownCommit ? interrupted_run::commitEnds : interrupted_run::noCommitRecorded);
+  if (error == kNotMadeDurable) {
+    // Gone, but a power cut may bring it back: the old files keep their second names, so that the run
+    // that would find it again sees every step taken and finishes it, rather than judge it undone.
     alertNoDelete(host.console, kCommitRecord);
-    return false;
+    writeColored(host.console, Colour::LightCyan, kCommitRecord);
+    writeLineColored(host.console, Colour::LightRed, " went, but the disk did not make that durable: the changes");
+    writeLineColored(host.console, Colour::LightRed, "are in place. Once the disk works again, run the program again.");
+    return error;
+  }
+  if (error != 0) {
+    alertNoDelete(host.console, kCommitRecord);
+    return error;
   }
   // What is left to erase is no part of the game: one that stays is taken away by the next run, and
   // one already gone is no failure.
@@ -418,7 +447,7 @@ bool removeRecord(Host& host, const RecordedSteps& record, bool ownCommit) {
   for (const KeptOld& kept : record.kept) {
     if (kept.keeping != Keeping::None) host.disk.erase(secondNameOf(kept.file));
   }
-  return true;
+  return 0;
 }
 
 // Before the record: each file a step replaces or deletes gets its second name, another link to it
@@ -457,6 +486,9 @@ bool keepOldFiles(Host& host, RecordedSteps& record) {
       // and leave no file under its name between the two renames.
       Duplication made = Duplication::Link;
       if (const int failed = disk.duplicate(step.file, second, step.file, /*mayLink=*/true, made); failed != 0) {
+        // A second name made without being durable could be gone after a power cut, under a step
+        // that needs it: it goes again, as the others do.
+        if (failed == kNotMadeDurable) disk.erase(second);
         if (failed == kDiskWriteFailed) {
           alertNoWrite(host.console, shownName(second, record.outside));
         } else {
@@ -571,7 +603,8 @@ Commit::Outcome Commit::run() {
     return Outcome::NotBegun;
   }
   if (!keepOldFiles(host_, record)) return Outcome::NotBegun;
-  if (!writeRecord(host_, record)) {
+  const RecordWriting written = writeRecord(host_, record);
+  if (written == RecordWriting::NotWritten) {
     for (const KeptOld& kept : record.kept) {
       if (kept.keeping == Keeping::Link) host_.disk.erase(secondNameOf(kept.file));
     }
@@ -581,10 +614,13 @@ Commit::Outcome Commit::run() {
   for (auto& replacement : replacements_) replacement->keep();
   if (whenRecorded_) whenRecorded_();
   StepStates states(record.steps.size(), StepState::NotTaken);
-  if (takeSteps(host_, record, states)) {
-    if (removeRecord(host_, record, /*ownCommit=*/true)) return Outcome::Committed;
-    tellRecordKept(host_.console, "keeps the changes not yet in place: put right what the line above says, and "
-                                  "run the program again to finish them.");
+  if (written == RecordWriting::Written && takeSteps(host_, record, states)) {
+    const int removed = removeRecord(host_, record, /*ownCommit=*/true);
+    if (removed == 0) return Outcome::Committed;
+    if (removed != kNotMadeDurable) {
+      tellRecordKept(host_.console, "keeps the changes not yet in place: put right what the line above says, and "
+                                    "run the program again to finish them.");
+    }
     return Outcome::Split;
   }
   // A step that fails takes back every one before it: the game is as it was.
@@ -742,9 +778,11 @@ RecordedCommit finishRecordedCommit(Host& host, const ProgramPlan& plan) {
   }
   // A commit being undone is undone to the end; any other is finished where every step can be taken.
   if (!takingBack && takeSteps(host, record, states)) {
-    if (!removeRecord(host, record, /*ownCommit=*/false)) {
-      tellRecordKept(console, "stays: the changes of an interrupted run could not all be put in place. Put "
-                              "right what the line above says, and run again.");
+    if (const int removed = removeRecord(host, record, /*ownCommit=*/false); removed != 0) {
+      if (removed != kNotMadeDurable) {
+        tellRecordKept(console, "stays: the changes of an interrupted run could not all be put in place. Put "
+                                "right what the line above says, and run again.");
+      }
       return RecordedCommit::Unfinished;
     }
     writeLineColored(console, Colour::Green, "The changes of an interrupted run were put in place first.");

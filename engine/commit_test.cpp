@@ -6,8 +6,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/commit.h"
+#include "engine/program_plan.h"
+#include "records/game_files.h"
 #include "testsupport/bytes.h"
 #include "testsupport/memory_disk.h"
 #include "testsupport/scripted_console.h"
@@ -18,6 +21,7 @@ namespace quorvex {
 namespace {
 
 using testsupport::bytesOf;
+using testsupport::DiskFault;
 using testsupport::MemoryDisk;
 using testsupport::ScriptedConsole;
 using testsupport::SetClock;
@@ -83,6 +87,109 @@ TEST(CommitTest, AFileOrDirectorySwappedSinceItsPreparationStopsTheCommitBeforeI
               c.named + " changed while the run prepared its changes: the run puts none of them in place.\n");
     EXPECT_FALSE(game.disk.hasFile("QXCOMMIT.JNL"));
     EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT"), usersBefore);
+  }
+}
+
+// The plan of the game above, whose record a later run takes.
+ProgramPlan gamePlan() {
+  ProgramPlan plan;
+  plan.title = "Converter";
+  plan.staleFiles = {"NODE\\ONLINERS.DAT"};
+  plan.dataFiles.push_back(DataFileRow{kUsersFile, {}, nullptr});
+  return plan;
+}
+
+// A change that took place but that the disk did not make durable (the sync of its directory
+// failed) is a failure of its step, never a success: the step is taken back with every one before
+// it, and the game is as it was; where taking back meets the same, the record stays with the line
+// that names the file and the step, and a later run on a disk that works takes the commit back. A
+// record that went without being made durable leaves every change in place, and says so.
+TEST(CommitTest, AChangeTheDiskDidNotMakeDurableFailsItsStepAndIsTakenBack) {
+  enum class After { AsBefore, Converted, Recorded };
+  struct Case {
+    const char* what;
+    DiskFault fault;
+    bool hardLinks;
+    Commit::Outcome outcome;
+    std::string text;
+    After after;
+  };
+  const std::string undoAt = "QXCOMMIT.JNL stays: the changes could not be taken back at ";
+  const std::string again = "Once the disk takes changes again, run the program again.\n";
+  const Case cases[] = {
+      {"the stale file's second name", {.nth = 1, .op = DiskOp::Duplicate, .notDurable = true}, true,
+       Commit::Outcome::NotBegun, "File-Alert! Unable to CREATE : NODE\\ONLINERS.DA~\n", After::AsBefore},
+      {"the data file's second name", {.nth = 2, .op = DiskOp::Duplicate, .notDurable = true}, true,
+       Commit::Outcome::NotBegun, "File-Alert! Unable to CREATE : DATA\\USERS.DA~\n", After::AsBefore},
+      {"the record taking its name", {.nth = 1, .op = DiskOp::Rename, .notDurable = true}, true,
+       Commit::Outcome::NotBegun, "File-Alert! Unable to RENAME \"QXCOMMIT.TMP\" to \"QXCOMMIT.JNL\"\n",
+       After::AsBefore},
+      {"the stale file's erasure", {.nth = 1, .op = DiskOp::Erase, .notDurable = true}, true,
+       Commit::Outcome::Undone, "File-Alert! Unable to DELETE : NODE\\ONLINERS.DAT\n", After::AsBefore},
+      {"every erasure from the stale file's on",
+       {.nth = 1, .op = DiskOp::Erase, .persistent = true, .notDurable = true}, true, Commit::Outcome::Undone,
+       "File-Alert! Unable to DELETE : NODE\\ONLINERS.DAT\n", After::AsBefore},
+      {"the data file's rename", {.nth = 2, .op = DiskOp::Rename, .notDurable = true}, true,
+       Commit::Outcome::Undone, "File-Alert! Unable to RENAME \"DATA\\USERS.TMP\" to \"DATA\\USERS.DAT\"\n",
+       After::AsBefore},
+      {"every rename from the data file's on", {.nth = 2, .op = DiskOp::Rename, .persistent = true, .notDurable = true},
+       true, Commit::Outcome::Undone,
+       "File-Alert! Unable to RENAME \"DATA\\USERS.TMP\" to \"DATA\\USERS.DAT\"\n", After::AsBefore},
+      {"the stale file moved aside, without links", {.nth = 1, .op = DiskOp::RenameAsIs, .notDurable = true}, false,
+       Commit::Outcome::Undone,
+       "File-Alert! Unable to RENAME \"NODE\\ONLINERS.DAT\" to \"NODE\\ONLINERS.DA~\"\n", After::AsBefore},
+      {"the record's erasure", {.nth = 2, .op = DiskOp::Erase, .notDurable = true}, true, Commit::Outcome::Split,
+       "File-Alert! Unable to DELETE : QXCOMMIT.JNL\n"
+       "QXCOMMIT.JNL went, but the disk did not make that durable: the changes\n"
+       "are in place. Once the disk works again, run the program again.\n",
+       After::Converted},
+      {"every change from the stale file's erasure on", {.nth = 4, .persistent = true, .notDurable = true}, true,
+       Commit::Outcome::Split,
+       "File-Alert! Unable to DELETE : NODE\\ONLINERS.DAT\n"
+       "File-Alert! Unable to RENAME \"NODE\\ONLINERS.DA~\" to \"NODE\\ONLINERS.DAT\"\n" +
+           undoAt + "NODE\\ONLINERS.DAT,\nits rename from NODE\\ONLINERS.DA~.\n" + again,
+       After::Recorded},
+      {"every change from the data file's rename on", {.nth = 5, .persistent = true, .notDurable = true}, true,
+       Commit::Outcome::Split,
+       "File-Alert! Unable to RENAME \"DATA\\USERS.TMP\" to \"DATA\\USERS.DAT\"\n"
+       "File-Alert! Unable to RENAME \"DATA\\USERS.DA~\" to \"DATA\\USERS.DAT\"\n" +
+           undoAt + "DATA\\USERS.DAT,\nits rename from DATA\\USERS.DA~.\n" + again,
+       After::Recorded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    game.disk.setHardLinks(c.hardLinks);
+    game.disk.injectFault(c.fault);
+    EXPECT_EQ(game.commit.run(), c.outcome);
+    EXPECT_TRUE(game.disk.faultStruck());
+    EXPECT_EQ(game.console.text(), c.text);
+    EXPECT_EQ(game.disk.hasFile("QXCOMMIT.JNL"), c.after == After::Recorded);
+    if (c.after == After::Converted) {
+      // Every step taken; the old files keep their second names for a record that a power cut
+      // would bring back, which a later run then finds taken whole.
+      EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT"), bytesOf("new players"));
+      EXPECT_FALSE(game.disk.hasFile("NODE\\ONLINERS.DAT"));
+      EXPECT_EQ(game.disk.contents("DATA\\USERS.DA~"), bytesOf("old players"));
+      EXPECT_EQ(game.disk.contents("NODE\\ONLINERS.DA~"), bytesOf("stale"));
+      continue;
+    }
+    if (c.after == After::AsBefore) {
+      EXPECT_FALSE(game.disk.hasFile("DATA\\USERS.DA~"));
+      EXPECT_FALSE(game.disk.hasFile("NODE\\ONLINERS.DA~"));
+    } else {
+      // The run after, on a disk that works again, finds the commit being taken back and ends it.
+      game.disk.injectFault({});
+      ScriptedConsole console;
+      Host later{console, game.disk, game.clock};
+      EXPECT_EQ(finishRecordedCommit(later, gamePlan()), RecordedCommit::Undone);
+      EXPECT_EQ(console.text(),
+                "The changes of an interrupted run could not all be put in place and\n"
+                "were taken back: the game is as it was before that run.\n");
+      EXPECT_EQ(game.disk.fileNames(), (std::vector<std::string>{"DATA\\USERS.DAT", "NODE\\ONLINERS.DAT"}));
+    }
+    EXPECT_EQ(game.disk.contents("DATA\\USERS.DAT"), bytesOf("old players"));
+    EXPECT_EQ(game.disk.contents("NODE\\ONLINERS.DAT"), bytesOf("stale"));
   }
 }
 

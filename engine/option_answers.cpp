@@ -315,7 +315,7 @@ bool saveAnswersFile(Host& host, const std::string& path, std::string_view text)
   }
   if (error != 0) {
     showFileLine(console, path, Colour::LightRed,
-                 " could not be written (error " + std::to_string(error) + "): the answers were not kept.");
+                 " could not be written (error " + std::to_string(shownError(error)) + "): the answers were not kept.");
     return false;
   }
   saved.keep();

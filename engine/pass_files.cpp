@@ -171,9 +171,11 @@ std::unique_ptr<Replacement> PassFiles::finishPrepared() {
 PassOutcome PassFiles::replaceSource() {
   const bool erasable = temporary_->erasable();
   if (!erasable) alertNoDelete(console(), shown(pass_.source));
-  if (temporary_->replace(erasable) != 0) {
+  if (const int error = temporary_->replace(erasable); error != 0) {
     alertNoRename(console(), pass_.temporary, pass_.source);
-    return leaveUnchanged();
+    // A rename that took place without being made durable left the file replaced: the alert stands,
+    // and the run does not end as if all went well.
+    return error == kNotMadeDurable ? PassOutcome::ReplacedAfterAlert : leaveUnchanged();
   }
   writeLineColored(console(), Colour::White, " DONE.");
   // The file is replaced, but the delete alert was shown: the run must not end as if all went well.

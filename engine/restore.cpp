@@ -332,6 +332,7 @@ bool prepareCopies(Host& host, std::string_view directory, const RestoreLook& lo
     const int error =
         host.disk.duplicate(outsideName(file.name), copy->temporary(), file.name, /*mayLink=*/false, made);
     if (error != 0) {
+      if (error == kNotMadeDurable) copy->adopt();  // there, but not for good: it goes again
       if (error == kDiskWriteFailed) {
         alertNoWrite(console, copy->temporary());
       } else if (error == kReadPastEnd) {

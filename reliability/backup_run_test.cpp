@@ -539,6 +539,68 @@ TEST_P(BackupRunTest, AFailureAtEveryOperationLeavesTheBackupWholeOrNotThere) {
   }
 }
 
+// Each change of a run with a backup (its directories, its record, its staged files and their
+// moves, and the commit's own renames, erasures and links) takes place with the sync of its
+// directory failing after it, once and for good. A change the disk did not make durable is never
+// taken for done: the run says nothing was changed, or leaves its commit recorded, or has every
+// change in place and says so; only an erasure of what the run no longer needs may go unmentioned.
+// The run after, on a disk that works, leaves the clean run's game, and the backup is whole exactly
+// when the commit is.
+TEST_P(BackupRunTest, AChangeTheDiskDidNotMakeDurableIsNeverTakenForDone) {
+  if (!loopsOverEveryOperationRunHere()) GTEST_SKIP() << kLoopsElsewhere;
+  if (GetParam().shape != GameShape::Complete) {
+    GTEST_SKIP() << "the complete installations on every kind of place stand for the rest";
+  }
+  const GameFiles game = this->game();
+  const ExpectedInstallation expected = expectInstallation(program(), game);
+  const std::set<std::string> changed = changedByRun(expected.clean, game);
+  for (const bool persistent : {false, true}) {
+    std::uint64_t told = 0;
+    for (std::uint64_t nth = 1;; ++nth) {
+      DiskSetup setup = setupAt(place());
+      setup.fault = {.nth = nth, .persistent = persistent, .notDurable = true};
+      const RunOutcome run = runWholeProgram(program(), game, setup);
+      if (!run.struck) {
+        EXPECT_EQ(run.status, 0) << ending(run.text);
+        break;
+      }
+      SCOPED_TRACE(program().name + ", the sync of the directory failing after its change #" + std::to_string(nth) +
+                   (persistent ? " and every one after it" : ""));
+      for (const std::string& fault : lostOrCorrupted(expected, gamePart(run.files, place()))) ADD_FAILURE() << fault;
+      if (run.status == 0) {
+        // Only an erasure the run no longer needed: an old file's second name or the record of the
+        // backup's making, a leftover for the next run.
+        GameFiles after = gamePart(run.files, place());
+        std::erase_if(after, [](const auto& file) { return file.first.ends_with("~") || file.first == "QXBACKUP.JNL"; });
+        EXPECT_EQ(differences(expected.clean.files, after), "");
+        expectWholeBackup(backupPart(run.files, place()), game, changed, program());
+        continue;
+      }
+      ++told;
+      EXPECT_FALSE(hasText(run.text, "DONE!")) << ending(run.text);
+      const bool inPlace = hasText(run.text, "QXCOMMIT.JNL went, but the disk did not make that durable");
+      if (!inPlace && !holdsRecord(run.files)) {
+        EXPECT_TRUE(run.text.ends_with(kNothingChanged)) << ending(run.text);
+        EXPECT_EQ(differences(withoutTemporaries(game), withoutTemporaries(gamePart(run.files, place()))), "");
+        // DIR is as it was: not there, not even a staged file or a directory the run made in it.
+        EXPECT_EQ(differences({}, backupPart(run.files, place())), "");
+        EXPECT_FALSE(directoryThere(run, place())) << ending(run.text);
+      }
+      DiskSetup plain = setupAt(place(), false);
+      plain.directories = run.directories;
+      const RunOutcome again = runWholeProgram(program(), run.files, plain);
+      EXPECT_EQ(again.status, 0) << ending(again.text);
+      EXPECT_EQ(differences(expected.clean.files, gamePart(again.files, place())), "");
+      if (inPlace || hasText(again.text, "The changes of an interrupted run were put in place first.\n")) {
+        expectWholeBackup(backupPart(again.files, place()), game, changed, program());
+      } else {
+        expectNoBackupFile(backupPart(again.files, place()));
+      }
+    }
+    EXPECT_GT(told, 0u);
+  }
+}
+
 // The disk crashes at each operation of a restore: the game is the converted one, or the restore's
 // commit is recorded; a restore run again puts back the game before the conversion, byte for byte,
 // and the backup stays as it was.
@@ -580,6 +642,57 @@ TEST_P(BackupRunTest, ACrashAtEveryOperationOfARestoreIsFinishedByTheRestoreAgai
   std::cout << program().name << ", restore from " << place().name << ": " << crashPoints << " crash points, "
             << recorded << " with its commit recorded\n";
   EXPECT_GT(recorded, 0u);
+}
+
+// Each change of a restore (its copies beside the game's files, its record, and its commit's steps)
+// takes place with the sync of its directory failing after it, once and for good: the restore never
+// says it is done over it, and where it says nothing was changed the game is the converted one as
+// before; the restore again, on a disk that works, puts back the game before the conversion, byte
+// for byte, and the backup stays as it was.
+TEST_P(BackupRunTest, AChangeOfARestoreTheDiskDidNotMakeDurableIsNeverTakenForDone) {
+  if (!loopsOverEveryOperationRunHere()) GTEST_SKIP() << kLoopsElsewhere;
+  if (GetParam().shape != GameShape::Complete || place().name == withoutLinks().name) {
+    GTEST_SKIP() << "the complete installations on both kinds of place stand for the rest";
+  }
+  const GameFiles game = this->game();
+  const RunOutcome run = runWholeProgram(program(), game, setupAt(place()));
+  ASSERT_EQ(run.status, 0) << ending(run.text);
+  const GameFiles converted = gamePart(run.files, place());
+  for (const bool persistent : {false, true}) {
+    std::uint64_t told = 0;
+    for (std::uint64_t nth = 1;; ++nth) {
+      DiskSetup setup = setupAt(place(), false);
+      setup.directories = run.directories;
+      setup.fault = {.nth = nth, .persistent = persistent, .notDurable = true};
+      const RunOutcome failed = runWholeProgram(program(), run.files, setup, RunKind::Restore, place().directory);
+      if (!failed.struck) break;
+      SCOPED_TRACE("the sync of the directory failing after the restore's change #" + std::to_string(nth) +
+                   (persistent ? " and every one after it" : ""));
+      EXPECT_EQ(differences(backupPart(run.files, place()), backupPart(failed.files, place())), "");
+      if (failed.status == 0) {
+        // Only an erasure the restore no longer needed: an old file's second name, a leftover.
+        GameFiles now = gamePart(failed.files, place());
+        std::erase_if(now, [](const auto& file) { return file.first.ends_with("~"); });
+        EXPECT_EQ(differences(withoutTemporaries(game), now), "");
+        continue;
+      }
+      ++told;
+      EXPECT_FALSE(hasText(failed.text, "DONE!")) << ending(failed.text);
+      if (failed.text.ends_with(kNothingChanged)) {
+        EXPECT_EQ(differences(converted, withoutTemporaries(gamePart(failed.files, place()))), "");
+      }
+      DiskSetup again = setupAt(place(), false);
+      again.directories = failed.directories;
+      const RunOutcome restored = runWholeProgram(program(), failed.files, again, RunKind::Restore, place().directory);
+      // A restore whose every change is in place finds nothing left to put back.
+      if (!hasText(failed.text, "QXCOMMIT.JNL went, but the disk did not make that durable")) {
+        EXPECT_EQ(restored.status, 0) << ending(restored.text);
+      }
+      EXPECT_EQ(differences(withoutTemporaries(game), withoutTemporaries(gamePart(restored.files, place()))), "");
+      EXPECT_EQ(differences(backupPart(run.files, place()), backupPart(restored.files, place())), "");
+    }
+    EXPECT_GT(told, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, BackupRunTest, testing::ValuesIn(backupCases()), backupCaseName);

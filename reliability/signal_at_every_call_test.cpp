@@ -5,6 +5,8 @@
 // were (no file and no directory more: DIR, which the run makes, not there at all) and says
 // "Interrupted: nothing was changed."; with the record in place it says the changes were being put in
 // place, and the next run finishes them; after the record is gone, it leaves what one whole run leaves.
+// The same runs meet a failing fsync (strace injects EIO) at each of theirs in turn, and never end in
+// success over it.
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -162,10 +165,11 @@ struct SignalPoint {
 
 // Every naming call of one whole run of the converter in `workspace` under strace, in order.
 std::vector<SignalPoint> namingCallsOf(const std::string& strace, const Workspace& workspace,
-                                       const std::vector<std::string>& arguments, const std::vector<std::string>& answers) {
+                                       const std::vector<std::string>& arguments, const std::vector<std::string>& answers,
+                                       const std::string& calls = kNamingCalls) {
   const fs::path log = workspace.outside("calls.log");
   ChildOptions options = workspace.options(answers);
-  options.arguments = {"-qq", "-o", log.string(), "-e", std::string("trace=") + kNamingCalls,
+  options.arguments = {"-qq", "-o", log.string(), "-e", "trace=" + calls,
                        "-E", "ASAN_OPTIONS=detect_leaks=0", programPath(theConverter())};
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
   ChildProcess traced(strace, options);
@@ -186,10 +190,11 @@ std::vector<SignalPoint> namingCallsOf(const std::string& strace, const Workspac
   return points;
 }
 
-std::vector<SignalPoint> namingCallsOf(const std::string& strace, const SignalledCase& signalled) {
+std::vector<SignalPoint> namingCallsOf(const std::string& strace, const SignalledCase& signalled,
+                                       const std::string& calls = kNamingCalls) {
   Workspace workspace(signalled.game);
   setUp(workspace, signalled);
-  return namingCallsOf(strace, workspace, signalled.arguments, signalled.answers);
+  return namingCallsOf(strace, workspace, signalled.arguments, signalled.answers, calls);
 }
 
 // The converter in `workspace` under strace, which delivers `injected` (a signal, and perhaps a
@@ -199,7 +204,7 @@ ChildExit runStoppedAt(const std::string& strace, const Workspace& workspace, co
                        std::string* screen = nullptr) {
   ChildOptions options = workspace.options(answers);
   options.arguments = {"-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
-                       std::string("trace=") + kNamingCalls, "-e",
+                       std::string("trace=") + kNamingCalls + ",fsync", "-e",
                        "inject=" + point.call + ":" + injected + ":when=" + std::to_string(point.nth),
                        programPath(theConverter())};
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
@@ -244,6 +249,65 @@ std::string stoppedAt(const std::string& strace, const SignalledCase& signalled,
          describe(signalled.after);
 }
 
+// What is wrong with the run whose fsync at `point` failed (a file's, before anything changes, or a
+// directory's, after a change the disk then did not make durable), and with the next run after it;
+// "" for nothing. It never ends in success over the failure, unless it came after the commit's
+// record was gone for good (`afterCommit`), at an erasure of what the run no longer needed (an old
+// file's second name): its changes are then all in place.
+std::string failedSyncAt(const std::string& strace, const SignalledCase& signalled, const SignalPoint& point,
+                         bool afterCommit) {
+  Workspace workspace(signalled.game);
+  setUp(workspace, signalled);
+  std::string screen;
+  const ChildExit exit =
+      runStoppedAt(strace, workspace, signalled.arguments, signalled.answers, point, "error=EIO", &screen);
+  const std::string where = "EIO at fsync #" + std::to_string(point.nth) + ", " + point.line + ": ";
+  const Place now = placeOf(workspace);
+  if (exit == ChildExit::exited(0)) {
+    if (!afterCommit) return where + "a success over a failure: " + screen;
+    return now == signalled.after ? "" : where + "a success that left " + describe(now);
+  }
+  if (screen.find("DONE!") != std::string::npos) return where + "a failure that ends in success: " + screen;
+  const bool inPlace = screen.find("QXCOMMIT.JNL went, but the disk did not make that durable") != std::string::npos;
+  if (!inPlace && !fs::exists(workspace.path("QXCOMMIT.JNL"))) {
+    if (!(now == signalled.before)) return where + "nothing changed, it says, yet it left " + describe(now);
+    return screen.find("Nothing was changed.") != std::string::npos ? "" : where + "the screen ends: " + screen;
+  }
+  // The run after finishes the commit, or finds it finished.
+  const ProgramRun next = runCase(workspace, signalled);
+  if (!inPlace && !(next.exit == ChildExit::exited(0))) return where + "the run after it failed: " + next.screen;
+  if (!(placeOf(workspace) == signalled.after)) {
+    return where + "the run after it left " + describe(placeOf(workspace)) + "\nnot " + describe(signalled.after);
+  }
+  return "";
+}
+
+// Runs `each` over every point, a few at once, and gives what went wrong.
+std::vector<std::string> failuresAt(const std::vector<SignalPoint>& points,
+                                    const std::function<std::string(const SignalPoint&)>& each) {
+  std::atomic<std::size_t> next{0};
+  std::mutex found;
+  std::vector<std::string> failures;
+  std::vector<std::thread> runners;
+  for (int k = 0; k < kRunsAtOnce; ++k) {
+    runners.emplace_back([&] {
+      for (std::size_t at; (at = next++) < points.size();) {
+        std::string failure;
+        try {
+          failure = each(points[at]);
+        } catch (const std::exception& error) {
+          failure = error.what();
+        }
+        if (failure.empty()) continue;
+        const std::lock_guard lock(found);
+        failures.push_back(std::move(failure));
+      }
+    });
+  }
+  for (std::thread& runner : runners) runner.join();
+  return failures;
+}
+
 class SignalAtEveryCallTest : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(SignalAtEveryCallTest, LeavesEverythingAsBeforeOrRecordedOrDoneAndSaysWhich) {
@@ -256,27 +320,36 @@ TEST_P(SignalAtEveryCallTest, LeavesEverythingAsBeforeOrRecordedOrDoneAndSaysWhi
     for (int signal : kSignals) points.push_back({call.call, call.nth, signal});
   }
   ASSERT_GT(points.size(), 40u) << "the run makes fewer names than any run makes";
-  std::atomic<std::size_t> next{0};
-  std::mutex found;
-  std::vector<std::string> failures;
-  std::vector<std::thread> runners;
-  for (int k = 0; k < kRunsAtOnce; ++k) {
-    runners.emplace_back([&] {
-      for (std::size_t at; (at = next++) < points.size();) {
-        std::string failure;
-        try {
-          failure = stoppedAt(strace, signalled, points[at]);
-        } catch (const std::exception& error) {
-          failure = error.what();
-        }
-        if (failure.empty()) continue;
-        const std::lock_guard lock(found);
-        failures.push_back(std::move(failure));
-      }
-    });
-  }
-  for (std::thread& runner : runners) runner.join();
+  const std::vector<std::string> failures =
+      failuresAt(points, [&](const SignalPoint& point) { return stoppedAt(strace, signalled, point); });
   EXPECT_TRUE(failures.empty()) << failures.size() << " of " << points.size() << " stops went wrong, the first:\n"
+                                << failures.front();
+}
+
+TEST_P(SignalAtEveryCallTest, AFailedSyncAtEveryCallIsNeverTakenForSuccess) {
+  const std::string strace = usableStrace();
+  if (strace.empty()) GTEST_SKIP() << "needs strace, and a host that lets it trace a program";
+  const SignalledCase& signalled = signalledCases().at(GetParam());
+  // The fsyncs, and whether each comes after the one that makes the erasure of the commit's record
+  // durable.
+  std::vector<SignalPoint> points;
+  std::set<int> afterCommit;
+  bool recordErased = false, recordGone = false;
+  for (const SignalPoint& call : namingCallsOf(strace, signalled, "fsync,unlink,unlinkat")) {
+    if (call.call != "fsync") {
+      recordErased = recordErased || call.line.find("QXCOMMIT.JNL\"") != std::string::npos;
+      continue;
+    }
+    if (recordGone) afterCommit.insert(call.nth);
+    recordGone = recordErased;
+    points.push_back(call);
+  }
+  ASSERT_GT(points.size(), 5u) << "the run makes fewer files and names durable than any run does";
+  ASSERT_TRUE(recordGone) << "the run erases no commit record";
+  const std::vector<std::string> failures = failuresAt(points, [&](const SignalPoint& point) {
+    return failedSyncAt(strace, signalled, point, afterCommit.contains(point.nth));
+  });
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << points.size() << " failed syncs went wrong, the first:\n"
                                 << failures.front();
 }
 

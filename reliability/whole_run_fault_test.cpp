@@ -24,6 +24,7 @@ constexpr std::string_view kRecordStays = "QXCOMMIT.JNL stays: ";
 constexpr std::string_view kCommitFinished = "The changes of an interrupted run were put in place first.\n";
 constexpr std::string_view kCommitTakenBack = "were taken back: the game is as it was before that run.\n";
 const std::string kCommitRecord = "QXCOMMIT.JNL";
+constexpr std::string_view kRecordGoneNotDurable = "QXCOMMIT.JNL went, but the disk did not make that durable";
 
 bool hasText(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
@@ -397,9 +398,12 @@ TEST_P(ProgramTest, ARefusedRenameAtTheCommitTakesBackEveryStepBeforeIt) {
 
 // The commit's own steps (its links, renames and deletions, and the moves of a file aside where the
 // disk takes no links) each fail in turn: once, for good (a file made immutable, a directory locked),
-// and with the disk taking no operation at all from there on, the undo's among them. After each, the
-// game is byte for byte as before the run, or the record stays for the next run; that run, on a disk
-// that works again, finishes or takes back the commit and leaves what the clean run leaves.
+// and with the disk taking no operation at all from there on, the undo's among them; and each takes
+// place with the sync of its directory failing after it, once and for good, the undo's among them.
+// After each, the game is byte for byte as before the run, or the record stays for the next run, or
+// (the record's own erasure not made durable) every change is in place and the run says so; the
+// run after, on a disk that works again, finishes or takes back the commit and leaves what the clean
+// run leaves.
 TEST_P(ProgramTest, EveryStepOfTheCommitFailingOnceOrForGoodLeavesTheGameWholeOrRecorded) {
   const ProgramUnderTest& program = *GetParam().program;
   const RunSettings& settings = GetParam().settings;
@@ -420,21 +424,34 @@ TEST_P(ProgramTest, EveryStepOfTheCommitFailingOnceOrForGoodLeavesTheGameWholeOr
     struct Failing {
       std::optional<DiskOp> op;
       bool persistent;
+      bool notDurable = false;  // the operation takes place, and the sync of its directory fails
     };
-    std::size_t undone = 0, recorded = 0;
-    for (const Failing failing : {Failing{DiskOp::Rename, false}, Failing{DiskOp::Rename, true},
-                                  Failing{DiskOp::RenameAsIs, false}, Failing{DiskOp::RenameAsIs, true},
-                                  Failing{DiskOp::Erase, false}, Failing{DiskOp::Erase, true},
-                                  Failing{DiskOp::Duplicate, false}, Failing{DiskOp::Duplicate, true},
-                                  Failing{std::nullopt, true}}) {
-      for (std::uint64_t nth = failing.op ? 1 : commitStarts;; ++nth) {
+    std::size_t undone = 0, recorded = 0, notDurable = 0, inPlace = 0;
+    for (const Failing failing :
+         {Failing{DiskOp::Rename, false}, Failing{DiskOp::Rename, true}, Failing{DiskOp::RenameAsIs, false},
+          Failing{DiskOp::RenameAsIs, true}, Failing{DiskOp::Erase, false}, Failing{DiskOp::Erase, true},
+          Failing{DiskOp::Duplicate, false}, Failing{DiskOp::Duplicate, true}, Failing{std::nullopt, true},
+          Failing{DiskOp::Rename, false, true}, Failing{DiskOp::Rename, true, true},
+          Failing{DiskOp::RenameAsIs, false, true}, Failing{DiskOp::RenameAsIs, true, true},
+          Failing{DiskOp::Erase, false, true}, Failing{DiskOp::Erase, true, true},
+          Failing{DiskOp::Duplicate, false, true}, Failing{DiskOp::Duplicate, true, true},
+          Failing{std::nullopt, false, true}, Failing{std::nullopt, true, true}}) {
+      // A sync that fails counts the operations that change a directory's entries alone, from the
+      // run's first.
+      for (std::uint64_t nth = failing.op || failing.notDurable ? 1 : commitStarts;; ++nth) {
         DiskSetup setup = healthy;
-        setup.fault = {.nth = nth, .error = 5, .op = failing.op, .persistent = failing.persistent};
+        setup.fault = {.nth = nth,
+                       .error = 5,
+                       .op = failing.op,
+                       .persistent = failing.persistent,
+                       .notDurable = failing.notDurable};
         const RunOutcome run = runWholeProgram(program, game, setup);
         if (!run.struck) break;
         SCOPED_TRACE((failing.op ? std::string(diskOpName(*failing.op)) : std::string("every operation")) +
+                     (failing.notDurable ? ", its directory not made durable," : "") +
                      (failing.persistent ? " failing for good from its #" : " failing once at its #") +
                      std::to_string(nth));
+        if (failing.notDurable) ++notDurable;
         for (const std::string& fault : lostOrCorrupted(expected, run.files)) ADD_FAILURE() << fault;
         if (run.status == 0) {
           // Round a failure that changes no byte of the game: an old file's second name left.
@@ -444,6 +461,13 @@ TEST_P(ProgramTest, EveryStepOfTheCommitFailingOnceOrForGoodLeavesTheGameWholeOr
         expectFailureTold(run);
         if (holdsRecord(run.files)) {
           ++recorded;
+        } else if (hasText(run.text, kRecordGoneNotDurable)) {
+          // Every step taken, the record gone but not for good: the old files keep their second
+          // names, which the run after erases.
+          EXPECT_TRUE(failing.notDurable);
+          EXPECT_TRUE(hasText(run.text, kFailureVerdict)) << ending(run.text);
+          EXPECT_EQ(differences(clean.files, withoutSecondNames(run.files)), "");
+          ++inPlace;
         } else {
           EXPECT_EQ(differences(withoutTemporaryFiles(game), withoutTemporaryFiles(run.files)), "");
           if (hasText(run.text, "\nNothing was changed.\n")) ++undone;
@@ -458,9 +482,13 @@ TEST_P(ProgramTest, EveryStepOfTheCommitFailingOnceOrForGoodLeavesTheGameWholeOr
       }
     }
     std::cout << program.name << ", " << shapeName(GetParam().shape) << (hardLinks ? "" : ", without links")
-              << ": " << undone << " failed commits taken back, " << recorded << " left to the next run\n";
+              << ": " << undone << " failed commits taken back, " << recorded << " left to the next run, "
+              << notDurable << " runs with a change not made durable (" << inPlace
+              << " of them with every change in place)\n";
     EXPECT_GT(undone, 0u);
     EXPECT_GT(recorded, 0u);
+    EXPECT_GT(notDurable, 0u);
+    EXPECT_GT(inPlace, 0u);
   }
 }
 

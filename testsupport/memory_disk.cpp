@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace quorvex::testsupport {
 
@@ -65,6 +66,7 @@ struct MemoryDisk::State {
   std::uint64_t matches = 0;
   bool struck = false;
   bool crashed = false;
+  bool syncFails = false;  // the operation begun takes place, and its directory's sync fails
   std::uint64_t freeSpace = std::uint64_t{1} << 40;
   bool hardLinks = true;
   std::map<std::string, LinkLook> links;  // by keyOf(name): what lookAtLink() tells
@@ -211,8 +213,10 @@ struct MemoryDisk::State {
   std::optional<int> begin(DiskOp op, std::string_view file, std::string_view otherFile = {}) {
     if (crashed) throw DiskCrash();
     ++operations;
+    syncFails = false;
     if (fault.nth == 0 || (struck && !fault.persistent)) return std::nullopt;
     if (fault.op && *fault.op != op) return std::nullopt;
+    if (fault.notDurable && !syncsDirectory(op)) return std::nullopt;
     if (!fault.file.empty() && !sameName(fault.file, file) &&
         (otherFile.empty() || !sameName(fault.file, otherFile))) {
       return std::nullopt;
@@ -223,7 +227,31 @@ struct MemoryDisk::State {
       crashed = true;
       throw DiskCrash();
     }
+    if (fault.notDurable) {
+      syncFails = true;
+      return std::nullopt;
+    }
     return fault.error;
+  }
+
+  static bool syncsDirectory(DiskOp op) {
+    switch (op) {
+      case DiskOp::Erase:
+      case DiskOp::Rename:
+      case DiskOp::RenameAsIs:
+      case DiskOp::Duplicate:
+      case DiskOp::MakeDirectory:
+      case DiskOp::RemoveDirectory:
+      case DiskOp::MakeNameDurable: return true;
+      default: return false;
+    }
+  }
+
+  // The outcome of an operation that changed a directory's entries: its own, or, where it took place
+  // and a fault fails the sync of its directory, kNotMadeDurable.
+  int synced(int result) {
+    const bool fails = std::exchange(syncFails, false);
+    return result == 0 && fails ? kNotMadeDurable : result;
   }
 
   OpenFile* handle(FileHandle h) {
@@ -653,12 +681,12 @@ int MemoryDisk::erase(std::string_view name) {
   auto it = state_->files.find(place.key);
   if (it->second.inode->readOnly) return kAccessDenied;
   state_->files.erase(it);  // open handles keep the contents until they close
-  return 0;
+  return state_->synced(0);
 }
 
 int MemoryDisk::rename(std::string_view from, std::string_view to, bool replace) {
   if (auto error = state_->begin(DiskOp::Rename, from, to)) return *error;
-  return state_->move(state_->find(from), state_->find(to), replace);
+  return state_->synced(state_->move(state_->find(from), state_->find(to), replace));
 }
 
 void MemoryDisk::placeOutside(std::string_view hostPath) {
@@ -690,13 +718,13 @@ int MemoryDisk::duplicate(std::string_view from, std::string_view to, std::strin
   if (mayLink && setup.hardLinks && state_->fileSystemOfName(to).first == sourceSystem) {
     state_->files[target.key] = FileEntry{target.newName, inode};
     made = Duplication::Link;
-    return 0;
+    return state_->synced(0);
   }
   // A copy is written whole and made durable before it is told made.
   auto copy = std::make_shared<Inode>(Inode{inode->current, inode->current, inode->readOnly});
   state_->copied += inode->current.size();
   state_->files[target.key] = FileEntry{target.newName, std::move(copy)};
-  return 0;
+  return state_->synced(0);
 }
 
 int MemoryDisk::checkDuplicate(std::string_view from, std::string_view to, Duplication& way) {
@@ -717,7 +745,7 @@ int MemoryDisk::makeDirectory(std::string_view name) {
   if (place.error != 0) return place.error;
   if (place.kind != Kind::None) return kAccessDenied;
   state_->directories.emplace(place.key, place.newName);
-  return 0;
+  return state_->synced(0);
 }
 
 int MemoryDisk::removeDirectory(std::string_view name) {
@@ -728,7 +756,7 @@ int MemoryDisk::removeDirectory(std::string_view name) {
   if (place.kind == Kind::File || place.key.empty() || state_->entriesOf(place.key) != 0) return kAccessDenied;
   state_->directories.erase(place.key);
   ++state_->directoryRemovals[place.key];
-  return 0;
+  return state_->synced(0);
 }
 
 int MemoryDisk::countEntries(std::string_view name, std::uint64_t& entries) {
@@ -746,15 +774,15 @@ int MemoryDisk::renameAsIs(std::string_view from, std::string_view to) {
   if (auto error = state_->begin(DiskOp::RenameAsIs, from, to)) return *error;
   // The disk keeps no mode, owner or times of its own beside the read-only mark, which is the file's:
   // a rename that replaces is all there is to it.
-  return state_->move(state_->find(from), state_->find(to), /*replace=*/true);
+  return state_->synced(state_->move(state_->find(from), state_->find(to), /*replace=*/true));
 }
 
 int MemoryDisk::makeNameDurable(std::string_view name) {
   if (auto error = state_->begin(DiskOp::MakeNameDurable, name)) return *error;
   const Place place = state_->find(name);
   if (place.error != 0) return place.error;
-  // Every name on this disk is durable from the moment it is made.
-  return place.kind == Kind::File ? 0 : kFileNotFound;
+  // Every name on this disk is durable from the moment it is made, but for a fault that fails the sync.
+  return state_->synced(place.kind == Kind::File ? 0 : kFileNotFound);
 }
 
 }  // namespace quorvex::testsupport

@@ -37,6 +37,11 @@ struct DiskFault {
   std::string file{};  // the {} lets a designated initializer leave it out
   bool crash = false;  // crash instead of failing
   bool persistent = false;  // fail every matching operation from the nth on, as a disk that stopped taking it
+  // Instead of failing before it, let the operation take place and fail the sync of its directory
+  // after, as a disk that cannot make the change durable: the operation gives kNotMadeDurable.
+  // Only the operations that change a directory's entries match (erase, the renames, duplicate,
+  // the making and removal of a directory, and makeNameDurable); `error` plays no part.
+  bool notDurable = false;
 };
 
 // A file system of the tree: the room room() tells of it, and whether it takes a second link to a file

@@ -1,13 +1,14 @@
 #include "toolkit/fatal_stop.h"
 
 #include "toolkit/console.h"
+#include "toolkit/error_numbers.h"
 #include "toolkit/standard_streams.h"
 
 namespace quorvex {
 
 FatalStop::FatalStop(int code, std::string where)
-    : std::runtime_error("Runtime error " + std::to_string(code) + " at " + where + "."),
-      code_(code),
+    : std::runtime_error("Runtime error " + std::to_string(shownError(code)) + " at " + where + "."),
+      code_(shownError(code)),
       where_(std::move(where)) {}
 
 void fatalStop(int code, std::string where) { throw FatalStop(code, std::move(where)); }

@@ -348,11 +348,26 @@ int takeOverAttributes(const Place& file, const struct stat* replaced, const Pla
   return error;
 }
 
-void syncDirectory(const Place& directory) {
+// Makes the entries of a directory durable after a change of them: 0, or kNotMadeDurable where the
+// change took place but the disk did not confirm it (an I/O error, a full disk), which a power cut
+// may still undo. A file system that syncs no directory (EINVAL) has nothing more to give, and a
+// directory this user may change but not open for reading (EACCES) cannot be synced by it: neither
+// is a failure of the disk.
+int syncDirectory(const Place& directory) {
   const int fd = openDirectory(directory);
-  if (fd < 0) return;
-  ::fsync(fd);  // a failure here cannot be helped: the rename itself is done
+  if (fd < 0) return errno == EACCES ? 0 : kNotMadeDurable;
+  int error = 0;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) error = kNotMadeDurable;
   ::close(fd);
+  return error;
+}
+
+// Syncs the directory a change ended in and, where it is another, the one it came from; the first
+// failure is told, after both were tried.
+int syncDirectories(const Place& to, const Place& from, bool same) {
+  const int first = syncDirectory(to);
+  const int second = same ? 0 : syncDirectory(from);
+  return first != 0 ? first : second;
 }
 
 // Every write call hands the system at most this many bytes. The cache takes the bytes of a larger
@@ -1004,8 +1019,7 @@ int RealDisk::erase(std::string_view name) {
   }
   // Gone for good before the caller goes on: a commit that removes its record after its last step
   // must not find a step undone after a power cut.
-  syncDirectory(found.folder);
-  return 0;
+  return syncDirectory(found.folder);
 }
 
 namespace {
@@ -1063,9 +1077,7 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
       if (int error = renameNoReplace(source.entry, target.entry); error != 0) return error;
       interrupted_run::forget(source.path);
     }
-    syncDirectory(target.folder);
-    if (!sameDirectory(source.folder, target.folder)) syncDirectory(source.folder);
-    return 0;
+    return syncDirectories(target.folder, source.folder, sameDirectory(source.folder, target.folder));
   }
   // A link keeps its link: the file it leads to is the one replaced.
   Place final;
@@ -1083,9 +1095,7 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
     if (::renameat(source.entry.at, source.entry.c(), final.at, final.c()) != 0) return errorNumber(errno, Doing::Naming);
     interrupted_run::forget(source.path);
   }
-  syncDirectory(finalDirectory);
-  if (!sameDirectory(source.folder, finalDirectory)) syncDirectory(source.folder);
-  return 0;
+  return syncDirectories(finalDirectory, source.folder, sameDirectory(source.folder, finalDirectory));
 }
 
 // Where create(name, replacing) would make the file: the name as written, or, for a replaced file
@@ -1373,17 +1383,15 @@ int RealDisk::duplicate(std::string_view from, std::string_view to, std::string_
         eraseMade(target.entry, target.path);
         return kAccessDenied;
       }
-      syncDirectory(target.folder);
       made = Duplication::Link;
-      return 0;
+      return syncDirectory(target.folder);
     }
     if (!refusedAsLink(linkError)) return errorNumber(linkError, Doing::Naming);
   }
   if (int error = copyFile(source.entry, source.info, !isOutsideName(from), target.entry, target.path); error != 0) {
     return error;
   }
-  syncDirectory(target.folder);
-  return 0;
+  return syncDirectory(target.folder);
 }
 
 int RealDisk::checkDuplicate(std::string_view from, std::string_view to, Duplication& way) {
@@ -1419,14 +1427,14 @@ int RealDisk::makeDirectory(std::string_view name) {
     if (::mkdirat(found.entry.at, found.entry.c(), 0777) != 0) return errorNumber(errno, Doing::Naming);
     interrupted_run::rememberDirectory(found.path);
   }
-  syncDirectory(found.folder);
+  const int synced = syncDirectory(found.folder);
   // Held from now on as the directory just made: one put under its name after this is no part of
   // the run.
   state_->letGo(foldedName(name));
   if (state_->holding(foldedName(name), found.entry, found.path, nullptr, /*follow=*/false).at == AT_FDCWD) {
     return kAccessDenied;
   }
-  return 0;
+  return synced;
 }
 
 int RealDisk::removeDirectory(std::string_view name) {
@@ -1442,8 +1450,7 @@ int RealDisk::removeDirectory(std::string_view name) {
     interrupted_run::forgetDirectory(found.path);
   }
   state_->letGo(foldedName(name));
-  syncDirectory(found.folder);
-  return 0;
+  return syncDirectory(found.folder);
 }
 
 int RealDisk::countEntries(std::string_view name, std::uint64_t& entries) {
@@ -1490,17 +1497,14 @@ int RealDisk::renameAsIs(std::string_view from, std::string_view to) {
     if (::renameat(source.entry.at, source.entry.c(), final.at, final.c()) != 0) return errorNumber(errno, Doing::Naming);
     interrupted_run::forget(source.path);
   }
-  syncDirectory(finalDirectory);
-  if (!sameDirectory(source.folder, finalDirectory)) syncDirectory(source.folder);
-  return 0;
+  return syncDirectories(finalDirectory, source.folder, sameDirectory(source.folder, finalDirectory));
 }
 
 int RealDisk::makeNameDurable(std::string_view name) {
   const Found found = state_->find(name, /*followLast=*/false);
   if (found.error != 0) return found.error;
   if (!found.exists) return kFileNotFound;
-  syncDirectory(found.folder);
-  return 0;
+  return syncDirectory(found.folder);
 }
 
 }  // namespace quorvex

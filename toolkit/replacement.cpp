@@ -30,7 +30,8 @@ bool Replacement::erasable() { return disk_.checkErasable(replaced_) == 0; }
 
 int Replacement::replace(bool erasable) {
   const int error = disk_.rename(temporary_, replaced_, erasable);
-  if (error == 0) made_ = false;
+  // Not made durable, the rename took place all the same: the temporary name is gone.
+  if (tookPlace(error)) made_ = false;
   return error;
 }
 
