@@ -11,8 +11,10 @@ namespace quorvex {
 namespace {
 
 // The look reads a file in pieces of about this size, whole records each, straight into a buffer
-// that lies on the pages as the piece lies in the file: the system's copy is fastest so.
-constexpr std::size_t kPieceBytes = 1024 * 1024;
+// that lies on the pages as the piece lies in the file: the system's copy is fastest so. A piece as
+// large as the system's read-ahead lets a file that was not in the cache leave it behind the look
+// (the pass reads it again, from the disk, at the disk's own pace).
+constexpr std::size_t kPieceBytes = 4 * 1024 * 1024;
 
 bool notThere(int error) { return error == kFileNotFound || error == kPathNotFound; }
 
@@ -295,7 +297,7 @@ bool inEveryVersion(const DataFileLook& look, const DataFileLayouts& layouts) {
 
 DataFileLook lookAtDataFile(Disk& disk, std::string_view name, const DataFileLayouts& layouts, bool forNewGame) {
   OpenFile file(disk);
-  if (int error = disk.open(name, OpenMode::Read, file.handle); error != 0) {
+  if (int error = disk.open(name, OpenMode::ReadOnce, file.handle); error != 0) {
     DataFileLook look;
     look.state = notThere(error) ? FileState::Missing : FileState::Unreadable;
     return look;

@@ -28,7 +28,7 @@ class PrefixDisk final : public Disk {
   int open(std::string_view name, OpenMode mode, FileHandle& handle) override {
     handle = kNotOpen;
     if (name != name_) return kFileNotFound;
-    if (mode != OpenMode::Read) return kAccessDenied;
+    if (mode == OpenMode::ReadWrite) return kAccessDenied;
     handle = kHandle;
     position_ = 0;
     return 0;

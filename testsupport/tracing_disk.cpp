@@ -208,7 +208,7 @@ std::string describe(const std::vector<TracedOperation>& operations, std::uint64
 bool isExistenceTest(const std::vector<TracedOperation>& operations, std::uint64_t nth) {
   if (nth == 0 || nth >= operations.size()) return false;
   const TracedOperation& open = operations[nth - 1];
-  if (open.op != DiskOp::Open || open.mode != OpenMode::Read || open.result != 0) return false;
+  if (open.op != DiskOp::Open || open.mode == OpenMode::ReadWrite || open.result != 0) return false;
   const TracedOperation& next = operations[nth];
   if (next.op == DiskOp::Close && next.handle == open.handle) return true;
   // The first open of a file in the whole run is where the run learns whether it is there.

@@ -26,7 +26,11 @@ namespace quorvex {
 using FileHandle = int;
 inline constexpr FileHandle kNotOpen = -1;
 
-enum class OpenMode { Read, ReadWrite };
+// ReadOnce: read from its start to its end by a look that another read of the file follows. A host
+// disk may keep such a file out of its cache behind the reads where it was not in it at the open:
+// memory the system must find anew for every page it reads costs more there than reading the file
+// again, straight from the disk, at its own pace.
+enum class OpenMode { Read, ReadOnce, ReadWrite };
 
 // The directory outside the game's names; no game name begins so, since ':' is no character of a DOS
 // file name.

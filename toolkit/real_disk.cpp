@@ -13,6 +13,7 @@
 #endif
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -409,15 +410,42 @@ int readAll(int fd, std::uint8_t* into, std::size_t count, std::uint64_t at, std
 class OpenFile final : public BufferedFile {
  public:
   int fd = -1;
+  // Whether the bytes read are dropped from the cache behind the reads (a file read once that was not
+  // in the cache when it was opened).
+  bool dropBehind = false;
 
  protected:
   int readFromFile(std::uint8_t* into, std::size_t count, std::uint64_t at, std::size_t& got) override {
-    return readAll(fd, into, count, at, got);
+    const int error = readAll(fd, into, count, at, got);
+#if defined(POSIX_FADV_DONTNEED) && !defined(QUORVEX_PLAIN_POSIX)
+    // Only a hint: a failure leaves the pages in the cache, which costs time, never a byte.
+    if (error == 0 && dropBehind && got > 0) {
+      ::posix_fadvise(fd, static_cast<off_t>(at), static_cast<off_t>(got), POSIX_FADV_DONTNEED);
+    }
+#endif
+    return error;
   }
   int writeToFile(const std::uint8_t* bytes, std::size_t count, std::uint64_t at) override {
     return writeAll(fd, bytes, count, at);
   }
 };
+
+// Whether the start of the file behind `fd` is in the page cache: a read that may not wait for the
+// disk (RWF_NOWAIT) gives its bytes only then. Where the system cannot ask, a file counts as cached,
+// and nothing is dropped.
+bool cachedAtStart([[maybe_unused]] int fd) {
+#if defined(RWF_NOWAIT) && !defined(QUORVEX_PLAIN_POSIX)
+  std::uint8_t probe[512];
+  struct iovec into {probe, sizeof probe};
+  for (;;) {
+    if (::preadv2(fd, &into, 1, 0, RWF_NOWAIT) >= 0) return true;
+    if (errno == EINTR) continue;
+    return errno != EAGAIN;
+  }
+#else
+  return true;
+#endif
+}
 
 // What a file system answers when it has no such operation: the caller then goes on without it.
 [[maybe_unused]] bool notSupported(int error) {
@@ -730,6 +758,7 @@ int RealDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
     return kAccessDenied;
   }
   handle = state_->add(fd, writable);
+  if (mode == OpenMode::ReadOnce) state_->handle(handle)->dropBehind = !cachedAtStart(fd);
   return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "toolkit/real_disk.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -244,6 +246,67 @@ TEST_F(RealDiskTest, AShortReadGives100WithTheBytesFound) {
   EXPECT_EQ(disk->write(handle, bytesOf("x")), kAccessDenied);
   EXPECT_EQ(disk->close(handle), 0);
   EXPECT_EQ(slurp("A.DAT"), bytesOf("abcdef"));
+}
+
+// How many of the pages of a file are in the page cache, and how many it has.
+std::pair<std::size_t, std::size_t> pagesCached(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {0, 0};
+  const std::size_t size = fs::file_size(path);
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t pages = (size + page - 1) / page;
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  std::size_t cached = 0;
+  if (map != MAP_FAILED) {
+    std::vector<unsigned char> resident(pages);
+    if (::mincore(map, size, resident.data()) == 0) {
+      for (unsigned char r : resident) cached += r & 1;
+    }
+    ::munmap(map, size);
+  }
+  ::close(fd);
+  return {cached, pages};
+}
+
+// A file read once by a look leaves the cache behind the reads where it was not in the cache when it
+// was opened (a pass reads it again from the disk, at the disk's own pace), and stays where it was:
+// every byte is read either way, and a file opened to be read as usual is kept.
+TEST_F(RealDiskTest, AFileReadOnceLeavesTheCacheOnlyWhereItWasNotInIt) {
+  const std::size_t bytes = 24u << 20;
+  std::string contents(bytes, '\0');
+  for (std::size_t k = 0; k < bytes; ++k) contents[k] = static_cast<char>(k * 131 + (k >> 12));
+  put("BIG.DAT", contents);
+  const fs::path path = root / "BIG.DAT";
+  const auto dropFromTheCache = [&] {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fsync(fd), 0);
+    ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+    ::close(fd);
+  };
+  const auto readInPieces = [&](OpenMode mode) {
+    const FileHandle handle = openOrFail("BIG.DAT", mode);
+    Bytes whole;
+    Bytes piece(4u << 20);
+    for (std::size_t got = piece.size(); got == piece.size();) {
+      const int error = disk->read(handle, piece, got);
+      EXPECT_TRUE(error == 0 || error == kReadPastEnd) << error;
+      whole.insert(whole.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    EXPECT_EQ(disk->close(handle), 0);
+    return whole;
+  };
+  dropFromTheCache();
+  const auto [before, pages] = pagesCached(path);
+  if (before > pages / 4) GTEST_SKIP() << "the file system of " << root << " keeps its files in memory";
+
+  EXPECT_EQ(readInPieces(OpenMode::ReadOnce), bytesOf(contents));
+  EXPECT_LT(pagesCached(path).first, pages / 4) << "a file read once from the disk stays out of the cache";
+
+  EXPECT_EQ(readInPieces(OpenMode::Read), bytesOf(contents));
+  EXPECT_GT(pagesCached(path).first, pages * 3 / 4) << "a file read as usual is kept in the cache";
+  EXPECT_EQ(readInPieces(OpenMode::ReadOnce), bytesOf(contents));
+  EXPECT_GT(pagesCached(path).first, pages * 3 / 4) << "a file in the cache stays there when read once";
 }
 
 // A pass of many records, larger than a buffer, with a seek back and overwrite and a gap, read back
