@@ -281,7 +281,9 @@ bool BackupStaging::stage(Commit& commit) {
     if (!addToRecord(madeLine(kStaged, file.name))) return false;
     if (const int error = disk.duplicate(file.name, made->temporary(), "", /*mayLink=*/true, way); error != 0) {
       const std::string shown = shownName(made->temporary(), look_.directory);
-      if (error == kDiskWriteFailed) {
+      if (toldChangedSinceLooked(host_, file.name, file.name)) {
+        // Said so.
+      } else if (error == kDiskWriteFailed) {
         alertNoWrite(console, shown);
       } else {
         alertNoCreate(console, shown);

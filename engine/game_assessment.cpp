@@ -59,6 +59,7 @@ std::string deniedReason(Denial denial) {
     case Denial::Immutable: return "it is immutable";
     case Denial::ImmutableDirectory: return "its directory is immutable";
     case Denial::ReadOnlyFileSystem: return "its file system is mounted read-only";
+    case Denial::Changed: return "another file was put under its name while the run looked";
     case Denial::InUse:
     case Denial::Unknown: break;
   }

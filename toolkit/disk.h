@@ -128,6 +128,7 @@ enum class Denial {
   Immutable,           // its immutable or append-only attribute is set
   ImmutableDirectory,  // its directory's immutable or append-only attribute is set
   ReadOnlyFileSystem,  // the file system it is on is mounted read-only
+  Changed,             // another file is under its name than the one the run first found there
 };
 struct DenialCause {
   Denial denial = Denial::Unknown;
