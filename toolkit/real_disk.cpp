@@ -1304,14 +1304,19 @@ bool refusedAsLink(int error) {
 // `directoryPath`), where the device numbers say so: a bind mount of the same file system gives the
 // same number and refuses a link across it all the same. Tried with a link under a name of its own
 // there, taken away at once (and by an interrupt meanwhile); in a read-only directory, where that
-// name is taken, or where the link fails for another cause, the numbers stand.
+// name is taken, or where the link fails for another cause, the numbers stand. The probe that a run
+// stopped at once left, another link to this very file, is taken away first: no byte goes with it.
 bool linkProbed(const Place& file, const Place& directory, const std::string& directoryPath) {
   // A read-only directory takes no name, not even for a moment.
   if (directoryReadOnly(directory)) return true;
-  constexpr std::string_view kProbe = "QXPROBE.LN~";
-  const Place probe = directory.at == AT_FDCWD ? Place{AT_FDCWD, join(directory.name, kProbe)}
-                                               : Place{directory.at, std::string(kProbe)};
-  const std::string probePath = join(directoryPath, kProbe);
+  const Place probe = directory.at == AT_FDCWD ? Place{AT_FDCWD, join(directory.name, kLinkProbe)}
+                                               : Place{directory.at, std::string(kLinkProbe)};
+  const std::string probePath = join(directoryPath, kLinkProbe);
+  if (struct stat left {}, probed {}; statAt(probe, left, /*follow=*/false) == 0 && S_ISREG(left.st_mode) &&
+                                      statAt(file, probed) == 0 && left.st_dev == probed.st_dev &&
+                                      left.st_ino == probed.st_ino) {
+    ::unlinkat(probe.at, probe.c(), 0);
+  }
   int error = 0;
   {
     const ConsoleSignalsHeldBack held;
