@@ -484,18 +484,19 @@ struct RealDisk::State {
     forgetSeen(name);
     seen.emplace(std::string(name), Identity{info.st_dev, info.st_ino});
   }
-  // The names at `name` and below it (`name` and a backslash) lead to no file the run knows of now.
+  // The run itself moved the file `moved` tells of from `from` to `to`.
   void renamed(std::string_view from, std::string_view to, const struct stat& moved) {
     forgetSeen(from);
     nowUnder(to, moved);
   }
-  // Every spelling of it goes: the others may have led to the same file.
-  void forgetSeen(std::string_view unfolded) {
-    const std::string name = foldedName(unfolded);
+  // The names at `name` and below it (`name` and a backslash) lead to no file the run knows of now,
+  // in every spelling: the others may have led to the same file.
+  void forgetSeen(std::string_view name) {
+    const std::string folded = foldedName(name);
     for (auto it = seen.begin(); it != seen.end();) {
       const std::string each = foldedName(it->first);
-      const bool below = each.size() > name.size() && each.starts_with(name) && each[name.size()] == '\\';
-      it = each == name || below ? seen.erase(it) : std::next(it);
+      const bool below = each.size() > folded.size() && each.starts_with(folded) && each[folded.size()] == '\\';
+      it = each == folded || below ? seen.erase(it) : std::next(it);
     }
   }
 
