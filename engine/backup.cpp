@@ -147,10 +147,32 @@ std::vector<std::string> keptNamesOf(const ProgramPlan& plan) {
   return names;
 }
 
-BackupDirectoryLook lookAtBackupDirectory(Disk& disk) {
+namespace {
+
+// Whether the probe link in the backup's directory is another name of one of the files `kept` (a
+// regular file with the same identity as one of them): such a file loses nothing with it.
+void lookAtProbeLeftover(Disk& disk, const std::vector<std::string>& kept, BackupDirectoryLook& look) {
+  if (disk.lookAtFile(outsideName(kLinkProbe), look.probe) != 0) return;
+  if (look.probe.kind == FileFacts::Kind::File) {
+    for (const std::string& name : kept) {
+      FileFacts facts;
+      if (disk.lookAtFile(name, facts) == 0 && facts.kind == FileFacts::Kind::File && facts.sameAs(look.probe)) {
+        look.probeLeftBy = name;
+        --look.entries;
+        return;
+      }
+    }
+  }
+  look.strayProbe = true;
+}
+
+}  // namespace
+
+BackupDirectoryLook lookAtBackupDirectory(Disk& disk, const std::vector<std::string>& kept) {
   BackupDirectoryLook look;
   const std::string directory(kOutside);
   const int error = disk.countEntries(directory, look.entries);
+  if (error == 0 && look.entries != 0) lookAtProbeLeftover(disk, kept, look);
   if (error == 0) {
     look.state = look.entries == 0 ? BackupDirectoryState::Empty : BackupDirectoryState::NotEmpty;
   } else if (error == kFileNotFound) {
@@ -199,6 +221,22 @@ BackupStaging::~BackupStaging() {
   } catch (...) {
     // A test disk that has "crashed" refuses everything; the run is over anyway.
   }
+}
+
+bool BackupStaging::takeAwayProbeLeftover() {
+  if (look_.place.probeLeftBy.empty()) return true;
+  // Only the very file the look found: still another name of the file the backup keeps.
+  Disk& disk = host_.disk;
+  const std::string probe = outsideName(kLinkProbe);
+  FileFacts now;
+  const int looked = disk.lookAtFile(probe, now);
+  if (looked == kFileNotFound) return true;
+  if (looked == 0 && now.kind == FileFacts::Kind::File && now.sameAs(look_.place.probe)) {
+    const int erased = disk.erase(probe);
+    if (erased == 0 || erased == kFileNotFound) return true;
+  }
+  alertNoDelete(host_.console, shownName(probe, look_.directory));
+  return false;
 }
 
 bool BackupStaging::writeRecord() {
@@ -272,6 +310,7 @@ bool BackupStaging::stage(Commit& commit) {
   writeColored(console, Colour::LightCyan, look_.directory);
   writeColored(console, Colour::Green, "...");
   disk.placeOutside(look_.directory);
+  if (!takeAwayProbeLeftover()) return false;
   if (!writeRecord()) return false;
   if (look_.place.state == BackupDirectoryState::Missing && !makeDirectory(std::string(kOutside))) return false;
   if (!recordIdentity() || !makeDirectories()) return false;
@@ -284,7 +323,9 @@ bool BackupStaging::stage(Commit& commit) {
     if (const int error = disk.duplicate(file.name, made->temporary(), "", /*mayLink=*/true, way); error != 0) {
       if (error == kNotMadeDurable) made->adopt();  // there, but not for good: it goes with the rest
       const std::string shown = shownName(made->temporary(), look_.directory);
-      if (error == kDiskWriteFailed) {
+      if (toldChangedSinceLooked(host_, file.name, file.name)) {
+        // Said so.
+      } else if (error == kDiskWriteFailed) {
         alertNoWrite(console, shown);
       } else {
         alertNoCreate(console, shown);

@@ -39,9 +39,16 @@ struct BackupDirectoryLook {
   BackupDirectoryState state = BackupDirectoryState::Empty;
   std::uint64_t entries = 0;  // NotEmpty: how many
   int error = 0;              // CannotBeMade, Unreadable: the disk's error number
+  // The probe link (kLinkProbe) that a run stopped at once left there: where it is another name of
+  // one of the files the backup keeps, that file's name (`probeLeftBy`), with the probe's identity,
+  // and it is not counted among the entries, since the run takes it away; else, where it is there,
+  // `strayProbe`, and it counts as any entry.
+  std::string probeLeftBy;
+  FileFacts probe;
+  bool strayProbe = false;
 };
-// Looks at the outside directory, which the disk has been told.
-BackupDirectoryLook lookAtBackupDirectory(Disk& disk);
+// Looks at the outside directory, which the disk has been told, for a backup of the files `kept`.
+BackupDirectoryLook lookAtBackupDirectory(Disk& disk, const std::vector<std::string>& kept);
 
 // A file the backup keeps, and how.
 struct KeptFile {
@@ -80,6 +87,10 @@ class BackupStaging {
   bool stage(Commit& commit);
 
  private:
+  // Takes away the probe link an earlier run left in the backup's directory, where the look found
+  // it another name of a file the backup keeps and it still is; says so and gives false where it
+  // cannot.
+  bool takeAwayProbeLeftover();
   bool writeRecord();
   bool recordIdentity();
   // Adds a whole line to the record, durably.

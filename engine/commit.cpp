@@ -489,7 +489,9 @@ bool keepOldFiles(Host& host, RecordedSteps& record) {
         // A second name made without being durable could be gone after a power cut, under a step
         // that needs it: it goes again, as the others do.
         if (failed == kNotMadeDurable) disk.erase(second);
-        if (failed == kDiskWriteFailed) {
+        if (toldChangedSinceLooked(host, step.file, shownName(step.file, record.outside))) {
+          // Said so.
+        } else if (failed == kDiskWriteFailed) {
           alertNoWrite(host.console, shownName(second, record.outside));
         } else {
           alertNoCreate(host.console, shownName(second, record.outside));
@@ -534,7 +536,19 @@ int stepRank(const CommitStep& step) {
   return 2;
 }
 
+void tellChanged(Console& console, std::string_view shown) {
+  writeColored(console, Colour::LightCyan, shown);
+  writeLineColored(console, Colour::LightRed,
+                   " changed while the run prepared its changes: the run puts none of them in place.");
+}
+
 }  // namespace
+
+bool toldChangedSinceLooked(Host& host, std::string_view name, std::string_view shown) {
+  if (host.disk.whyDenied(name).denial != Denial::Changed) return false;
+  tellChanged(host.console, shown);
+  return true;
+}
 
 void Commit::lookAt(std::string_view name) {
   const auto seen = [&](const std::string& one) {
@@ -563,9 +577,7 @@ bool Commit::unchangedSinceLooked() {
     // A directory is looked at by its name and a backslash ("DATA\\"), and shown by its name alone.
     std::string_view name = before.name;
     if (name.size() > 1 && name.ends_with('\\')) name.remove_suffix(1);
-    writeColored(host_.console, Colour::LightCyan, shownName(name, outside_));
-    writeLineColored(host_.console, Colour::LightRed,
-                     " changed while the run prepared its changes: the run puts none of them in place.");
+    tellChanged(host_.console, shownName(name, outside_));
     return false;
   }
   return true;

@@ -116,6 +116,11 @@ std::string refusedCommitRecord(Disk& disk, const ProgramPlan& plan);
 // Whether there is a commit record, for the check to tell: it changes nothing.
 bool commitRecorded(Disk& disk);
 
+// Says that the file under `name` (shown as `shown`) is another than the one the run first found
+// there, where that is why it did not open or get a second name, and gives whether it said so: the
+// run then puts none of its changes in place, as the commit refuses a file that changed.
+bool toldChangedSinceLooked(Host& host, std::string_view name, std::string_view shown);
+
 // Erases what an earlier run left of files it never put in place (its temporary files, where no
 // record says they are a commit's), without a word: they are no part of the game.
 void eraseLeftovers(Disk& disk, const std::vector<std::string>& temporaryFiles);

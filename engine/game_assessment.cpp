@@ -59,6 +59,7 @@ std::string deniedReason(Denial denial) {
     case Denial::Immutable: return "it is immutable";
     case Denial::ImmutableDirectory: return "its directory is immutable";
     case Denial::ReadOnlyFileSystem: return "its file system is mounted read-only";
+    case Denial::Changed: return "another file was put under its name while the run looked";
     case Denial::InUse:
     case Denial::Unknown: break;
   }
@@ -500,7 +501,23 @@ class Assessor {
     }
     Disk& disk = host_.disk;
     disk.placeOutside(directory);
-    BackupLook backup{directory, lookAtBackupDirectory(disk), {}};
+    std::vector<std::string> names;
+    for (const NewFile& file : a_.newFiles) {
+      if (!file.replacing.empty()) names.push_back(file.replacing);
+    }
+    for (std::string_view stale : a_.staleFiles) names.emplace_back(stale);
+    // The stamp goes into the backup wherever the game has one, replaced or not: the restore then puts
+    // back the stamp the game had, and takes one that the backup does not hold for one the run made.
+    if (a_.look.stamp.state != StampState::Missing &&
+        std::find(names.begin(), names.end(), kStampFile) == names.end()) {
+      names.emplace_back(kStampFile);
+    }
+    BackupLook backup{directory, lookAtBackupDirectory(disk, names), {}};
+    const std::string probe = shownName(outsideName(kLinkProbe), directory);
+    if (!backup.place.probeLeftBy.empty()) {
+      line(probe, Colour::Green, " is a second name of " + backup.place.probeLeftBy + " that an earlier run left:");
+      writeLineColored(finding(), Colour::Green, "it is taken away.");
+    }
     switch (backup.place.state) {
       case BackupDirectoryState::Empty: line(directory, Colour::Green, " is empty: the backup goes there."); break;
       case BackupDirectoryState::Missing:
@@ -509,6 +526,10 @@ class Assessor {
       case BackupDirectoryState::NotEmpty:
         line(directory, Colour::LightRed, " is not empty: the backup needs a directory of its own, new or empty.",
              true);
+        if (backup.place.strayProbe) {
+          writeLineColored(finding(true), Colour::LightRed,
+                           "It holds " + probe + ", which is no second name of a file the run keeps.");
+        }
         reason(directory + " is not empty");
         return;
       case BackupDirectoryState::NotADirectory:
@@ -527,17 +548,6 @@ class Assessor {
              true);
         reason(directory + " cannot be looked into");
         return;
-    }
-    std::vector<std::string> names;
-    for (const NewFile& file : a_.newFiles) {
-      if (!file.replacing.empty()) names.push_back(file.replacing);
-    }
-    for (std::string_view stale : a_.staleFiles) names.emplace_back(stale);
-    // The stamp goes into the backup wherever the game has one, replaced or not: the restore then puts
-    // back the stamp the game had, and takes one that the backup does not hold for one the run made.
-    if (a_.look.stamp.state != StampState::Missing &&
-        std::find(names.begin(), names.end(), kStampFile) == names.end()) {
-      names.emplace_back(kStampFile);
     }
     std::vector<std::string> problems;
     backup.files = lookAtKeptFiles(disk, names, problems);

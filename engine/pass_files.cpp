@@ -1,5 +1,6 @@
 #include "engine/pass_files.h"
 
+#include "engine/commit.h"
 #include "engine/run_look.h"
 #include "toolkit/alerts.h"
 #include "toolkit/fatal_stop.h"
@@ -24,7 +25,7 @@ std::string_view PassFiles::shown(const std::string& name) const {
 
 void PassFiles::openSource() {
   if (disk().open(pass_.source, OpenMode::ReadWrite, source_) != 0) {
-    alertDeniedAccess(console(), shown(pass_.source));
+    if (!toldChangedSinceLooked(host_, pass_.source, pass_.source)) alertDeniedAccess(console(), shown(pass_.source));
     fail();
   }
 }

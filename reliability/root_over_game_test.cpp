@@ -726,13 +726,6 @@ void watchedSwapsEndWell(const ProgramUnderTest& program, bool asRoot) {
   // From a swap a few system calls long to one that spans most of the run.
   const long pauses[] = {50, 400, 3000};
   for (const WatchedSwap& swap : swaps) {
-    // The game's user follows their own links: a file of theirs swapped for their own link to a
-    // file they may read is read through it at whatever moment the run opens it, which is theirs
-    // to choose over their own game; the table keeps those swaps for root's runs, which follow no
-    // such link.
-    const bool directory = swap.name == "DATA" || swap.name == "NODE" || swap.name.starts_with("..\\");
-    const bool fileForLink = swap.with == WatchedSwap::With::LinkToRoots && !directory;
-    if (!asRoot && fileForLink) continue;
     for (const long pause : asRoot ? std::vector<long>(std::begin(pauses), std::end(pauses)) : std::vector<long>{400}) {
       SCOPED_TRACE(program.name + ": " + swap.what + ", every " + std::to_string(pause) + " us");
       Workspace workspace(clean.before, owner);

@@ -408,6 +408,60 @@ TEST(ConverterProgram, AReadOnlyDataFileStopsTheRunBeforeAnythingChanges) {
 }
 
 #ifndef _WIN32
+// The probe link a run stopped at once (kill -9) left in an empty backup directory, another name of
+// a game file the run keeps, is taken away: the check says so and the run keeps its backup there.
+// A file of that name that is no such name (a file of its own, a symbolic link to a game file)
+// stays, and the refusal names it.
+TEST(ConverterProgram, AProbeLinkThatAStoppedRunLeftInTheBackupDirectoryIsTakenAwayAndNoOtherFile) {
+  namespace fs = std::filesystem;
+  {
+    GameDirectory game, backup;
+    makeGame(game);
+    const fs::path probe = fs::path(backup.path()) / "QXPROBE.LN~";
+    fs::create_hard_link(fs::path(game.path()) / "DATA" / "USERS.DAT", probe);
+    PipedRun check = runPiped(kConverter, {"--check", "--backup=" + backup.path()}, "", {.workingDirectory = game.path()});
+    EXPECT_EQ(check.status, ExitStatus::exited(0)) << check.output;
+    EXPECT_NE(check.output.find(probe.string() + " is a second name of DATA\\USERS.DAT that an earlier run left:\n"
+                                "it is taken away.\n" + backup.path() + " is empty: the backup goes there.\n"),
+              std::string::npos)
+        << check.output;
+    if (!fs::exists(probe)) fs::create_hard_link(fs::path(game.path()) / "DATA" / "USERS.DAT", probe);
+    const auto users = game.read("DATA/USERS.DAT");
+    PipedRun run = runPiped(kConverter, {"--backup=" + backup.path()}, answersFile(), {.workingDirectory = game.path()});
+    ASSERT_EQ(run.status, ExitStatus::exited(0)) << run.output;
+    EXPECT_FALSE(fs::exists(probe));
+    EXPECT_EQ(backup.read("DATA/USERS.DAT"), users);
+    EXPECT_TRUE(backup.exists("QXBACKUP.TXT"));
+    expectConvertedGame(game);
+  }
+  const struct {
+    const char* what;
+    void (*make)(const fs::path& game, const fs::path& probe);
+  } foreign[] = {
+      {"a file of its own", [](const fs::path&, const fs::path& probe) { std::ofstream(probe) << "mine"; }},
+      {"a symbolic link to a game file",
+       [](const fs::path& game, const fs::path& probe) { fs::create_symlink(game / "DATA" / "USERS.DAT", probe); }},
+  };
+  for (const auto& each : foreign) {
+    SCOPED_TRACE(each.what);
+    GameDirectory game, backup;
+    makeGame(game);
+    const fs::path probe = fs::path(backup.path()) / "QXPROBE.LN~";
+    each.make(game.path(), probe);
+    const auto before = filesBelow(game.path());
+    const auto backupBefore = filesBelow(backup.path());
+    PipedRun run = runPiped(kConverter, {"--backup=" + backup.path()}, answersFile(), {.workingDirectory = game.path()});
+    EXPECT_EQ(run.status, ExitStatus::exited(1));
+    EXPECT_NE(run.output.find(backup.path() + " is not empty: the backup needs a directory of its own, new or empty.\n"
+                              "It holds " + probe.string() + ", which is no second name of a file the run keeps.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(fs::is_symlink(probe) || fs::is_regular_file(probe));
+    EXPECT_EQ(filesBelow(backup.path()), backupBefore);
+    EXPECT_EQ(filesBelow(game.path()), before);
+  }
+}
+
 // Answers a whole run on the terminal as an operator would: keys for the yes/no questions, typed
 // lines for the rest, and a key at the end.
 void answerOnTheTerminal(PtySession& run) {

@@ -40,6 +40,11 @@ std::string outsideName(std::string_view name);
 // Whether a name is the outside directory or lies below it.
 bool isOutsideName(std::string_view name);
 
+// The name under which checkDuplicate() may give a file a second link for a moment, in the directory
+// it asks about, to learn whether links can be made there: a run stopped at once (kill -9) can leave
+// it behind, another name of one of the game's files.
+inline constexpr std::string_view kLinkProbe = "QXPROBE.LN~";
+
 // How duplicate() gives a file a second name: as another link to the same file (no byte copied), or
 // as a copy of its bytes.
 enum class Duplication { Link, Copy };
@@ -132,6 +137,7 @@ enum class Denial {
   Immutable,           // its immutable or append-only attribute is set
   ImmutableDirectory,  // its directory's immutable or append-only attribute is set
   ReadOnlyFileSystem,  // the file system it is on is mounted read-only
+  Changed,             // another file is under its name than the one the run first found there
 };
 struct DenialCause {
   Denial denial = Denial::Unknown;

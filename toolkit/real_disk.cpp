@@ -506,6 +506,43 @@ struct RealDisk::State {
   // says: the directory each was made in, by folded name.
   std::map<std::string, std::string> placements;
 
+  // The file each name led to when the run first found one there (its device and inode), kept up to
+  // date by the run's own creations, renames, second names and erasures: an open, or a second name
+  // of a file, finds the very file the look judged, never one put under the name since (an entry of
+  // another letter case that an exact match now finds first included).
+  struct Identity {
+    dev_t device;
+    ino_t inode;
+  };
+  mutable std::map<std::string, Identity> seen;
+
+  // Whether `info`, the regular file `name` leads to now, is the one first found under it. The
+  // first find of a name is the one the later ones are held to.
+  bool asFirstSeen(std::string_view name, const struct stat& info) const {
+    const auto [kept, first] = seen.try_emplace(std::string(name), Identity{info.st_dev, info.st_ino});
+    return first || (kept->second.device == info.st_dev && kept->second.inode == info.st_ino);
+  }
+  // The run itself put the file `info` tells of under `name`.
+  void nowUnder(std::string_view name, const struct stat& info) {
+    forgetSeen(name);
+    seen.emplace(std::string(name), Identity{info.st_dev, info.st_ino});
+  }
+  // The run itself moved the file `moved` tells of from `from` to `to`.
+  void renamed(std::string_view from, std::string_view to, const struct stat& moved) {
+    forgetSeen(from);
+    nowUnder(to, moved);
+  }
+  // The names at `name` and below it (`name` and a backslash) lead to no file the run knows of now,
+  // in every spelling: the others may have led to the same file.
+  void forgetSeen(std::string_view name) {
+    const std::string folded = foldedName(name);
+    for (auto it = seen.begin(); it != seen.end();) {
+      const std::string each = foldedName(it->first);
+      const bool below = each.size() > folded.size() && each.starts_with(folded) && each[folded.size()] == '\\';
+      it = each == folded || below ? seen.erase(it) : std::next(it);
+    }
+  }
+
   OpenFile* handle(FileHandle h) {
     auto it = handles.find(h);
     return it == handles.end() ? nullptr : &it->second;
@@ -568,8 +605,17 @@ struct RealDisk::State {
     }
   }
 
-  // Without `followLast`, a last component that is a symbolic link is found as the link itself.
+  // Without `followLast`, a last component that is a symbolic link is found as the link itself. A
+  // regular file found under a name for the first time is the one later opens are held to.
   Found find(std::string_view name, bool followLast = true) const {
+    Found result = lookUp(name, followLast);
+    if (result.error == 0 && result.exists && S_ISREG(result.info.st_mode) && !result.throughRefusedLink) {
+      asFirstSeen(name, result.info);
+    }
+    return result;
+  }
+
+  Found lookUp(std::string_view name, bool followLast) const {
     Found result;
     if (name.empty()) {
       result.error = kFileNotFound;
@@ -745,6 +791,8 @@ int RealDisk::open(std::string_view name, OpenMode mode, FileHandle& handle) {
   // Only a regular file opens (a directory or a pipe would not read as a file, and a pipe could
   // block the open).
   if (!S_ISREG(found.info.st_mode)) return kAccessDenied;
+  // A file put under the name since the run first found one there is not the file the look judged.
+  if (!state_->asFirstSeen(name, found.info)) return kAccessDenied;
   const bool writable = mode == OpenMode::ReadWrite;
   if (writable && (readOnly(found.info) || found.throughRefusedLink)) return kAccessDenied;
   // A file of the outside directory (a backup) is read only as the regular file it is there: a
@@ -804,6 +852,7 @@ int RealDisk::create(std::string_view name, std::string_view replacing, FileHand
     eraseMade(found.entry, found.path);
     return kAccessDenied;
   }
+  state_->nowUnder(name, info);
   handle = state_->add(fd, true);
   return 0;
 }
@@ -1011,7 +1060,9 @@ std::string typedName(std::string_view name, const std::string& path, const std:
 
 DenialCause RealDisk::whyDenied(std::string_view name) {
   const Found found = state_->find(name);
-  if (found.error != 0 || !found.exists || isOutsideName(name)) return {};
+  if (found.error != 0 || !found.exists) return {};
+  if (S_ISREG(found.info.st_mode) && !state_->asFirstSeen(name, found.info)) return {Denial::Changed, ""};
+  if (isOutsideName(name)) return {};
   const std::string file = typedName(name, found.path, state_->base);
   const std::string directory =
       found.directory.empty() || found.directory == state_->base || name.find('\\') == std::string_view::npos
@@ -1046,6 +1097,7 @@ int RealDisk::erase(std::string_view name) {
     if (::unlinkat(found.entry.at, found.entry.c(), 0) != 0) return errorNumber(errno, Doing::Naming);
     interrupted_run::forget(found.path);
   }
+  state_->forgetSeen(name);
   // Gone for good before the caller goes on: a commit that removes its record after its last step
   // must not find a step undone after a power cut.
   return syncDirectory(found.folder);
@@ -1106,6 +1158,7 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
       if (int error = renameNoReplace(source.entry, target.entry); error != 0) return error;
       interrupted_run::forget(source.path);
     }
+    state_->renamed(from, to, source.info);
     return syncDirectories(target.folder, source.folder, sameDirectory(source.folder, target.folder));
   }
   // A link keeps its link: the file it leads to is the one replaced.
@@ -1124,6 +1177,7 @@ int RealDisk::rename(std::string_view from, std::string_view to, bool replace) {
     if (::renameat(source.entry.at, source.entry.c(), final.at, final.c()) != 0) return errorNumber(errno, Doing::Naming);
     interrupted_run::forget(source.path);
   }
+  state_->renamed(from, to, source.info);
   return syncDirectories(finalDirectory, source.folder, sameDirectory(source.folder, finalDirectory));
 }
 
@@ -1250,6 +1304,7 @@ void RealDisk::placeOutside(std::string_view hostPath) {
   state_->outside = std::move(path);
   // A directory placed anew is held anew, at the first look at it.
   state_->letGo(std::string(kOutside));
+  state_->forgetSeen(kOutside);
 }
 
 namespace {
@@ -1289,14 +1344,19 @@ bool refusedAsLink(int error) {
 // `directoryPath`), where the device numbers say so: a bind mount of the same file system gives the
 // same number and refuses a link across it all the same. Tried with a link under a name of its own
 // there, taken away at once (and by an interrupt meanwhile); in a read-only directory, where that
-// name is taken, or where the link fails for another cause, the numbers stand.
+// name is taken, or where the link fails for another cause, the numbers stand. The probe that a run
+// stopped at once left, another link to this very file, is taken away first: no byte goes with it.
 bool linkProbed(const Place& file, const Place& directory, const std::string& directoryPath) {
   // A read-only directory takes no name, not even for a moment.
   if (directoryReadOnly(directory)) return true;
-  constexpr std::string_view kProbe = "QXPROBE.LN~";
-  const Place probe = directory.at == AT_FDCWD ? Place{AT_FDCWD, join(directory.name, kProbe)}
-                                               : Place{directory.at, std::string(kProbe)};
-  const std::string probePath = join(directoryPath, kProbe);
+  const Place probe = directory.at == AT_FDCWD ? Place{AT_FDCWD, join(directory.name, kLinkProbe)}
+                                               : Place{directory.at, std::string(kLinkProbe)};
+  const std::string probePath = join(directoryPath, kLinkProbe);
+  if (struct stat left {}, probed {}; statAt(probe, left, /*follow=*/false) == 0 && S_ISREG(left.st_mode) &&
+                                      statAt(file, probed) == 0 && left.st_dev == probed.st_dev &&
+                                      left.st_ino == probed.st_ino) {
+    ::unlinkat(probe.at, probe.c(), 0);
+  }
   int error = 0;
   {
     const ConsoleSignalsHeldBack held;
@@ -1378,7 +1438,8 @@ int RealDisk::duplicate(std::string_view from, std::string_view to, std::string_
   const Found source = state_->find(from);
   if (source.error != 0) return source.error;
   if (!source.exists) return kFileNotFound;
-  if (!S_ISREG(source.info.st_mode)) return kAccessDenied;
+  // The second name is the file's the look judged, or none: one put under the name since is not it.
+  if (!S_ISREG(source.info.st_mode) || !state_->asFirstSeen(from, source.info)) return kAccessDenied;
   // Beside the file a link under `replacing` leads to, as create() would make it.
   state_->placements.erase(foldedName(to));
   Found target = state_->find(to, /*followLast=*/false);
@@ -1412,6 +1473,7 @@ int RealDisk::duplicate(std::string_view from, std::string_view to, std::string_
         eraseMade(target.entry, target.path);
         return kAccessDenied;
       }
+      state_->nowUnder(to, secondName);
       made = Duplication::Link;
       return syncDirectory(target.folder);
     }
@@ -1420,6 +1482,7 @@ int RealDisk::duplicate(std::string_view from, std::string_view to, std::string_
   if (int error = copyFile(source.entry, source.info, !isOutsideName(from), target.entry, target.path); error != 0) {
     return error;
   }
+  if (struct stat copy {}; statAt(target.entry, copy, /*follow=*/false) == 0) state_->nowUnder(to, copy);
   return syncDirectory(target.folder);
 }
 
@@ -1479,6 +1542,7 @@ int RealDisk::removeDirectory(std::string_view name) {
     interrupted_run::forgetDirectory(found.path);
   }
   state_->letGo(foldedName(name));
+  state_->forgetSeen(name);
   return syncDirectory(found.folder);
 }
 
@@ -1526,6 +1590,7 @@ int RealDisk::renameAsIs(std::string_view from, std::string_view to) {
     if (::renameat(source.entry.at, source.entry.c(), final.at, final.c()) != 0) return errorNumber(errno, Doing::Naming);
     interrupted_run::forget(source.path);
   }
+  state_->renamed(from, to, source.info);
   return syncDirectories(finalDirectory, source.folder, sameDirectory(source.folder, finalDirectory));
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -98,6 +99,47 @@ TEST_F(RealDiskBackupTest, OnOneFileSystemTheSecondNameIsALinkThatKeepsTheOldFil
   EXPECT_EQ(slurp(top / "old" / "DATA" / "USERS.DAT"), "old players");
   EXPECT_EQ(statOf(top / "old" / "DATA" / "USERS.DAT").st_nlink, 1u);
   EXPECT_EQ(statOf(top / "old" / "DATA" / "USERS.DAT").st_mode & 07777, 0640u);
+}
+
+// The probe link that a run stopped at once left where the look asks whether links can be made,
+// another name of the very file asked about, is taken away by the next look; a file of that name
+// that is anything else stays as it was, and the look's answer stands.
+TEST_F(RealDiskBackupTest, TheProbeLinkAStoppedRunLeftIsTakenAwayAndNoOtherFileOfItsName) {
+  put(game / "DATA" / "USERS.DAT", "old players");
+  put(game / "DATA" / "NPCS.DAT", "old characters");
+  const fs::path probe = top / "old" / "QXPROBE.LN~";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    bool stays;
+  } leftovers[] = {
+      {"another name of the file asked about", [&] { fs::create_hard_link(game / "DATA" / "USERS.DAT", probe); }, false},
+      {"another name of another game file", [&] { fs::create_hard_link(game / "DATA" / "NPCS.DAT", probe); }, true},
+      {"a file of its own", [&] { put(probe, "mine"); }, true},
+      {"a symbolic link to the file asked about",
+       [&] { fs::create_symlink(game / "DATA" / "USERS.DAT", probe); }, true},
+  };
+  for (const auto& leftover : leftovers) {
+    SCOPED_TRACE(leftover.what);
+    fs::remove_all(top / "old");
+    fs::create_directories(top / "old");
+    leftover.make();
+    struct stat before {};
+    ASSERT_EQ(::lstat(probe.c_str(), &before), 0);
+    RealDisk look(game.string());
+    look.placeOutside("../old");
+    Duplication way = Duplication::Copy;
+    ASSERT_EQ(look.checkDuplicate("DATA\\USERS.DAT", ":\\DATA\\USERS.DAT", way), 0);
+    EXPECT_EQ(way, Duplication::Link);
+    struct stat after {};
+    EXPECT_EQ(::lstat(probe.c_str(), &after) == 0, leftover.stays);
+    if (leftover.stays) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    EXPECT_EQ(statOf(game / "DATA" / "USERS.DAT").st_nlink, 1u) << "no other name of it is left";
+    EXPECT_EQ(slurp(game / "DATA" / "USERS.DAT"), "old players");
+    EXPECT_EQ(slurp(game / "DATA" / "NPCS.DAT"), "old characters");
+  }
 }
 
 TEST_F(RealDiskBackupTest, ACopyHasTheFilesBytesModeTimesAndAsRootItsOwner) {

@@ -612,6 +612,75 @@ TEST_F(RealDiskTest, ADirectorySwappedAfterItsFirstLookIsNeverReachedThroughItsN
   EXPECT_EQ(slurp("backup/USERS.DAT"), bytesOf("new players"));
 }
 
+// A data file swapped between the look and the pass, for the game user's own link to a file they
+// may read, for another file, or by an entry in the exact letter case that a lookup now finds first,
+// is neither opened nor given a second name: the pass finds the file the look judged or refuses,
+// and says why. Put back, the file opens again; the run's own replacement of it is followed.
+TEST_F(RealDiskTest, AFileSwappedBetweenTheLookAndThePassIsNeitherOpenedNorGivenASecondName) {
+  put("elsewhere.dat", "someone else's");
+  const fs::path elsewhere = root / "elsewhere.dat";
+  const fs::path data = root / "game" / "data";
+  struct Swap {
+    const char* what;
+    std::function<void()> make, putBack;
+  };
+  const Swap swaps[] = {
+      {"for the user's own link to a file they may read",
+       [&] {
+         fs::rename(data / "users.dat", data / "users.dat.w");
+         fs::create_symlink(elsewhere, data / "users.dat");
+       },
+       [&] { fs::rename(data / "users.dat.w", data / "users.dat"); }},
+      {"for another file",
+       [&] {
+         fs::rename(data / "users.dat", data / "users.dat.w");
+         std::ofstream(data / "users.dat") << "planted";
+       },
+       [&] { fs::rename(data / "users.dat.w", data / "users.dat"); }},
+      {"by an entry in the exact letter case", [&] { fs::create_symlink(elsewhere, data / "USERS.DAT"); },
+       [&] { fs::remove(data / "USERS.DAT"); }},
+  };
+  for (const Swap& swap : swaps) {
+    SCOPED_TRACE(swap.what);
+    fs::remove_all(root / "game");
+    put("game/data/users.dat", "players");
+    RealDisk game((root / "game").string());
+    FileHandle handle = kNotOpen;
+    ASSERT_EQ(game.open("DATA\\USERS.DAT", OpenMode::Read, handle), 0);  // the look
+    ASSERT_EQ(game.close(handle), 0);
+
+    swap.make();
+    EXPECT_EQ(game.open("DATA\\USERS.DAT", OpenMode::ReadWrite, handle), kAccessDenied);
+    EXPECT_EQ(handle, kNotOpen);
+    EXPECT_EQ(game.open("DATA\\USERS.DAT", OpenMode::Read, handle), kAccessDenied);
+    EXPECT_EQ(game.whyDenied("DATA\\USERS.DAT").denial, Denial::Changed);
+    Duplication made = Duplication::Copy;
+    EXPECT_EQ(game.duplicate("DATA\\USERS.DAT", "DATA\\USERS.DA~", "DATA\\USERS.DAT", true, made), kAccessDenied);
+    EXPECT_EQ(game.duplicate("DATA\\USERS.DAT", "DATA\\USERS.DA~", "DATA\\USERS.DAT", false, made), kAccessDenied);
+    game.placeOutside((root / "backup").string());
+    ASSERT_EQ(game.makeDirectory(std::string(kOutside)), 0);
+    EXPECT_EQ(game.duplicate("DATA\\USERS.DAT", outsideName("USERS.DAT"), "", true, made), kAccessDenied);
+    EXPECT_FALSE(fs::exists(data / "USERS.DA~"));
+    EXPECT_TRUE(fs::is_empty(root / "backup"));
+    EXPECT_EQ(slurp("elsewhere.dat"), bytesOf("someone else's"));
+    EXPECT_EQ(fs::hard_link_count(elsewhere), 1u);
+
+    swap.putBack();
+    EXPECT_EQ(game.whyDenied("DATA\\USERS.DAT").denial, Denial::Unknown);
+    EXPECT_EQ(game.duplicate("DATA\\USERS.DAT", "DATA\\USERS.DA~", "DATA\\USERS.DAT", true, made), 0);
+    EXPECT_EQ(game.erase("DATA\\USERS.DA~"), 0);
+    ASSERT_EQ(game.create("DATA\\USERS.TMP", "DATA\\USERS.DAT", handle), 0);
+    EXPECT_EQ(game.write(handle, bytesOf("converted")), 0);
+    EXPECT_EQ(game.close(handle), 0);
+    ASSERT_EQ(game.rename("DATA\\USERS.TMP", "DATA\\USERS.DAT", true), 0);
+    ASSERT_EQ(game.open("data\\users.dat", OpenMode::ReadWrite, handle), 0);
+    EXPECT_EQ(game.close(handle), 0);
+    EXPECT_EQ(game.duplicate("DATA\\USERS.DAT", "DATA\\USERS.DA~", "DATA\\USERS.DAT", true, made), 0);
+    EXPECT_EQ(slurp("game/data/USERS.DA~"), bytesOf("converted"));
+    fs::remove_all(root / "backup");
+  }
+}
+
 // A game name is looked up part by part in its directories: no part reaches above them or is taken
 // for a path of the host's.
 TEST_F(RealDiskTest, ANamePartThatTheHostWouldTakeForAPathIsNoName) {
