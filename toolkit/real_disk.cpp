@@ -110,6 +110,21 @@ int openDirectory(const Place& place) {
   return ::openat(place.at, place.c(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
 }
 
+// Opens the directory at `place` for its listing (closedir ends it); 0, or the error number of the
+// step that failed.
+int openListing(const Place& place, DIR*& listing) {
+  listing = nullptr;
+  const int fd = openDirectory(place);
+  if (fd < 0) return errorNumber(errno, Doing::Naming);
+  listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return errorNumber(error, Doing::Naming);
+  }
+  return 0;
+}
+
 int statAt(const Place& place, struct stat& info, bool follow = true) {
   return ::fstatat(place.at, place.c(), &info, follow ? 0 : AT_SYMLINK_NOFOLLOW);
 }
@@ -206,14 +221,8 @@ int findEntry(const Place& folder, const std::string& directory, std::string_vie
     return 0;
   }
   if (errno != ENOENT) return errorNumber(errno, Doing::Naming);
-  const int fd = openDirectory(folder);
-  if (fd < 0) return errorNumber(errno, Doing::Naming);
-  DIR* listing = ::fdopendir(fd);
-  if (listing == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    return errorNumber(error, Doing::Naming);
-  }
+  DIR* listing = nullptr;
+  if (int error = openListing(folder, listing); error != 0) return error;
   std::string best;
   bool any = false;
   while (const dirent* entry = ::readdir(listing)) {
@@ -1556,14 +1565,8 @@ int RealDisk::countEntries(std::string_view name, std::uint64_t& entries) {
     return above ? kFileNotFound : kPathNotFound;
   }
   if (!S_ISDIR(found.info.st_mode)) return kAccessDenied;
-  const int fd = openDirectory(found.entry);
-  if (fd < 0) return errorNumber(errno, Doing::Naming);
-  DIR* listing = ::fdopendir(fd);
-  if (listing == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    return errorNumber(error, Doing::Naming);
-  }
+  DIR* listing = nullptr;
+  if (int error = openListing(found.entry, listing); error != 0) return error;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view entryName(entry->d_name);
     if (entryName != "." && entryName != "..") ++entries;
