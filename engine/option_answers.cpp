@@ -313,6 +313,14 @@ bool saveAnswersFile(Host& host, const std::string& path, std::string_view text)
     }
     error = disk.renameAsIs(saved.temporary(), saved.replaced());
   }
+  if (error == kNotMadeDurable) {
+    // The answers are under their name, but a restart may take the name away again.
+    saved.keep();
+    showFileLine(console, path, Colour::LightRed,
+                 " holds the answers, but the disk did not make that durable (error " +
+                     std::to_string(shownError(error)) + ").");
+    return false;
+  }
   if (error != 0) {
     showFileLine(console, path, Colour::LightRed,
                  " could not be written (error " + std::to_string(shownError(error)) + "): the answers were not kept.");

@@ -237,6 +237,21 @@ TEST(SavedAnswers, AreWholeAndDurableOrNotThereWhateverOperationFails) {
   }
 }
 
+// The answers' rename takes place but the disk does not make it durable: the answers are whole under
+// their name, and the line says so, rather than that they were not kept.
+TEST(SavedAnswers, UnderTheirNameButNotDurableAreToldAsSuch) {
+  const std::string text = "150=5\n12=Harbour\n";
+  DiskHost h;
+  h.disk.addDirectory("OUT");
+  h.disk.injectFault({.nth = 1, .op = DiskOp::RenameAsIs, .notDurable = true});
+  EXPECT_FALSE(saveAnswersFile(h.host, "OUT/ANSWERS.TXT", text));
+  ASSERT_TRUE(h.disk.faultStruck());
+  EXPECT_EQ(h.console.text(),
+            "OUT/ANSWERS.TXT holds the answers, but the disk did not make that durable (error 101).\n");
+  EXPECT_EQ(h.disk.contents("OUT\\ANSWERS.TXT"), std::optional<Bytes>(bytesOf(text)));
+  EXPECT_EQ(h.disk.fileNames(), (std::vector<std::string>{"OUT\\ANSWERS.TXT"}));
+}
+
 TEST(ReadAnswersFile, ReadsThroughTheDiskAndShowsARefusalVisibly) {
   DiskHost h;
   h.disk.addFile("ANS\\GOOD.TXT", bytesOf("150=7\n"));
